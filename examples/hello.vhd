@@ -1,0 +1,2 @@
+-- A first design file for the analyzer.
+-- (Entities and architectures follow as the analyzer grows.)
