@@ -1,0 +1,97 @@
+// Binary field writer and reader of object files, code files and design
+// images. A format lists field types only, in steps of three characters:
+// an introducer ('%', not examined), the type letter and a separator
+// (',' or a line end; not stored). Letters:
+//   c  1 byte (low byte of an integer)
+//   d  4-byte little-endian signed integer      l  the same (element counts)
+//   f  8-byte little-endian IEEE double
+//   s  text with its terminating NUL (at most 1023 characters when read)
+// Examples: bprintf(out, "%d,%d\n", 12, 7); bscanf("%d,%s\n", &id, &text).
+//
+// Faults end the program through fatal(): a letter other than c d f l s, a
+// step without separator, or a value that does not fit its letter
+// ("C0034 : Internal error: bprintf" / "... bscanf"); a short write
+// ("C0144 : Error writing object file"); a short read or end of file inside
+// a field ("C0190 : Error reading object file"); a text longer than 1023
+// characters ("C0179 : Invalid object file").
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace tarn {
+
+constexpr std::size_t max_stored_text = 1023;
+
+namespace binio_detail {
+
+// Walks the steps of a format; `reader` selects the internal-error text.
+class Steps {
+public:
+    Steps(const char* format, bool reader) : p_(format), reader_(reader) {}
+    // Letter of the next step (checked), or 0 at the end of the format.
+    char next();
+    // Steps past the separator of the step just done.
+    void separator();
+    // Fails when the format has a step left that got no value.
+    void finish();
+    [[noreturn]] void internal_error() const;
+
+private:
+    const char* p_;
+    bool reader_;
+};
+
+void put_integer(std::FILE* out, Steps& steps, char letter, long long value);
+void put_real(std::FILE* out, Steps& steps, char letter, double value);
+void put_text(std::FILE* out, Steps& steps, char letter, std::string_view text);
+
+void get_field(Steps& steps, char letter, std::int32_t* to);
+void get_field(Steps& steps, char letter, std::uint32_t* to);
+void get_field(Steps& steps, char letter, std::uint8_t* to);
+void get_field(Steps& steps, char letter, double* to);
+void get_field(Steps& steps, char letter, std::string* to);
+
+template <class T>
+void put_one(std::FILE* out, Steps& steps, const T& value) {
+    char letter = steps.next();
+    if (letter == 0) steps.internal_error();
+    if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+        put_integer(out, steps, letter, static_cast<long long>(value));
+    else if constexpr (std::is_floating_point_v<T>)
+        put_real(out, steps, letter, static_cast<double>(value));
+    else
+        put_text(out, steps, letter, std::string_view(value));
+    steps.separator();
+}
+
+template <class T>
+void get_one(Steps& steps, T* to) {
+    char letter = steps.next();
+    if (letter == 0) steps.internal_error();
+    get_field(steps, letter, to);
+    steps.separator();
+}
+
+}  // namespace binio_detail
+
+// Writes one field per step of `format` to `out`.
+template <class... Args>
+void bprintf(std::FILE* out, const char* format, const Args&... values) {
+    binio_detail::Steps steps(format, false);
+    (binio_detail::put_one(out, steps, values), ...);
+    steps.finish();
+}
+
+// Reads one field per step of `format` from the current object file.
+template <class... Args>
+void bscanf(const char* format, Args*... to) {
+    binio_detail::Steps steps(format, true);
+    (binio_detail::get_one(steps, to), ...);
+    steps.finish();
+}
+
+}  // namespace tarn

@@ -1,0 +1,97 @@
+// The state of the design library core, in one explicit object.
+//
+// Code reaches it through core(): the host program makes one CoreContext at
+// start-up and installs it (CoreInstall, or install_core); the core's free
+// functions (lookup_name, get_set, new_node, fatal, search_open, bscanf ...)
+// all work on the installed context. Tests install a fresh context per test.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/names.h"
+#include "core/token_set.h"
+
+namespace tarn {
+
+class CoreHost;
+
+// The chunk pool of pool_alloc.
+struct pool_chunk {
+    unsigned char* base;
+    std::size_t size;
+    std::size_t used;
+};
+
+class CoreContext {
+public:
+    CoreContext();
+    ~CoreContext();
+    CoreContext(const CoreContext&) = delete;
+    CoreContext& operator=(const CoreContext&) = delete;
+
+    // ------------------------------------------------ host and settings
+    CoreHost* host = nullptr;
+    bool vhdl93_mode = true;                    // language byte, STANDARD, ...
+    std::optional<std::string> search_path;     // -L setting; none: VHDLPATH
+    std::optional<std::string> program_dir;     // set by find_program_dir
+
+    // ------------------------------------------------ names
+    // The name table; a host may replace it with its own variant.
+    NameTable& names() { return *names_; }
+    void set_name_table(std::unique_ptr<NameTable> table) { names_ = std::move(table); }
+    StringLiterals literals;
+
+    // ------------------------------------------------ memory and nodes
+    std::int32_t object_counter = 1;            // next object id
+    std::int32_t current_origin = 0;            // name id of the file being loaded
+    std::int32_t current_unit = 0;              // name id of the current design unit
+    bool pool_switch = false;                   // mem_alloc from the chunk pool
+    std::vector<pool_chunk> pool;               // last chunk is current
+
+    // ------------------------------------------------ token sets
+    TokenSetPool token_sets;
+
+    // ------------------------------------------------ object files
+    std::FILE* current_object = nullptr;        // read by bscanf
+
+private:
+    std::unique_ptr<NameTable> names_;
+};
+
+// The installed context. Using the core without one is a programming error
+// (checked with an assertion-like abort).
+CoreContext& core();
+void install_core(CoreContext* context);
+
+// Installs a context for the lifetime of the guard and restores the one
+// installed before.
+class CoreInstall {
+public:
+    explicit CoreInstall(CoreContext& context);
+    ~CoreInstall();
+    CoreInstall(const CoreInstall&) = delete;
+    CoreInstall& operator=(const CoreInstall&) = delete;
+
+private:
+    CoreContext* previous_;
+};
+
+// Sets the current object file for the lifetime of the guard (nested
+// reads of other object files) and restores the previous one.
+class CurrentObjectFile {
+public:
+    explicit CurrentObjectFile(std::FILE* file);
+    ~CurrentObjectFile();
+    CurrentObjectFile(const CurrentObjectFile&) = delete;
+    CurrentObjectFile& operator=(const CurrentObjectFile&) = delete;
+
+private:
+    std::FILE* previous_;
+};
+
+}  // namespace tarn
