@@ -66,6 +66,8 @@ private:
 // The installed context. Using the core without one is a programming error
 // (checked with an assertion-like abort).
 CoreContext& core();
+// The installed context, or nullptr before start-up.
+CoreContext* installed_core();
 void install_core(CoreContext* context);
 
 // Installs a context for the lifetime of the guard and restores the one

@@ -346,10 +346,10 @@ protected:
 
 private:
     void index_by_id(name_entry* entry, int bucket);
+    const name_entry* scan_for_id(int id) const;
 
     name_entry* buckets_[bucket_count];
     std::vector<name_entry*> by_id_;        // entry of each id, for get_name
-    std::vector<std::int16_t> by_id_bucket_;
     TextArena arena_;
     int name_counter_ = 500;
 };

@@ -1,0 +1,40 @@
+#include "core/context.h"
+
+#include <cstdlib>
+
+namespace tarn {
+
+namespace {
+CoreContext* installed = nullptr;
+}  // namespace
+
+CoreContext::CoreContext() : names_(std::make_unique<NameTable>()) {}
+
+CoreContext::~CoreContext() {
+    for (pool_chunk& chunk : pool) std::free(chunk.base);
+    if (installed == this) installed = nullptr;
+}
+
+CoreContext& core() {
+    if (!installed) {
+        std::fputs("internal error: design library core used before start-up\n", stderr);
+        std::abort();
+    }
+    return *installed;
+}
+
+CoreContext* installed_core() { return installed; }
+
+void install_core(CoreContext* context) { installed = context; }
+
+CoreInstall::CoreInstall(CoreContext& context) : previous_(installed) { installed = &context; }
+
+CoreInstall::~CoreInstall() { installed = previous_; }
+
+CurrentObjectFile::CurrentObjectFile(std::FILE* file) : previous_(core().current_object) {
+    core().current_object = file;
+}
+
+CurrentObjectFile::~CurrentObjectFile() { core().current_object = previous_; }
+
+}  // namespace tarn

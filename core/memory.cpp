@@ -1,0 +1,196 @@
+// Zero-filling allocation, the chunk pool, and declaration nodes.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/context.h"
+#include "core/memory.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::size_t chunk_size = 4000;
+constexpr std::size_t chunk_limit = 3999;   // a chunk is full beyond this use
+// Pool blocks start on this boundary so that the records cut from them may
+// hold reals and addresses.
+constexpr std::size_t pool_align = 8;
+
+constexpr std::array<std::size_t, node_kind_count> make_payload_sizes() {
+    std::array<std::size_t, node_kind_count> s{};
+    s[kind_enum_type] = sizeof(enum_type_payload);
+    s[kind_enum_literal] = sizeof(value_record);
+    s[kind_subtype] = sizeof(subtype_payload);
+    s[kind_secondary_unit] = sizeof(unit_payload);
+    s[kind_primary_unit] = sizeof(unit_payload);
+    s[kind_physical_type] = sizeof(physical_type_payload);
+    s[kind_record_type] = sizeof(record_type_payload);
+    s[kind_access_type] = sizeof(access_type_payload);
+    s[kind_file_type] = sizeof(file_type_payload);
+    s[kind_constrained_array] = sizeof(array_type_payload);
+    s[kind_variable] = sizeof(object_payload);
+    s[kind_reserved] = sizeof(reserved_payload);
+    s[kind_attribute] = sizeof(attribute_payload);
+    s[kind_constant] = sizeof(value_record);
+    s[kind_signal] = sizeof(signal_payload);
+    s[kind_file_object] = sizeof(file_object_payload);
+    s[kind_alias] = sizeof(alias_payload);
+    s[kind_component] = sizeof(component_payload);
+    s[kind_selected_name] = sizeof(selected_name_payload);
+    s[kind_indexed_name] = sizeof(indexed_name_payload);
+    s[kind_slice_name] = sizeof(slice_name_payload);
+    s[kind_attribute_name] = sizeof(attribute_name_payload);
+    s[kind_subprogram] = sizeof(subprogram_payload);
+    s[kind_architecture] = sizeof(architecture_payload);
+    s[kind_entity] = sizeof(entity_payload);
+    s[kind_configuration] = sizeof(configuration_payload);
+    s[kind_block] = sizeof(block_payload);
+    s[kind_generate] = sizeof(generate_payload);
+    s[kind_package] = sizeof(package_payload);
+    s[kind_config_spec] = sizeof(config_spec_payload);
+    s[kind_disconnect_spec] = sizeof(disconnect_payload);
+    s[kind_association] = sizeof(association_payload);
+    s[kind_aggregate] = sizeof(aggregate_payload);
+    s[kind_call] = sizeof(call_payload);
+    s[kind_allocated_object] = sizeof(object_payload);
+    s[kind_unconstrained_array] = sizeof(array_type_payload);
+    s[kind_generic_constant] = sizeof(value_record);
+    s[kind_loop] = sizeof(loop_payload);
+    s[kind_assertion_label] = sizeof(statement_label_payload);
+    s[kind_assignment_label] = sizeof(statement_label_payload);
+    s[kind_process] = sizeof(process_payload);
+    s[kind_instance] = sizeof(instance_payload);
+    s[kind_region_holder] = sizeof(region_payload);
+    s[kind_library] = sizeof(region_payload);
+    s[kind_record_element] = sizeof(object_payload);
+    return s;
+}
+
+constexpr std::array<std::size_t, node_kind_count> payload_sizes = make_payload_sizes();
+
+void new_chunk(CoreContext& c, std::size_t size) {
+    auto* base = static_cast<unsigned char*>(zalloc(size));
+    c.pool.push_back(pool_chunk{base, size, 0});
+}
+
+}  // namespace
+
+void* zalloc(std::size_t size) {
+    if (size == 0) return nullptr;
+    void* block = std::calloc(1, size);
+    if (!block) {
+        std::fputs("Out of memory!\n", stdout);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    return block;
+}
+
+void zfree(void* block) { std::free(block); }
+
+void* pool_alloc(std::size_t size) {
+    CoreContext& c = core();
+    if (c.pool.empty()) new_chunk(c, chunk_size);
+    if (size > chunk_size) {
+        new_chunk(c, size);
+        c.pool.back().used = size;
+        return c.pool.back().base;
+    }
+    pool_chunk* chunk = &c.pool.back();
+    std::size_t start = (chunk->used + pool_align - 1) & ~(pool_align - 1);
+    if (start + size > chunk_limit) {
+        new_chunk(c, chunk_size);
+        chunk = &c.pool.back();
+        start = 0;
+    }
+    unsigned char* block = chunk->base + start;
+    chunk->used = start + size;
+    std::memset(block, 0, size);
+    return block;
+}
+
+void* mem_alloc(std::size_t size) { return core().pool_switch ? pool_alloc(size) : zalloc(size); }
+
+void init_pools() {
+    CoreContext& c = core();
+    if (c.pool.empty()) new_chunk(c, chunk_size);
+}
+
+std::size_t payload_size(int kind) {
+    if (kind < 0 || kind >= node_kind_count) return 0;
+    return payload_sizes[static_cast<std::size_t>(kind)];
+}
+
+int next_object_id() { return core().object_counter++; }
+
+decl_node* new_node() {
+    CoreContext& c = core();
+    auto* node = alloc_record<decl_node>();
+    node->object_id = c.object_counter++;
+    node->origin = c.current_origin;
+    node->unit = c.current_unit;
+    return node;
+}
+
+decl_node* new_anon_node(int kind) {
+    decl_node* node = new_node();
+    node->name = id_anonymous;
+    node->kind = kind;
+    alloc_payload(node);
+    return node;
+}
+
+expr_node* new_expr() { return alloc_record<expr_node>(); }
+
+void alloc_payload(decl_node* node) {
+    std::size_t size = payload_size(node->kind);
+    if (size) node->payload = static_cast<payload_record*>(mem_alloc(size));
+}
+
+void copy_payload(decl_node* node) {
+    std::size_t size = payload_size(node->kind);
+    if (!size) return;
+    void* copy = mem_alloc(size);
+    if (node->payload) std::memcpy(copy, node->payload, size);
+    node->payload = static_cast<payload_record*>(copy);
+}
+
+void free_node_list(item_cell* first) {
+    // Records cut from the chunk pool cannot be freed one by one.
+    if (core().pool_switch) return;
+    while (first) {
+        item_cell* next = first->next;
+        if (first->node) {
+            zfree(first->node->payload);
+            zfree(first->node);
+        }
+        zfree(first);
+        first = next;
+    }
+}
+
+decl_cell* copy_list(decl_cell* first) {
+    decl_cell* head = nullptr;
+    decl_cell** tail = &head;
+    for (decl_cell* cell = first; cell; cell = cell->next) {
+        auto* copy = alloc_record<decl_cell>();
+        copy->node = cell->node;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return head;
+}
+
+decl_cell* reverse_list(decl_cell* first) {
+    decl_cell* reversed = nullptr;
+    while (first) {
+        decl_cell* next = first->next;
+        first->next = reversed;
+        reversed = first;
+        first = next;
+    }
+    return reversed;
+}
+
+}  // namespace tarn

@@ -1,0 +1,262 @@
+// Name table: hashing, lookup and entry of texts, text of an id, operator
+// symbols, named string literals and the written name table.
+#include <cstddef>
+#include <cstring>
+
+#include "core/binio.h"
+#include "core/context.h"
+#include "core/files.h"
+#include "core/names.h"
+
+namespace tarn {
+
+// ---------------------------------------------------------------- TextArena
+namespace {
+constexpr std::size_t arena_block = 64 * 1024;
+constexpr std::size_t arena_align = alignof(std::max_align_t);
+}  // namespace
+
+void* TextArena::allocate(std::size_t size) {
+    std::size_t padded = (size + arena_align - 1) & ~(arena_align - 1);
+    if (padded > left_) {
+        if (padded > arena_block / 4) {
+            // A big request gets a block of its own; the current one stays.
+            blocks_.emplace_back(new char[padded]);
+            return blocks_.back().get();
+        }
+        blocks_.emplace_back(new char[arena_block]);
+        cursor_ = blocks_.back().get();
+        left_ = arena_block;
+    }
+    void* result = cursor_;
+    cursor_ += padded;
+    left_ -= padded;
+    return result;
+}
+
+const char* TextArena::copy(std::string_view text) {
+    char* to = static_cast<char*>(allocate(text.size() + 1));
+    std::memcpy(to, text.data(), text.size());
+    to[text.size()] = '\0';
+    return to;
+}
+
+void TextArena::clear() {
+    blocks_.clear();
+    cursor_ = nullptr;
+    left_ = 0;
+}
+
+// ---------------------------------------------------------------- NameTable
+namespace {
+
+// Ids at or above this bound are not indexed (no writer gives such ids);
+// get_name finds them by a scan.
+constexpr int max_indexed_id = 1 << 24;
+
+inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+}  // namespace
+
+NameTable::NameTable() { std::memset(buckets_, 0, sizeof buckets_); }
+
+NameTable::~NameTable() = default;
+
+int NameTable::name_hash(std::string_view text) {
+    unsigned sum = 0;
+    for (unsigned char c : text) sum = (sum + upper(c)) % 32641;
+    return static_cast<int>(sum % bucket_count);
+}
+
+bool NameTable::name_eq(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (!a.empty() && a[0] == '\\') return a == b;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+void NameTable::clear() {
+    std::memset(buckets_, 0, sizeof buckets_);
+    by_id_.clear();
+    arena_.clear();
+    name_counter_ = 500;
+}
+
+void NameTable::insert_name(int kind, std::string_view text, int id, int bucket) {
+    auto* entry = static_cast<name_entry*>(arena_.allocate(sizeof(name_entry)));
+    entry->text = arena_.copy(text);
+    entry->length = static_cast<std::uint32_t>(text.size());
+    entry->id = id;
+    entry->kind = static_cast<std::uint8_t>(kind);
+    entry->next = buckets_[bucket];
+    buckets_[bucket] = entry;
+    index_by_id(entry, bucket);
+}
+
+// get_name yields the first entry with the id in bucket order, each chain
+// from its head; the index keeps exactly that entry.
+void NameTable::index_by_id(name_entry* entry, int bucket) {
+    int id = entry->id;
+    if (id < 0 || id >= max_indexed_id) return;
+    if (static_cast<std::size_t>(id) >= by_id_.size()) {
+        std::size_t size = by_id_.size() < 1024 ? 1024 : by_id_.size();
+        while (size <= static_cast<std::size_t>(id)) size *= 2;
+        by_id_.resize(size, nullptr);
+    }
+    name_entry*& slot = by_id_[id];
+    if (!slot || bucket <= name_hash(std::string_view(slot->text, slot->length))) slot = entry;
+}
+
+void NameTable::add_name(int kind, std::string_view text, int id) {
+    insert_name(kind, text, id, name_hash(text));
+}
+
+const name_entry* NameTable::find_name(std::string_view text) const {
+    for (const name_entry* e = buckets_[name_hash(text)]; e; e = e->next)
+        if (name_eq(text, std::string_view(e->text, e->length))) return e;
+    return nullptr;
+}
+
+int NameTable::lookup_name(std::string_view text, int* kind) {
+    int bucket = name_hash(text);
+    for (const name_entry* e = buckets_[bucket]; e; e = e->next) {
+        if (name_eq(text, std::string_view(e->text, e->length))) {
+            if (kind) *kind = e->kind;
+            return e->id;
+        }
+    }
+    int id = ++name_counter_;
+    insert_name(name_kind_name, text, id, bucket);
+    if (kind) *kind = name_kind_name;
+    return id;
+}
+
+int NameTable::find_name_id(std::string_view text) const {
+    const name_entry* e = find_name(text);
+    return e ? e->id : 0;
+}
+
+int NameTable::new_name(std::string_view text) {
+    int id = ++name_counter_;
+    add_name(name_kind_name, text, id);
+    return id;
+}
+
+const name_entry* NameTable::scan_for_id(int id) const {
+    for (const name_entry* head : buckets_)
+        for (const name_entry* e = head; e; e = e->next)
+            if (e->id == id) return e;
+    return nullptr;
+}
+
+const char* NameTable::get_name(int id) const {
+    const name_entry* e = nullptr;
+    if (id >= 0 && id < max_indexed_id) {
+        if (static_cast<std::size_t>(id) < by_id_.size()) e = by_id_[id];
+    } else {
+        e = scan_for_id(id);
+    }
+    if (e) return e->text;
+    const char* fixed = fixed_text(id);
+    return fixed ? fixed : "unknown";
+}
+
+const char* NameTable::fixed_text(int id) const {
+    switch (id) {
+    case 3: return "*";
+    case 7: return "=";
+    case 9: return "<";
+    case 10: return ">";
+    case 12: return "&";
+    case 14: return "+";
+    case 15: return "-";
+    case 16: return "/";
+    case 22: return "**";
+    case 26: return "/=";
+    case 27: return ">=";
+    case 28: return "<=";
+    case 127: return "integer";
+    case 128: return "real";
+    case 130: return "string";
+    default: return nullptr;
+    }
+}
+
+int NameTable::lookup_operator(std::string_view text, int* kind, int* id) const {
+    if (const name_entry* e = find_name(text)) {
+        *kind = e->kind;
+        *id = e->id;
+        return 1;
+    }
+    static constexpr struct {
+        std::string_view text;
+        int id;
+    } symbols[] = {
+        {"<", tok_lt},   {">", tok_gt},   {"&", tok_ampersand},  {"+", tok_plus},
+        {"-", tok_minus}, {"/", tok_slash}, {"**", tok_double_star}, {">=", tok_ge},
+        {"<=", tok_le},  {"*", tok_star}, {"=", tok_eq},         {"/=", tok_ne},
+    };
+    *kind = name_kind_reserved;
+    for (const auto& s : symbols) {
+        if (s.text == text) {
+            *id = s.id;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void NameTable::write_names(std::FILE* out) const {
+    int count = 0;
+    for (const name_entry* head : buckets_)
+        for (const name_entry* e = head; e; e = e->next)
+            if (e->kind != name_kind_reserved) ++count;
+    bprintf(out, "%d\n", count);
+    for (const name_entry* head : buckets_)
+        for (const name_entry* e = head; e; e = e->next)
+            if (e->kind != name_kind_reserved)
+                bprintf(out, "%d,%s\n", e->id, std::string_view(e->text, e->length));
+}
+
+// ---------------------------------------------------------------- literals
+int StringLiterals::add(std::string_view text) {
+    texts_.push_back(arena_.copy(text));
+    return count();
+}
+
+const char* StringLiterals::find(int n) const {
+    if (n < 1 || n > count()) return nullptr;
+    return texts_[n - 1];
+}
+
+// ---------------------------------------------------------------- operations
+void register_predefined_names() { core().names().register_predefined_names(); }
+int name_hash(std::string_view text) { return NameTable::name_hash(text); }
+int lookup_name(std::string_view text, int* kind) { return core().names().lookup_name(text, kind); }
+int get_name_id(std::string_view text) { return core().names().lookup_name(text); }
+int find_name_id(std::string_view text) { return core().names().find_name_id(text); }
+const char* get_name(int id) { return core().names().get_name(id); }
+
+int lookup_operator(std::string_view text, int* kind, int* id) {
+    return core().names().lookup_operator(text, kind, id);
+}
+
+int add_string_literal(std::string_view text) { return core().literals.add(text); }
+
+int define_string() {
+    CoreContext& c = core();
+    if (c.literals.count() == 0) fatal("C0034 : Internal error: define_string");
+    return c.names().new_name(c.literals.find(c.literals.count()));
+}
+
+const char* get_string(int n) {
+    const char* text = core().literals.find(n);
+    if (!text) fatal("C0034 : Internal error: get_string.\n");
+    return text;
+}
+
+void write_names() { core().names().write_names(core().current_object); }
+
+}  // namespace tarn

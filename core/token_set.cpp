@@ -1,0 +1,103 @@
+// Token sets and their free list.
+#include <cstddef>
+#include <cstring>
+
+#include "core/context.h"
+#include "core/files.h"
+#include "core/memory.h"
+#include "core/token_set.h"
+
+namespace tarn {
+
+namespace {
+
+// A block of cells as allocated: a link to the previous block, then cells.
+struct set_block {
+    set_block* previous;
+    token_set cells[1];
+};
+
+inline bool in_range(const token_set* set, int n) {
+    return static_cast<unsigned>(n) < static_cast<unsigned>(set->words) * 32u;
+}
+
+}  // namespace
+
+TokenSetPool::~TokenSetPool() {
+    auto* block = static_cast<set_block*>(blocks_);
+    while (block) {
+        set_block* previous = block->previous;
+        zfree(block);
+        block = previous;
+    }
+}
+
+void TokenSetPool::grow() {
+    int count = next_block_;
+    auto* block = static_cast<set_block*>(
+        zalloc(offsetof(set_block, cells) + sizeof(token_set) * static_cast<std::size_t>(count)));
+    block->previous = static_cast<set_block*>(blocks_);
+    blocks_ = block;
+    for (int i = count - 1; i >= 0; --i) {
+        block->cells[i].next_free = free_;
+        free_ = &block->cells[i];
+    }
+    cells_ += count;
+    ++growths_;
+    next_block_ *= 2;
+}
+
+token_set* TokenSetPool::take() {
+    if (!free_) grow();
+    token_set* set = free_;
+    free_ = set->next_free;
+    set->next_free = nullptr;
+    return set;
+}
+
+void TokenSetPool::give_back(token_set* set) {
+    set->next_free = free_;
+    free_ = set;
+}
+
+token_set* get_set(int n) {
+    int words = (n + 31) / 32;
+    if (n > token_set_max_words * 32) fatal("C0034 : Internal error get_set");
+    if (words < 1) words = 1;
+    token_set* set = core().token_sets.take();
+    set->words = words;
+    std::memset(set->bits, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(words));
+    return set;
+}
+
+void free_set(token_set* set) {
+    if (set) core().token_sets.give_back(set);
+}
+
+void set_add(token_set* set, int n) {
+    if (in_range(set, n)) set->bits[n >> 5] |= 1u << (n & 31);
+}
+
+void set_remove(token_set* set, int n) {
+    if (in_range(set, n)) set->bits[n >> 5] &= ~(1u << (n & 31));
+}
+
+int set_member(const token_set* set, int n) {
+    return in_range(set, n) && (set->bits[n >> 5] & (1u << (n & 31))) ? 1 : 0;
+}
+
+int set_union(const token_set* a, const token_set* b, token_set* dst) {
+    int changed = 0;
+    for (int i = 0; i < a->words; ++i) {
+        std::uint32_t word = a->bits[i] | b->bits[i];
+        if (word != dst->bits[i]) changed = 1;
+        dst->bits[i] = word;
+    }
+    return changed;
+}
+
+void set_assign(token_set* dst, const token_set* src) {
+    std::memcpy(dst->bits, src->bits, sizeof(std::uint32_t) * static_cast<std::size_t>(src->words));
+}
+
+}  // namespace tarn

@@ -1,0 +1,84 @@
+#include "core/token_set.h"
+#include "core_test_support.h"
+
+namespace tarn {
+namespace {
+
+using testing::CoreTest;
+
+class TokenSetTest : public CoreTest {};
+
+TEST_F(TokenSetTest, ParserSizeHoldsElementsUpTo511) {
+    token_set* s = get_set(parser_set_size);
+    EXPECT_EQ(s->words, 16);
+    set_add(s, 0);
+    set_add(s, 511);
+    set_add(s, 512);
+    set_add(s, -1);
+    EXPECT_EQ(set_member(s, 0), 1);
+    EXPECT_EQ(set_member(s, 511), 1);
+    EXPECT_EQ(set_member(s, 512), 0);
+    EXPECT_EQ(set_member(s, -1), 0);
+    EXPECT_EQ(set_member(s, 1), 0);
+    set_remove(s, 511);
+    set_remove(s, 100000);
+    EXPECT_EQ(set_member(s, 511), 0);
+    free_set(s);
+
+    token_set* small = get_set(33);
+    EXPECT_EQ(small->words, 2);
+    set_add(small, 64);   // beyond its words: ignored
+    EXPECT_EQ(set_member(small, 64), 0);
+    free_set(small);
+}
+
+TEST_F(TokenSetTest, MoreThan512ElementsIsAnInternalError) {
+    free_set(get_set(512));
+    EXPECT_FATAL(get_set(513), "C0034 : Internal error get_set");
+}
+
+TEST_F(TokenSetTest, UnionReportsWhetherTheDestinationChanged) {
+    LocalSet a, b;
+    set_add(a, tok_semicolon);
+    set_add(b, tok_semicolon);
+    EXPECT_EQ(set_union(a, b, a), 0);
+    set_add(b, kw_end);
+    EXPECT_EQ(set_union(a, b, a), 1);
+    EXPECT_EQ(set_member(a, kw_end), 1);
+    EXPECT_EQ(set_union(a, b, a), 0);
+
+    LocalSet copy;
+    set_assign(copy, a);
+    EXPECT_EQ(set_member(copy, tok_semicolon), 1);
+    EXPECT_EQ(set_member(copy, kw_end), 1);
+}
+
+TEST_F(TokenSetTest, FreeListGrowsByDoublingBlocksAndRecyclesClearedCells) {
+    TokenSetPool& pool = core().token_sets;
+    std::vector<token_set*> taken;
+    for (int i = 0; i < 50; ++i) taken.push_back(get_set(parser_set_size));
+    EXPECT_EQ(pool.growths(), 1);
+    taken.push_back(get_set(parser_set_size));   // the 51st
+    EXPECT_EQ(pool.growths(), 2);
+    EXPECT_EQ(pool.cells(), 150);
+    set_add(taken.back(), 7);
+    for (token_set* s : taken) free_set(s);
+
+    // A warm pool hands out cleared cells without growing.
+    for (int i = 0; i < 150; ++i) taken[static_cast<std::size_t>(i) % taken.size()] = get_set(500);
+    EXPECT_EQ(pool.growths(), 2);
+    token_set* last_freed = get_set(500);
+    EXPECT_EQ(set_member(last_freed, 7), 0);
+}
+
+TEST_F(TokenSetTest, LocalSetIsGivenBackOnScopeExit) {
+    token_set* inner;
+    {
+        LocalSet local;
+        inner = local.get();
+    }
+    EXPECT_EQ(get_set(500), inner);   // the head of the free list again
+}
+
+}  // namespace
+}  // namespace tarn
