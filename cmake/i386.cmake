@@ -1,1 +1,62 @@
-add_custom_target(i386_nothing_yet)
+# The i386 configuration: the simulation kernel, orvrun and orvtcl, their
+# launchers in bin/ and their tests.
+enable_language(ASM)
+
+set(ORV_I386_DIR "${TARN_BIN_DIR}/i386")
+file(MAKE_DIRECTORY "${ORV_I386_DIR}")
+
+# Debian's i386 Tcl and Tk (the headers are shared with amd64).
+find_path(TCL_INCLUDE_DIR tcl.h PATHS /usr/include/tcl8.6 NO_DEFAULT_PATH)
+find_library(TCL_LIBRARY tcl8.6 PATHS /usr/lib/i386-linux-gnu NO_DEFAULT_PATH)
+find_library(TK_LIBRARY tk8.6 PATHS /usr/lib/i386-linux-gnu NO_DEFAULT_PATH)
+if(NOT TCL_INCLUDE_DIR OR NOT TCL_LIBRARY OR NOT TK_LIBRARY)
+  message(FATAL_ERROR "i386 Tcl/Tk 8.6 not found: run scripts/install-deps (tcl8.6-dev:i386 tk8.6-dev:i386)")
+endif()
+
+# i386 programs run directly where the kernel can, else under qemu-i386;
+# run-i386 decides, for the launchers and for ctest alike.
+configure_file(${CMAKE_SOURCE_DIR}/batch/run-i386.in ${ORV_I386_DIR}/run-i386 @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ORV_I386_DIR}/run-i386)
+
+# orv_add_vx_fixtures(<target> <dir>): builds <dir>/*.py fixture descriptions
+# into <binary dir>/fixtures/*.vx before <target>.
+function(orv_add_vx_fixtures target dir)
+  file(GLOB descriptions CONFIGURE_DEPENDS ${dir}/*.py)
+  set(outputs)
+  set(builder ${CMAKE_SOURCE_DIR}/tests/vxbuild/vxbuild.py)
+  foreach(desc IN LISTS descriptions)
+    get_filename_component(stem ${desc} NAME_WE)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/fixtures/${stem}.vx)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fixtures
+      COMMAND ${Python3_EXECUTABLE} ${builder} ${desc} -o ${out}
+      DEPENDS ${desc} ${builder} ${CMAKE_SOURCE_DIR}/kernel/vx_abi.h
+      COMMENT "Building fixture ${stem}.vx")
+    list(APPEND outputs ${out})
+  endforeach()
+  add_custom_target(${target}_fixtures DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_fixtures)
+  target_compile_definitions(${target} PRIVATE ORV_FIXTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/fixtures")
+endfunction()
+
+add_subdirectory(kernel)
+add_subdirectory(batch)
+
+# GoogleTest built for i386.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_subdirectory(tests/kernel)
+
+# The fixture builder's own tests (host Python; no emulation needed).
+add_test(NAME vxbuild_tests
+         COMMAND ${Python3_EXECUTABLE} -m unittest -q test_vxbuild
+         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/vxbuild)
+
+# End-to-end tables of the simulators.
+include(${CMAKE_SOURCE_DIR}/cmake/E2E.cmake)
+file(GLOB orv_tables CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/orv*.py)
+foreach(table IN LISTS orv_tables)
+  tarn_add_e2e_cases(${table})
+endforeach()

@@ -1,0 +1,24 @@
+// orvrun: the batch simulator under the Tk shell.
+#include <tk.h>
+
+#include "batch.h"
+#include "kernel/pending.h"
+
+void batch_run()
+{
+    batch_load();
+    char shell[] = "wish";
+    char* argv[] = {shell, nullptr};
+    // Tk_Main ends the program; the VHDL files are closed by the exit
+    // handler that batch_shell_ready installs.
+    Tk_Main(1, argv, batch_app_init);
+}
+
+int batch_app_init(Tcl_Interp* interp)
+{
+    batch_shell_ready(interp);
+    if (Tcl_Init(interp) == TCL_ERROR || Tk_Init(interp) == TCL_ERROR ||
+        init_sim_commands(interp) == TCL_ERROR)
+        return TCL_ERROR;
+    return TCL_OK;
+}

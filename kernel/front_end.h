@@ -1,0 +1,38 @@
+// Hooks through which the kernel reaches its front end.  The kernel never
+// prints, reads the console or touches a window itself: every front end
+// (the batch programs, the interactive simulator, the unit tests) links one
+// definition of each of these functions.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "kernel.h"
+
+struct interface_t;
+
+// Shows the text as one line (report notes, WRITELINE to std_output).
+void textio_write_line(const char* text);
+// The next console input line with its line end, as a new text from
+// sim_alloc that the caller frees; an empty text at the end of the input.
+char* textio_read_line();
+// A non-fatal kernel message.
+void error_message(const char* text);
+// A fatal kernel error: never returns to the caller.
+[[noreturn]] void fatal_error(const char* text);
+// An error of the signal-handle API behind a Tcl command.
+void api_error(const char* text);
+// Runs the simulation for the duration (the Tcl command simfor).
+void api_run_for(const sim_time* duration);
+// The kernel's file search (see search_file in runtime.h).
+FILE* search_open(const char* name, const char* mode);
+std::optional<std::string> search_path(const char* name);
+// Watch (1) or trace (0) a signal, on or off.
+void set_watch_trace(interface_t* node, int watch, int on);
+// Marks a signal named by a setup-file line in the front end's browser.
+void mark_browser_signal(interface_t* node, int column);
+// The node to watch or trace for a signal (a short bit vector's ".hex" node).
+interface_t* hex_signal_of(interface_t* node);
+// A routine linked into the program for a "linked:" foreign call, or null.
+void* find_linked_symbol(const char* name);

@@ -1,0 +1,10 @@
+#include "kernel.h"
+
+namespace {
+Kernel the_kernel;
+}
+
+Kernel& kernel()
+{
+    return the_kernel;
+}

@@ -1,0 +1,79 @@
+// The simulation kernel's shared definitions and its context object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "debug_lines.h"
+#include "hierarchy.h"
+#include "ident_table.h"
+#include "imported_words.h"
+#include "loader.h"
+#include "simtype.h"
+
+static_assert(sizeof(void*) == 4, "the kernel runs i386 code images in its own address space");
+
+// Simulation time: an unsigned count of femtoseconds; all ones is the end of time.
+using sim_time = uint64_t;
+inline constexpr sim_time kEndOfTime = ~sim_time(0);
+
+// Every entry that compiled code calls (header services, code imports) uses
+// cdecl and realigns the stack: compiled code keeps only 4-byte alignment.
+#define ORV_SERVICE __attribute__((force_align_arg_pointer))
+
+// Simulator states.
+enum SimState : uint32_t {
+    STATE_RUNNING = 0,
+    STATE_READY = 1,
+    STATE_HALTED = 2,
+    STATE_DEFUNCT = 6,
+    STATE_COMPLETE = 7,
+};
+
+// Program-wide settings from the command line (batch) or the front end.
+struct SimSettings {
+    bool verbose_time = false;       // -V: print the time at each advance
+    int debug_number = -1;           // -d: accepted, no effect
+    std::string option_file;         // -f: accepted, no effect
+    bool timing_checks_off = false;  // -i (orvwin: -I)
+    bool option_p = false;           // -p: accepted, no effect
+    bool option_t = false;           // -t: accepted, no effect
+    bool quiet = false;              // -q: no banner
+    int severity_threshold = 0;      // -v: reports below it are not printed
+    std::string executable;          // the simulation executable
+    std::string setup_file;          // empty when none
+};
+
+// One block of the per-delta arena.
+struct ArenaBlock {
+    char* data;
+    uint32_t used;
+    ArenaBlock* next;
+};
+
+// State of the run-time utilities.
+struct RuntimeState {
+    uint32_t allocated_bytes = 0;    // running sum of sim_alloc sizes
+    ArenaBlock* arena_first = nullptr;
+    ArenaBlock* arena_current = nullptr;
+    uint32_t arena_bytes = 0;        // data bytes of all arena blocks made
+    bool have_program_dir = false;
+    std::string program_dir;         // installation directory
+};
+
+// The kernel's state.  Each part of the kernel keeps its state in a member
+// of its own; compiled code reaches kernel words through import fix-ups,
+// which bind the addresses of members of this object.
+struct Kernel {
+    SimSettings settings;
+    RuntimeState runtime;
+    uint32_t state = STATE_READY;    // simulator state (SimState)
+    LoaderState loader;              // the loaded executable
+    IdentTable idents;               // its identifier table
+    HierarchyState hierarchy;        // its design hierarchy
+    SimtypeState types;              // its type descriptors
+    DebugLineState debug_lines;      // its debug line tables
+    ImportedWords imported;          // kernel words bound by data imports
+};
+
+Kernel& kernel();

@@ -1,0 +1,24 @@
+// Kernel entries that the start-up and the front-end hooks call and that
+// later parts of the kernel provide.  pending.cpp holds weak stand-ins with
+// the least behaviour the start-up needs; a part that defines one of these
+// entries (with exactly this signature) replaces its stand-in at link time.
+#pragma once
+
+#include "kernel.h"
+
+struct Tcl_Interp;
+
+// Loader: loads the executable; 1 when loaded.
+int load_bin(const char* name);
+// Kernel initialisation with an optional setup file.
+void init_kernel(const char* setup_file, int reload);
+// Value run time: the arena's first block and the value heap.
+void init_miniheap();
+// VHDL files: the file table with std_input and std_output.
+void init_vhdl_files();
+void close_vhdl_files();
+// Tcl commands of the simulators; 0 when registered.
+int init_sim_commands(Tcl_Interp* interp);
+void run_refresh_handlers(Tcl_Interp* interp);
+// Simulation cycle.
+void run_for(sim_time duration);

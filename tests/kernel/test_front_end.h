@@ -1,0 +1,24 @@
+// The front end of the kernel unit tests: the hooks write what the batch
+// programs would print into a buffer, and a fatal error throws FatalError
+// (no design frames are on the stack in these tests).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+struct FatalError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TestFrontEnd {
+    std::string output;   // hook output, formatted as the batch programs print it
+    std::string input;    // console input served by textio_read_line
+
+    void reset()
+    {
+        output.clear();
+        input.clear();
+    }
+};
+
+TestFrontEnd& test_front_end();
