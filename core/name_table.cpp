@@ -13,29 +13,29 @@ namespace tarn {
 // ---------------------------------------------------------------- TextArena
 namespace {
 constexpr std::size_t arena_block = 64 * 1024;
-constexpr std::size_t arena_align = alignof(std::max_align_t);
 }  // namespace
 
-void* TextArena::allocate(std::size_t size) {
-    std::size_t padded = (size + arena_align - 1) & ~(arena_align - 1);
-    if (padded > left_) {
-        if (padded > arena_block / 4) {
+void* TextArena::allocate(std::size_t size, std::size_t align) {
+    std::size_t skip = cursor_ ? (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align : 0;
+    if (!cursor_ || skip + size > left_) {
+        if (size > arena_block / 4) {
             // A big request gets a block of its own; the current one stays.
-            blocks_.emplace_back(new char[padded]);
+            blocks_.emplace_back(new char[size]);
             return blocks_.back().get();
         }
         blocks_.emplace_back(new char[arena_block]);
         cursor_ = blocks_.back().get();
         left_ = arena_block;
+        skip = 0;
     }
-    void* result = cursor_;
-    cursor_ += padded;
-    left_ -= padded;
+    void* result = cursor_ + skip;
+    cursor_ += skip + size;
+    left_ -= skip + size;
     return result;
 }
 
 const char* TextArena::copy(std::string_view text) {
-    char* to = static_cast<char*>(allocate(text.size() + 1));
+    char* to = static_cast<char*>(allocate(text.size() + 1, 1));
     std::memcpy(to, text.data(), text.size());
     to[text.size()] = '\0';
     return to;
@@ -55,6 +55,18 @@ namespace {
 constexpr int max_indexed_id = 1 << 24;
 
 inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// Hash of a text under the case rule of names (FNV-1a): extended
+// identifiers as they are, other texts upper-cased.
+std::uint32_t key_hash(std::string_view text) {
+    std::uint32_t h = 2166136261u;
+    if (!text.empty() && text[0] == '\\') {
+        for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    } else {
+        for (unsigned char c : text) h = (h ^ upper(c)) * 16777619u;
+    }
+    return h;
+}
 
 }  // namespace
 
@@ -79,20 +91,52 @@ bool NameTable::name_eq(std::string_view a, std::string_view b) {
 
 void NameTable::clear() {
     std::memset(buckets_, 0, sizeof buckets_);
+    by_text_.clear();
+    text_count_ = 0;
     by_id_.clear();
     arena_.clear();
     name_counter_ = 500;
 }
 
 void NameTable::insert_name(int kind, std::string_view text, int id, int bucket) {
-    auto* entry = static_cast<name_entry*>(arena_.allocate(sizeof(name_entry)));
+    auto* entry = static_cast<name_entry*>(arena_.allocate(sizeof(name_entry), alignof(name_entry)));
     entry->text = arena_.copy(text);
     entry->length = static_cast<std::uint32_t>(text.size());
     entry->id = id;
+    entry->key_hash = key_hash(text);
     entry->kind = static_cast<std::uint8_t>(kind);
     entry->next = buckets_[bucket];
     buckets_[bucket] = entry;
+    index_by_text(entry);
     index_by_id(entry, bucket);
+}
+
+// The slot holding the entry of `text`, or the empty slot where it belongs.
+name_entry** NameTable::lookup_slot(std::string_view text, std::uint32_t hash) const {
+    std::size_t mask = by_text_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        name_entry* e = by_text_[i];
+        if (!e || (e->key_hash == hash && name_eq(text, std::string_view(e->text, e->length))))
+            return const_cast<name_entry**>(&by_text_[i]);
+    }
+}
+
+// A later entry of an equal text replaces the earlier one, as in the bucket.
+void NameTable::index_by_text(name_entry* entry) {
+    if ((text_count_ + 1) * 2 > by_text_.size()) {
+        std::vector<name_entry*> old = std::move(by_text_);
+        by_text_.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
+        for (name_entry* e : old) {
+            if (!e) continue;
+            std::size_t mask = by_text_.size() - 1;
+            std::size_t i = e->key_hash & mask;
+            while (by_text_[i]) i = (i + 1) & mask;
+            by_text_[i] = e;
+        }
+    }
+    name_entry** slot = lookup_slot(std::string_view(entry->text, entry->length), entry->key_hash);
+    if (!*slot) ++text_count_;
+    *slot = entry;
 }
 
 // get_name yields the first entry with the id in bucket order, each chain
@@ -114,21 +158,17 @@ void NameTable::add_name(int kind, std::string_view text, int id) {
 }
 
 const name_entry* NameTable::find_name(std::string_view text) const {
-    for (const name_entry* e = buckets_[name_hash(text)]; e; e = e->next)
-        if (name_eq(text, std::string_view(e->text, e->length))) return e;
-    return nullptr;
+    if (by_text_.empty()) return nullptr;
+    return *lookup_slot(text, key_hash(text));
 }
 
 int NameTable::lookup_name(std::string_view text, int* kind) {
-    int bucket = name_hash(text);
-    for (const name_entry* e = buckets_[bucket]; e; e = e->next) {
-        if (name_eq(text, std::string_view(e->text, e->length))) {
-            if (kind) *kind = e->kind;
-            return e->id;
-        }
+    if (const name_entry* e = find_name(text)) {
+        if (kind) *kind = e->kind;
+        return e->id;
     }
     int id = ++name_counter_;
-    insert_name(name_kind_name, text, id, bucket);
+    insert_name(name_kind_name, text, id, name_hash(text));
     if (kind) *kind = name_kind_name;
     return id;
 }

@@ -7,6 +7,7 @@
 // functions at the end work on the installed table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -274,6 +275,7 @@ struct name_entry {
     const char* text;       // NUL-terminated copy owned by the table
     std::uint32_t length;
     std::int32_t id;
+    std::uint32_t key_hash; // hash of the case-folded text, for the lookup index
     std::uint8_t kind;      // name_kind_reserved or name_kind_name
 };
 
@@ -285,8 +287,8 @@ public:
     TextArena& operator=(const TextArena&) = delete;
     // A NUL-terminated copy of `text`.
     const char* copy(std::string_view text);
-    // `size` bytes aligned for any record, uninitialised.
-    void* allocate(std::size_t size);
+    // `size` uninitialised bytes on an `align` boundary (a power of two).
+    void* allocate(std::size_t size, std::size_t align = alignof(std::max_align_t));
     void clear();
 
 private:
@@ -347,8 +349,15 @@ protected:
 private:
     void index_by_id(name_entry* entry, int bucket);
     const name_entry* scan_for_id(int id) const;
+    name_entry** lookup_slot(std::string_view text, std::uint32_t key_hash) const;
+    void index_by_text(name_entry* entry);
 
+    // The 631 buckets fix the order of the written table; lookups by text go
+    // through an open-addressing index that holds the newest entry of every
+    // name, since texts of similar spelling crowd few buckets.
     name_entry* buckets_[bucket_count];
+    std::vector<name_entry*> by_text_;      // power-of-two size, at most half full
+    std::size_t text_count_ = 0;
     std::vector<name_entry*> by_id_;        // entry of each id, for get_name
     TextArena arena_;
     int name_counter_ = 500;

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/binio.h"
 #include "core_test_support.h"
@@ -31,6 +32,18 @@ TEST_F(NameTableTest, IdentifiersIgnoreCaseAndKeepTheFirstSpelling) {
     EXPECT_STREQ(get_name(clk), "Clk");
     EXPECT_EQ(lookup_name("Clock"), first_runtime_id + 1);
     EXPECT_EQ(lookup_name("CLOCK"), first_runtime_id + 1);
+}
+
+TEST_F(NameTableTest, ManyNamesKeepTheirIdsAndTexts) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 50000; ++i) texts.push_back("sig_" + std::to_string(i) + std::string(i % 40, 'x'));
+    texts.push_back(std::string(20000, 'L'));   // longer than an arena block's share
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(lookup_name(texts[i]), first_runtime_id + static_cast<int>(i));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_STREQ(get_name(first_runtime_id + static_cast<int>(i)), texts[i].c_str());
+        ASSERT_EQ(find_name_id(texts[i]), first_runtime_id + static_cast<int>(i));
+    }
 }
 
 TEST_F(NameTableTest, ExtendedIdentifiersMatchOnlyExactly) {
