@@ -1,5 +1,6 @@
-#include <cstdio>
-int main(int argc, char**) {
-    std::puts("usage: tarnc [options] <source> [output]");
-    return 1;
-}
+// tarnc: the VHDL analyzer.
+#include <cstdlib>
+
+#include "analyzer/driver.h"
+
+int main(int argc, char** argv) { std::exit(tarn::tarnc_main(argc, argv)); }

@@ -1,0 +1,64 @@
+// The state of the analyzer, in one explicit object.
+//
+// tarnc makes one AnalyzerContext (which carries the design library core's
+// context and is its host) and installs it with AnalyzerInstall; the
+// analyzer's free functions (next_token, print_error, expect, sets() ...)
+// work on the installed context. Tests install a fresh one per test.
+#pragma once
+
+#include "analyzer/code_files.h"
+#include "analyzer/diagnostics.h"
+#include "analyzer/driver.h"
+#include "analyzer/parser_sets.h"
+#include "analyzer/root_scope.h"
+#include "analyzer/scanner.h"
+#include "core/context.h"
+#include "core/host.h"
+
+namespace tarn {
+
+// The analyzer's side of the core's host interface.
+class AnalyzerHost final : public CoreHost {
+public:
+    void print_error(std::string_view text) override;
+    void abort_compile() override;
+};
+
+class AnalyzerContext {
+public:
+    AnalyzerContext();
+    AnalyzerContext(const AnalyzerContext&) = delete;
+    AnalyzerContext& operator=(const AnalyzerContext&) = delete;
+
+    AnalyzerHost host;
+    CoreContext core;           // its host is `host`
+
+    AnalyzerSettings settings;
+    AnalyzerFiles files;
+    Diagnostics diagnostics;
+    Scanner scanner;
+    ParserSets parser_sets;
+    ErrorNodes error_nodes;
+    CodeFiles code_files;
+    bool aborting = false;      // the abort path has started
+};
+
+AnalyzerContext& analyzer();
+
+// Installs an analyzer context and its core context for the lifetime of the
+// guard, restoring the ones installed before.
+class AnalyzerInstall {
+public:
+    explicit AnalyzerInstall(AnalyzerContext& context);
+    ~AnalyzerInstall();
+    AnalyzerInstall(const AnalyzerInstall&) = delete;
+    AnalyzerInstall& operator=(const AnalyzerInstall&) = delete;
+
+private:
+    AnalyzerContext* previous_;
+    CoreInstall core_;
+};
+
+inline bool vhdl93_mode() { return core().vhdl93_mode; }
+
+}  // namespace tarn
