@@ -87,7 +87,8 @@ TEST_F(FilesTest, ExtensionsLookAtTheLastComponentOnly) {
     EXPECT_EQ(lower_copy("Work/MyLib.LIB"), "work/mylib.lib");
 }
 
-// Files: a/x? b/x, pdir/lib/x, only/y; the working directory is the root.
+// Files b/x, c/x, pdir/lib/x, pdir/lib/z, w/y and the directory d/x; the
+// working directory is the temporary root.
 class SearchTest : public FilesTest {
 protected:
     SearchTest() : cd_(dir_.path()), vhdlpath_("VHDLPATH", nullptr) {
