@@ -38,3 +38,10 @@ PENDING int init_sim_commands(Tcl_Interp*)
 PENDING void run_refresh_handlers(Tcl_Interp*) {}
 
 PENDING void run_for(sim_time) {}
+
+PENDING int add_kwatch(interface_t*, int)
+{
+    return 1;
+}
+
+PENDING void remove_kwatch(const char*, int) {}

@@ -7,6 +7,7 @@
 #include "kernel.h"
 
 struct Tcl_Interp;
+struct interface_t;
 
 // Loader: loads the executable; 1 when loaded.
 int load_bin(const char* name);
@@ -22,3 +23,6 @@ int init_sim_commands(Tcl_Interp* interp);
 void run_refresh_handlers(Tcl_Interp* interp);
 // Simulation cycle.
 void run_for(sim_time duration);
+// Watch and trace records: watch (1) or trace (0).
+int add_kwatch(interface_t* node, int watch);
+void remove_kwatch(const char* name, int watch);

@@ -30,7 +30,7 @@ class Case:
     run: list                      # argv; argv[0] is a program in bin/
     stdout: Optional[str] = None   # exact expected stdout (None: not compared)
     exit: int = 0
-    files: dict = dataclasses.field(default_factory=dict)   # name -> str|bytes ("dir/" makes a dir)
+    files: dict = dataclasses.field(default_factory=dict)   # name -> str|bytes|callable ("dir/" makes a dir)
     env: dict = dataclasses.field(default_factory=dict)
     stdin: Optional[str] = None
     cwd: str = "."                 # directory to run in, relative to the case directory
@@ -39,6 +39,7 @@ class Case:
     bytes: dict = dataclasses.field(default_factory=dict)   # name -> [(offset, "hex bytes")]
     check: Optional[Callable] = None   # check(dir) -> None, raises AssertionError
     timeout: int = 60
+    display: bool = False          # run under a virtual X display (xvfb-run -a)
 
 
 class Failure(Exception):
@@ -74,6 +75,8 @@ def run_case(case, mod, bindir):
                 os.makedirs(p, exist_ok=True)
                 continue
             os.makedirs(os.path.dirname(p), exist_ok=True)
+            if callable(content):      # made when the case runs (e.g. built fixtures)
+                content = content()
             if isinstance(content, str):
                 content = subst(content, mod, d).encode("latin-1")
             with open(p, "wb") as f:
@@ -86,7 +89,8 @@ def run_case(case, mod, bindir):
         prog = os.path.join(bindir, argv[0])
         if not os.path.exists(prog):
             raise Failure(f"program {prog} not built")
-        proc = subprocess.run([prog] + argv[1:], cwd=os.path.join(d, case.cwd), env=env,
+        prefix = ["xvfb-run", "-a"] if case.display else []
+        proc = subprocess.run(prefix + [prog] + argv[1:], cwd=os.path.join(d, case.cwd), env=env,
                               input=(case.stdin or "").encode("latin-1"),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=case.timeout)
