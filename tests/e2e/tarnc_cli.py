@@ -53,6 +53,7 @@ def unchanged(name, content):
     return check
 
 
+LONG_DIR = "/".join(["d" * 200] * 7)
 COMMENTS = "-- A design file that holds only comments.\n\n   -- indented\n--"
 
 CASES = [
@@ -114,6 +115,10 @@ CASES = [
     Case("source path is stored cleaned", run=["tarnc", "./sub/../a.vhd"],
          files={"a.vhd": "", "sub/": None}, stdout=ok("./sub/../a.vhd"),
          check=object_file("a.an", "a.vhd")),
+
+    Case("paths longer than 1023 characters", run=["tarnc", LONG_DIR + "/a.vhd"],
+         files={LONG_DIR + "/a.vhd": ""}, stdout=ok(LONG_DIR + "/a.vhd"), absent=NO_TEMPS,
+         check=object_file(LONG_DIR + "/a.an", LONG_DIR + "/a.vhd")),
 
     # Empty and comment-only design files.
     Case("empty file", run=["tarnc", "empty.vhd"], files={"empty.vhd": ""},

@@ -1,0 +1,103 @@
+#include <fstream>
+#include <iterator>
+
+#include "analyzer/code_files.h"
+#include "analyzer_fixture.h"
+#include "core/binio.h"
+
+namespace tarn::testing {
+namespace {
+
+using CodeFilesTest = AnalyzerTest;
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST_F(CodeFilesTest, TemporaryCodeIsAppendedBehindTheRootCode) {
+    InTempDir dir;
+    CodeFiles& code = context_.code_files;
+    open_code_file();
+    std::FILE* root = current_code_stream();
+    EXPECT_TRUE(starts_with(code.root_name(), "$$code$$.an."));
+    bprintf(current_code_stream(), "%d\n", 1);
+    push_code_file();
+    EXPECT_TRUE(starts_with(code.temp_name(0), "$$temp0.an."));
+    bprintf(current_code_stream(), "%d\n", 2);
+    push_code_file();                           // depth 1 has its own file
+    EXPECT_TRUE(starts_with(code.temp_name(1), "$$temp1.an."));
+    bprintf(current_code_stream(), "%d\n", 3);
+    EXPECT_EQ(dir.files().size(), 3u);
+    pop_code_file(nullptr);
+    EXPECT_EQ(current_code_stream(), root);
+    bprintf(current_code_stream(), "%d\n", 4);  // the root stream is current again
+    pop_code_file(nullptr);
+    EXPECT_EQ(dir.files().size(), 1u);
+    reset_code_stream();
+    bprintf(current_code_stream(), "%d\n", 5);
+
+    std::FILE* object = std::fopen("o.an", "wb");
+    std::fputs("HEAD", object);
+    context_.files.object = object;
+    finish_code_file();
+    std::fclose(object);
+    context_.files.object = nullptr;
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"o.an"});
+    const char expected[] = "HEAD\1\0\0\0\3\0\0\0\4\0\0\0\2\0\0\0\5\0\0\0\35\0\0\0";
+    EXPECT_EQ(contents("o.an"), std::string(expected, sizeof expected - 1));
+}
+
+TEST_F(CodeFilesTest, EmptyTemporaryFileAppendsNothing) {
+    InTempDir dir;
+    open_code_file();
+    push_code_file();
+    pop_code_file(nullptr);
+    push_code_file();                           // a second unit uses depth 0 again
+    EXPECT_TRUE(starts_with(context_.code_files.temp_name(0), "$$temp0.an."));
+    pop_code_file(nullptr);
+    EXPECT_EQ(std::ftell(current_code_stream()), 0);
+}
+
+TEST_F(CodeFilesTest, TwoRunsInOneDirectoryKeepTheirOwnFiles) {
+    InTempDir dir;
+    { std::ofstream("$$code$$.an") << "old"; }
+    CodeFiles other;
+    other.open_code_file();
+    open_code_file();
+    EXPECT_NE(other.root_name(), context_.code_files.root_name());
+    bprintf(other.current, "%d\n", 7);
+    context_.code_files.remove_code_files();
+    EXPECT_EQ(dir.files().size(), 2u);          // the other run's file and the old one
+    EXPECT_EQ(contents("$$code$$.an"), "old");
+    other.remove_code_files();
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"$$code$$.an"});
+}
+
+TEST_F(CodeFilesTest, CleanUpRemovesOpenTemporaryFiles) {
+    InTempDir dir;
+    open_code_file();
+    push_code_file();
+    push_code_file();
+    context_.code_files.remove_code_files();
+    EXPECT_TRUE(dir.files().empty());
+}
+
+TEST_F(CodeFilesTest, UnwritableDirectoryIsFatal) {
+    context_.diagnostics.out = stderr;
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path("/proc/self");
+            open_code_file();
+        },
+        ::testing::ExitedWithCode(1),
+        "Error C0136 : Cannot create temporary file /proc/[0-9]+/\\$\\$code\\$\\$\\.an\n\n"
+        "Error Aborting compile\n");
+}
+
+}  // namespace
+}  // namespace tarn::testing
