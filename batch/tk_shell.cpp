@@ -1,6 +1,8 @@
 // orvrun: the batch simulator under the Tk shell.
 #include <tk.h>
 
+#include <cstdio>
+
 #include "batch.h"
 #include "kernel/pending.h"
 
@@ -17,8 +19,15 @@ void batch_run()
 int batch_app_init(Tcl_Interp* interp)
 {
     batch_shell_ready(interp);
-    if (Tcl_Init(interp) == TCL_ERROR || Tk_Init(interp) == TCL_ERROR ||
-        init_sim_commands(interp) == TCL_ERROR)
+    if (Tcl_Init(interp) == TCL_ERROR)
+        return TCL_ERROR;
+    if (Tk_Init(interp) == TCL_ERROR) {
+        // The Tk shell would end with status 0 without running a command:
+        // report the failure and end with status 1 instead.
+        fprintf(stderr, "application-specific initialization failed: %s\n", Tcl_GetStringResult(interp));
+        Tcl_Exit(1);
+    }
+    if (init_sim_commands(interp) == TCL_ERROR)
         return TCL_ERROR;
     return TCL_OK;
 }

@@ -20,4 +20,6 @@ CASES = [
     Case("Tk shell reads commands from standard input", run=["orvrun", "E.vx"], files=E, display=True,
          stdin="puts $tk_version\nputs [winfo exists .]\nexit 4\n",
          stdout=BANNER + "8.6\n1\n", exit=4),
+    Case("without a display the program fails", run=["orvrun", "E.vx"], files=E, env={"DISPLAY": ""},
+         stdin="puts never\n", stdout=BANNER, exit=1),
 ]
