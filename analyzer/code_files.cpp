@@ -67,12 +67,17 @@ std::string working_directory() {
 
 CodeFiles::~CodeFiles() { remove_code_files(); }
 
+void CodeFiles::make_current(std::FILE* stream) {
+    current = stream;
+    if (CoreContext* c = installed_core()) c->code_stream = stream;
+}
+
 void CodeFiles::open_code_file() {
     root_.stream = create_unique(root_base_name, root_.name);
     if (!root_.stream)
         fatal(format_message("C0136 : Cannot create temporary file %s%c%s\n",
                              working_directory().c_str(), '/', root_base_name));
-    current = root_.stream;
+    make_current(root_.stream);
 }
 
 void CodeFiles::push_code_file() {
@@ -83,14 +88,14 @@ void CodeFiles::push_code_file() {
         fatal(format_message("C0136 : Could not create temporary file %s%c%s\n",
                              working_directory().c_str(), '/', base.c_str()));
     temps_.push_back(std::move(file));
-    current = temps_.back().stream;
+    make_current(temps_.back().stream);
 }
 
 void CodeFiles::pop_code_file(decl_list* region) {
     if (temps_.empty()) fatal("C0034 : Internal error: pop_code_file");
     code_file& file = temps_.back();
     long size = std::ftell(file.stream);
-    current = root_.stream;
+    make_current(root_.stream);
     if (region) check_region_end(region);
     append(file, size, root_.stream);
     discard(file);
@@ -102,7 +107,7 @@ void CodeFiles::finish_code_file(std::FILE* object) {
     long size = std::ftell(root_.stream);
     append(root_, size, object);
     discard(root_);
-    current = nullptr;
+    make_current(nullptr);
 }
 
 void CodeFiles::append(code_file& from, long size, std::FILE* to) {
@@ -134,7 +139,7 @@ void CodeFiles::remove_code_files() {
         temps_.pop_back();
     }
     discard(root_);
-    current = nullptr;
+    make_current(nullptr);
 }
 
 void open_code_file() { analyzer().code_files.open_code_file(); }

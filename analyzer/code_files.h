@@ -25,10 +25,11 @@ public:
     CodeFiles(const CodeFiles&) = delete;
     CodeFiles& operator=(const CodeFiles&) = delete;
 
-    std::FILE* current = nullptr;       // the stream every code writer writes to
+    // The stream every code writer writes to; also the core's code stream.
+    std::FILE* current = nullptr;
 
     void open_code_file();
-    void reset_code_stream() { current = root_.stream; }
+    void reset_code_stream() { make_current(root_.stream); }
     void push_code_file();
     void pop_code_file(decl_list* region);
     void finish_code_file(std::FILE* object);
@@ -40,6 +41,8 @@ public:
     const std::string& temp_name(int depth) const { return temps_.at(depth).name; }
 
 private:
+    void make_current(std::FILE* stream);
+
     struct code_file {
         std::FILE* stream = nullptr;
         std::string name;

@@ -113,7 +113,10 @@ bool parse_options(int argc, char** argv) {
                                   files.object_path.c_str()));
         return false;
     }
-    files.object_created = true;
+    // Only a regular file is ours to remove again; a device (/dev/null,
+    // /dev/full) or a pipe named as output stays.
+    struct stat made;
+    files.object_created = fstat(fileno(files.object), &made) == 0 && S_ISREG(made.st_mode);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "core/files.h"
 #include "core/memory.h"
 #include "core/names.h"
+#include "core/object_writer.h"
 #include "core/token_set.h"
 
 namespace tarn {
@@ -80,7 +81,7 @@ void compile() {
         if (d.error_count == 0) {
             CurrentObjectFile object(files.object);
             write_names();
-            write_units(a.error_nodes.root_region, 1);
+            write_units(a.error_nodes.root_region, true);
             finish_code_file();
         }
     }

@@ -4,10 +4,8 @@
 #include "analyzer/analyzer_context.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/parser_primitives.h"
-#include "core/binio.h"
 #include "core/memory.h"
 #include "core/names.h"
-#include "core/object_file.h"
 
 namespace tarn {
 
@@ -72,15 +70,6 @@ int design_file(const token_set* stop) {
 
 // Replaced by the entity and architecture rules (analyzer/entity*).
 void check_region_end(decl_list* region) {}
-
-// Replaced by the object-file writer (core/object_writer*). With no design
-// unit analyzed the unit table is empty; the MARK records of the predefined
-// declarations come with the real writer.
-void write_units(decl_list* root, int end_flag) {
-    std::FILE* out = core().current_object;
-    bprintf(out, "%d\n", 0);
-    if (end_flag) bprintf(out, "%d\n", tag_end_declarations);
-}
 
 // Replaced by the library index (analyzer/library_index*).
 void update_library_index(const std::string& index_name, const std::string& object_path,

@@ -1,8 +1,8 @@
 // Stand-ins for operations whose real versions come with later work (scopes,
-// the predefined packages, the design-file grammar, the object-file writer,
-// the library index). Each does the least that keeps tarnc right for a
-// design file without design units; delete each one when its real version
-// lands (and move its declaration to the real header).
+// the predefined packages, the design-file grammar, the library index). Each
+// does the least that keeps tarnc right for a design file without design
+// units; delete each one when its real version lands (and move its
+// declaration to the real header).
 #pragma once
 
 #include <string>
@@ -30,9 +30,6 @@ int design_file(const token_set* stop);
 
 // End-of-region check of entities, architectures and package bodies.
 void check_region_end(decl_list* region);
-
-// Object-file writer: unit table, declaration records, end tag.
-void write_units(decl_list* root, int end_flag);
 
 // Library index update after an error-free analysis with -O.
 void update_library_index(const std::string& index_name, const std::string& object_path,

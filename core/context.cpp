@@ -31,6 +31,12 @@ CoreInstall::CoreInstall(CoreContext& context) : previous_(installed) { installe
 
 CoreInstall::~CoreInstall() { installed = previous_; }
 
+CodeStreamSwitch::CodeStreamSwitch(std::FILE* stream) : previous_(core().code_stream) {
+    core().code_stream = stream;
+}
+
+CodeStreamSwitch::~CodeStreamSwitch() { core().code_stream = previous_; }
+
 CurrentObjectFile::CurrentObjectFile(std::FILE* file) : previous_(core().current_object) {
     core().current_object = file;
 }

@@ -59,6 +59,13 @@ public:
     // ------------------------------------------------ object files
     std::FILE* current_object = nullptr;        // read by bscanf
 
+    // ------------------------------------------------ code stream and object writer
+    std::FILE* code_stream = nullptr;           // where the code-stream writers write
+    bool local_references = false;              // every reference as a local object id
+    bool renumbering = false;                   // object ids from 1 in each written file
+    std::int32_t default_library = 0;           // origin given to written nodes of origin 0
+    bool header_only = false;                   // units written without their regions
+
 private:
     std::unique_ptr<NameTable> names_;
 };
@@ -81,6 +88,19 @@ public:
 
 private:
     CoreContext* previous_;
+};
+
+// Points the code-stream writers at `stream` for the lifetime of the guard
+// and restores the previous stream.
+class CodeStreamSwitch {
+public:
+    explicit CodeStreamSwitch(std::FILE* stream);
+    ~CodeStreamSwitch();
+    CodeStreamSwitch(const CodeStreamSwitch&) = delete;
+    CodeStreamSwitch& operator=(const CodeStreamSwitch&) = delete;
+
+private:
+    std::FILE* previous_;
 };
 
 // Sets the current object file for the lifetime of the guard (nested

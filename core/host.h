@@ -8,6 +8,9 @@
 
 namespace tarn {
 
+struct decl_list;
+struct decl_node;
+
 class CoreHost {
 public:
     virtual ~CoreHost() = default;
@@ -20,6 +23,15 @@ public:
     // printed; reports "Aborting compile" and removes partial output.
     // fatal() exits with status 1 when this returns.
     virtual void abort_compile() = 0;
+
+    // Scope operations of the code-stream writer. The defaults serve hosts
+    // without scopes and end the program as a broken invariant.
+    // The region (declaration list) of a named entity, by its kind.
+    virtual decl_list* ident_scope(decl_node* node);
+    // The declaration of `list` named `name` (none when there is none).
+    virtual decl_node* find_decl(decl_list* list, int name);
+    // Enters `node` at the front of the current region.
+    virtual void add_to_scope(decl_node* node);
 
     // The scope and lookup operations the core needs (push_scope, pop_scope,
     // new_decl_list, find_decl, add_to_scope, declare, declare_new,

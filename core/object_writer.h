@@ -1,0 +1,45 @@
+// The object-file writer: the unit table, the MARK records of predefined and
+// outside declarations, the records of every unit's declarations with
+// everything they refer to, and the end tag, written to the current object
+// file (core().current_object).
+//
+// The node graph is walked depth first; every record is written before the
+// first record that refers to it and numbered from the object counter as it
+// is written. A node carrying flag_written, and a record whose object id is
+// not 0, is not written again, so the work is linear in the graph reached.
+// The settings renumbering, default_library and header_only of CoreContext
+// serve the elaborator's design image; the analyzer leaves them off.
+#pragma once
+
+#include <cstdint>
+
+namespace tarn {
+
+struct decl_list;
+struct decl_cell;
+struct decl_node;
+struct expr_node;
+struct item_cell;
+struct config_item;
+
+// Sections 4 and 5 for the units of `root`, and the end tag when asked.
+void write_units(decl_list* root, bool end_tag);
+
+// One node: a back-reference while it is being written, a MARK when it is
+// predefined, otherwise its payload followed by its symbol header.
+void dump_symbol(decl_node* node);
+
+// One payload or auxiliary record of tag `kind` after everything it refers
+// to; the record must already carry its object id.
+void dump_object(int kind, void* record);
+
+// List writers; the caller has numbered the first cell (or the header).
+void write_decl_list(decl_list* list);
+void write_items(item_cell* first);
+void write_config_items(config_item* first);
+
+// Every declaration a name or an expression refers to that is not written.
+void dump_name_refs(decl_node* name);
+void dump_expr_refs(expr_node* expr);
+
+}  // namespace tarn
