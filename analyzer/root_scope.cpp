@@ -21,7 +21,9 @@ char* copy_text(const char* text) {
 ErrorNodes& error_nodes() { return analyzer().error_nodes; }
 
 // The bottom frame of the open-region stack, and the placeholders: all but
-// error_type are declared in the root region under the anonymous name.
+// error_type are declared in the root region under the anonymous name. The
+// use-visibility stack, the expected-type list and the expected kind start
+// out empty (kind 126) in their own state.
 void init_root_scope() {
     ErrorNodes& e = error_nodes();
     e.root_region = new_decl_list();
