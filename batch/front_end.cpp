@@ -9,6 +9,7 @@
 
 #include "batch.h"
 #include "kernel/front_end.h"
+#include "kernel/hierarchy.h"
 #include "kernel/pending.h"
 #include "kernel/runtime.h"
 
@@ -121,7 +122,32 @@ std::optional<std::string> search_path(const char* name)
     return found;
 }
 
+void set_watch_trace(interface_t* node, int watch, int on)
+{
+    if (on)
+        add_kwatch(node, watch);
+    else
+        remove_kwatch(node->name, watch);
+}
+
 void mark_browser_signal(interface_t*, int) {}
+
+// A bit vector of 5 to 32 elements is watched and traced as one number,
+// through its ".hex" node.
+interface_t* hex_signal_of(interface_t* node)
+{
+    const signal_desc* d = node->desc;
+    if (!d || (d->flags & 0xf) != (SIG_ARRAY | 3))
+        return node;
+    int64_t count = d->ascending ? int64_t(d->right) - d->left + 1 : int64_t(d->left) - d->right + 1;
+    if (count < 5 || count > 32)
+        return node;
+    interface_t* hex = node;
+    for (interface_t* c = node->children; c; c = c->next)
+        if (c->desc && (c->desc->flags & SIG_HEX))
+            hex = c;
+    return hex;
+}
 
 void* find_linked_symbol(const char*)
 {

@@ -48,6 +48,7 @@ add_subdirectory(batch)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 add_subdirectory(tests/kernel)
+add_subdirectory(tests/batch)
 
 # The fixture builder's own tests (host Python; no emulation needed).
 add_test(NAME vxbuild_tests
