@@ -62,11 +62,11 @@ void put_value(const value_record* value) {
     case value_real_array:
     case value_time_array:
         put_code_int(value->integer);
-        for (std::int32_t i = 0; i < value->integer; ++i) put_code_real(value->reals[i]);
+        for (std::int32_t i = 0; i < value->integer; ++i) put_code_real(value->reals ? value->reals[i] : 0.0);
         break;
     case value_integer_array:
         put_code_int(value->integer);
-        for (std::int32_t i = 0; i < value->integer; ++i) put_code_int(value->integers[i]);
+        for (std::int32_t i = 0; i < value->integer; ++i) put_code_int(value->integers ? value->integers[i] : 0);
         break;
     default:
         break;   // element values of composite constants are not carried

@@ -119,7 +119,7 @@ void write_value(int tag, value_record* v) {
     std::int32_t expr = expr_field(v->expr);
     std::int32_t type = node_field(v->type);
     bool composite = v->kind == value_record_kind || v->kind == value_composite_array;
-    if (composite)
+    if (composite && v->elements)
         for (std::int32_t i = 0; i < v->integer; ++i) record_field(tag_constant, v->elements[i]);
     put_record_head(tag, v->object_id);
     put(v->kind);
@@ -139,17 +139,17 @@ void write_value(int tag, value_record* v) {
     case value_real_array:
     case value_time_array:
         put(v->integer);
-        for (std::int32_t i = 0; i < v->integer; ++i) put_real(v->reals[i]);
+        for (std::int32_t i = 0; i < v->integer; ++i) put_real(v->reals ? v->reals[i] : 0.0);
         break;
     case value_integer_array:
         put(v->integer);
-        for (std::int32_t i = 0; i < v->integer; ++i) put(v->integers[i]);
+        for (std::int32_t i = 0; i < v->integer; ++i) put(v->integers ? v->integers[i] : 0);
         break;
     case value_record_kind:
     case value_composite_array:
         put(v->integer);
         for (std::int32_t i = 0; i < v->integer; ++i)
-            put(v->elements[i] ? v->elements[i]->object_id : 0);
+            put(v->elements && v->elements[i] ? v->elements[i]->object_id : 0);
         break;
     default:
         break;
