@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "analyzer/stand_ins.h"
+
 namespace tarn {
 
 namespace {
@@ -11,6 +13,27 @@ AnalyzerContext* installed = nullptr;
 void AnalyzerHost::print_error(std::string_view text) { tarn::print_error(text); }
 
 void AnalyzerHost::abort_compile() { tarn::abort_compile(); }
+
+decl_list* AnalyzerHost::new_decl_list() { return tarn::new_decl_list(); }
+void AnalyzerHost::push_scope(decl_list* list, decl_node* owner) { tarn::push_scope(list, owner); }
+void AnalyzerHost::pop_scope() { tarn::pop_scope(); }
+decl_node* AnalyzerHost::find_decl(decl_list* list, int name) {
+    return tarn::find_decl(list, name);
+}
+void AnalyzerHost::add_to_scope(decl_node* node) { tarn::add_to_scope(node); }
+decl_node* AnalyzerHost::declare(int name, int kind) { return tarn::declare(name, kind); }
+decl_node* AnalyzerHost::declare_new(int name, int kind) { return tarn::declare_new(name, kind); }
+decl_list* AnalyzerHost::ident_scope(decl_node* node) { return tarn::ident_scope(node); }
+decl_node* AnalyzerHost::lookup_ident(int name) { return tarn::lookup_ident(name); }
+decl_node* AnalyzerHost::lookup_ident_kind(int name, int kind) {
+    return tarn::lookup_ident_kind(name, kind);
+}
+decl_node* AnalyzerHost::lookup_subprogram(int name, int profile) {
+    return tarn::lookup_subprogram(name, profile);
+}
+decl_node* AnalyzerHost::lookup_defined(int name) { return tarn::lookup_defined(name); }
+decl_node* AnalyzerHost::error_type() { return error_nodes().error_type; }
+void AnalyzerHost::empty_library_lists() { empty_visible_libraries(); }
 
 AnalyzerContext::AnalyzerContext() { core.host = &host; }
 

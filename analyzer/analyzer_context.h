@@ -9,9 +9,12 @@
 #include "analyzer/code_files.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/driver.h"
+#include "analyzer/entity_architecture.h"
 #include "analyzer/parser_sets.h"
 #include "analyzer/root_scope.h"
 #include "analyzer/scanner.h"
+#include "analyzer/scopes.h"
+#include "analyzer/visibility.h"
 #include "core/context.h"
 #include "core/host.h"
 
@@ -22,6 +25,21 @@ class AnalyzerHost final : public CoreHost {
 public:
     void print_error(std::string_view text) override;
     void abort_compile() override;
+
+    decl_list* new_decl_list() override;
+    void push_scope(decl_list* list, decl_node* owner) override;
+    void pop_scope() override;
+    decl_node* find_decl(decl_list* list, int name) override;
+    void add_to_scope(decl_node* node) override;
+    decl_node* declare(int name, int kind) override;
+    decl_node* declare_new(int name, int kind) override;
+    decl_list* ident_scope(decl_node* node) override;
+    decl_node* lookup_ident(int name) override;
+    decl_node* lookup_ident_kind(int name, int kind) override;
+    decl_node* lookup_subprogram(int name, int profile) override;
+    decl_node* lookup_defined(int name) override;
+    decl_node* error_type() override;
+    void empty_library_lists() override;
 };
 
 class AnalyzerContext {
@@ -40,6 +58,9 @@ public:
     ParserSets parser_sets;
     ErrorNodes error_nodes;
     CodeFiles code_files;
+    ScopeState scopes;
+    VisibilityState visibility;
+    DesignUnitState units;
     bool aborting = false;      // the abort path has started
 };
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "analyzer/analyzer_context.h"
-#include "analyzer/stand_ins.h"
+#include "analyzer/entity_architecture.h"
 #include "core/binio.h"
 #include "core/files.h"
 #include "core/object_file.h"

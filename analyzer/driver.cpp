@@ -4,6 +4,7 @@
 
 #include "analyzer/analyzer_context.h"
 #include "analyzer/code_files.h"
+#include "analyzer/design_file.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/parser_sets.h"
 #include "analyzer/root_scope.h"
@@ -13,6 +14,7 @@
 #include "core/memory.h"
 #include "core/names.h"
 #include "core/object_writer.h"
+#include "core/standard.h"
 #include "core/token_set.h"
 
 namespace tarn {

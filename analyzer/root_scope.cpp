@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "analyzer/analyzer_context.h"
-#include "analyzer/stand_ins.h"
+#include "analyzer/scopes.h"
 #include "core/memory.h"
 #include "core/names.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "core/standard.h"
 #include "core/token_set.h"
 
 namespace tarn {
@@ -52,6 +53,9 @@ public:
     std::int32_t current_unit = 0;              // name id of the current design unit
     bool pool_switch = false;                   // mem_alloc from the chunk pool
     std::vector<pool_chunk> pool;               // last chunk is current
+
+    // ------------------------------------------------ STANDARD and TEXTIO
+    StandardCells standard;
 
     // ------------------------------------------------ token sets
     TokenSetPool token_sets;

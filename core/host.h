@@ -33,12 +33,26 @@ public:
     // Enters `node` at the front of the current region.
     virtual void add_to_scope(decl_node* node);
 
-    // The scope and lookup operations the core needs (push_scope, pop_scope,
-    // new_decl_list, find_decl, add_to_scope, declare, declare_new,
-    // ident_scope, lookup_ident, lookup_ident_kind, lookup_subprogram,
-    // lookup_defined, resolve_selected, name_prefix, reverse_chain,
-    // static_array_aggregate) are added here by the work that builds the
-    // scopes, the predefined packages and the object-file reader.
+    // The other scope and lookup operations the core needs: the analyzer
+    // supplies its scopes and visibility rules.
+    virtual decl_list* new_decl_list();
+    virtual void push_scope(decl_list* list, decl_node* owner);
+    virtual void pop_scope();
+    virtual decl_node* declare(int name, int kind);
+    virtual decl_node* declare_new(int name, int kind);
+    virtual decl_node* lookup_ident(int name);
+    virtual decl_node* lookup_ident_kind(int name, int kind);
+    virtual decl_node* lookup_subprogram(int name, int profile);
+    virtual decl_node* lookup_defined(int name);
+
+    // The type that matches every type, given to what has no proper type.
+    virtual decl_node* error_type();
+    // Empties the host's lists of visible and opened libraries (the build of
+    // STANDARD starts with it); nothing by default.
+    virtual void empty_library_lists() {}
+
+    // Still to come with later work: resolve_selected, name_prefix,
+    // reverse_chain, static_array_aggregate.
 };
 
 }  // namespace tarn

@@ -56,11 +56,9 @@ TEST_F(StartupTest, RootScopeHoldsThePlaceholders) {
     const ErrorNodes& e = error_nodes();
     EXPECT_EQ(e.error_type->kind, kind_universal_type);
     EXPECT_EQ(e.error_type->name, id_universal_integer);
-    std::vector<int> kinds;
-    for (decl_cell* c = e.root_region->first; c; c = c->next) {
-        EXPECT_EQ(c->node->name, id_anonymous);
-        kinds.push_back(c->node->kind);
-    }
+    std::vector<int> kinds;     // of the anonymous nodes; STANDARD adds named ones
+    for (decl_cell* c = e.root_region->first; c; c = c->next)
+        if (c->node->name == id_anonymous) kinds.push_back(c->node->kind);
     // Newest first.
     EXPECT_EQ(kinds, (std::vector<int>{kind_attribute, kind_secondary_unit, kind_package,
                                        kind_entity, kind_constant, kind_variable, kind_signal,

@@ -1,0 +1,40 @@
+// Entity declarations and architecture bodies: the unit rules that declare
+// the unit in the root region, open its regions, print the progress line,
+// parse the header, declarative part and statement part, and write the
+// unit's code record; and the check run when a unit's statement part ends.
+#pragma once
+
+#include "core/token_set.h"
+
+namespace tarn {
+
+struct decl_list;
+struct decl_node;
+struct expr_node;
+struct item_cell;
+struct use_item;
+
+struct DesignUnitState {
+    decl_node* current_unit = nullptr;          // entity, architecture or package
+    decl_node* unit_name_constant = nullptr;    // of the unit started last
+    decl_node* toc_roc_port = nullptr;          // recorded TOC/ROC port
+    expr_node* toc_roc_value = nullptr;         // and its default
+    bool no_instances = true;                   // current architecture's flags,
+    bool instance_only = true;                  // cleared by its statements
+};
+
+DesignUnitState& design_units();
+
+void entity_declaration(use_item* uses, const token_set* stop);
+void architecture_body(use_item* uses, const token_set* stop);
+void entity_header(decl_node* entity, const token_set* stop);
+item_cell* generic_clause(decl_node* entity, const token_set* stop);
+item_cell* port_clause(decl_node* entity, const token_set* stop);
+void entity_declarative_item(const token_set* stop);
+void block_declarative_item(const token_set* stop);
+void entity_statement(const token_set* stop);
+
+// Run when the temporary code stream of a unit is popped.
+void check_region_end(decl_list* region);
+
+}  // namespace tarn

@@ -1,0 +1,262 @@
+// Scopes and declarative regions: the duplicate check, the frame indexes
+// over shared lists, the two stacks and what clears them.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "analyzer/root_scope.h"
+#include "analyzer/scopes.h"
+#include "analyzer/visibility.h"
+#include "analyzer_fixture.h"
+
+namespace tarn::testing {
+namespace {
+
+class ScopesTest : public AnalyzerTest {
+protected:
+    ScopesTest() { init_root_scope(); }
+
+    // A node of `kind` owning a new region, pushed as the current region.
+    decl_node* open(int kind, int name = id_anonymous) {
+        decl_node* owner = new_node();
+        owner->name = name;
+        owner->kind = kind;
+        alloc_payload(owner);
+        decl_list* region = new_decl_list();
+        switch (kind) {
+            case kind_entity: owner->as<entity_payload>()->region = region; break;
+            case kind_architecture: owner->as<architecture_payload>()->region = region; break;
+            case kind_package: owner->as<package_payload>()->region = region; break;
+            case kind_subprogram: owner->as<subprogram_payload>()->region = region; break;
+            default: break;
+        }
+        push_scope(region, owner);
+        return owner;
+    }
+
+    static int count(const decl_list* list) {
+        int n = 0;
+        for (const decl_cell* c = list->first; c; c = c->next) ++n;
+        return n;
+    }
+
+    int id(const char* text) { return get_name_id(text); }
+};
+
+TEST_F(ScopesTest, DuplicateReportsOnceAndKeepsTheFirstDeclaration) {
+    open(kind_architecture);
+    int x = id("x");
+    decl_node* first = declare(x, kind_signal);
+    decl_node* second = declare(x, kind_signal);
+    EXPECT_EQ(output(), "Error C0039 : Duplicate definition of x.\n");
+    EXPECT_EQ(errors(), 1);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->name, x);            // unattached, but usable
+    EXPECT_EQ(count(current_decls()), 1);
+    EXPECT_EQ(lookup_ident(x), first);
+}
+
+TEST_F(ScopesTest, ArchitectureDeclarationsClashWithTheEntityRegion) {
+    open(kind_entity, id("e"));
+    declare(id("p"), kind_signal);
+    open(kind_architecture, id("a"));
+    declare(id("p"), kind_signal);
+    EXPECT_EQ(errors(), 1);
+
+    // Only a region directly above an entity's: not a process inside the
+    // architecture.
+    open(kind_process);
+    declare(id("p"), kind_signal);
+    EXPECT_EQ(errors(), 1);
+}
+
+TEST_F(ScopesTest, KindsThatMayShareAName) {
+    int lib = id("lib");
+    declare_new(lib, kind_library);
+    declare(lib, kind_entity);                       // an entity named like a library
+
+    open(kind_package);
+    int unit = id("u");
+    declare(unit, kind_primary_unit);
+    declare(unit, kind_secondary_unit);               // units clash only with their own kind
+    int c = id("c");
+    declare(c, kind_constant);
+    declare(c, kind_secondary_unit);
+    declare(id_anonymous, kind_constant);
+    declare(id_anonymous, kind_constant);             // the anonymous name never clashes
+    EXPECT_EQ(errors(), 0);
+
+    int v = id("v");
+    declare(v, kind_secondary_unit);
+    declare(v, kind_secondary_unit);
+    EXPECT_EQ(errors(), 1);
+}
+
+TEST_F(ScopesTest, FindDeclPrefersTheExpectedKind) {
+    decl_list* list = new_decl_list();
+    push_scope(list, nullptr);
+    int x = id("x");
+    decl_node* entity = declare_new(x, kind_entity);
+    decl_node* package = declare_new(x, kind_package);    // later: first in the list
+    EXPECT_EQ(find_decl(list, x), package);
+    {
+        ExpectedKind wanted(kind_entity);
+        EXPECT_EQ(find_decl(list, x), entity);
+        EXPECT_EQ(find_decl(list, id("y")), nullptr);
+    }
+    EXPECT_EQ(expected_kind(), no_expected_kind);
+    EXPECT_EQ(find_decl(nullptr, x), nullptr);
+}
+
+TEST_F(ScopesTest, ClearScopesLeavesTheRootAlone) {
+    decl_list* root = current_decls();
+    open(kind_entity);
+    open(kind_architecture);
+    push_use_scope(new_decl_list(), nullptr);
+    push_use_scope(new_decl_list(), nullptr);
+    push_use_scope(nullptr, nullptr);                 // ignored
+    EXPECT_EQ(scopes().use_depth, 2);
+    clear_scopes();
+    EXPECT_EQ(current_decls(), root);
+    EXPECT_EQ(scopes().open_top->outer, nullptr);
+    EXPECT_EQ(scopes().use_top, nullptr);
+    EXPECT_EQ(scopes().use_depth, 0);
+}
+
+TEST_F(ScopesTest, RestoreDropsTheUseFramesPushedSinceTheSave) {
+    decl_list* a = new_decl_list();
+    push_use_scope(a, nullptr);
+    {
+        UseScopeMark mark;
+        push_use_scope(new_decl_list(), nullptr);
+        {
+            UseScopeMark inner;
+            push_use_scope(new_decl_list(), nullptr);
+            EXPECT_EQ(scopes().use_depth, 3);
+        }
+        EXPECT_EQ(scopes().use_depth, 2);
+    }
+    EXPECT_EQ(scopes().use_depth, 1);
+    EXPECT_EQ(scopes().use_top->list, a);
+}
+
+TEST_F(ScopesTest, EachFrameKeepsItsOwnIndexOfASharedList) {
+    decl_node* package = open(kind_package, id("pkg"));
+    decl_list* region = current_decls();
+    int early = id("early");
+    int late = id("late");
+    decl_node* before = declare(early, kind_constant);
+    push_use_scope(region, package);              // the same list, use-visible too
+    decl_node* after = declare(late, kind_constant);  // through the open frame only
+
+    auto visible = [](int name) {
+        std::vector<decl_node*> found;
+        visible_iteration it;
+        for (decl_node* d = visible_begin(it, name); d; d = visible_next(it)) found.push_back(d);
+        return found;
+    };
+    EXPECT_EQ(visible(early), (std::vector<decl_node*>{before, before}));
+    EXPECT_EQ(visible(late), (std::vector<decl_node*>{after}));
+
+    // Walking whole lists sees the shared list's new member in both frames.
+    std::vector<decl_node*> all;
+    visible_all_iteration it;
+    for (decl_node* d = visible_all_begin(it, late); d; d = visible_all_next(it)) all.push_back(d);
+    EXPECT_EQ(all, (std::vector<decl_node*>{after, after}));
+
+    // add_decl enters through the innermost open frame holding the list.
+    decl_node* extra = new_node();
+    extra->name = id("extra");
+    add_decl(region, extra);
+    EXPECT_EQ(visible(extra->name), (std::vector<decl_node*>{extra}));
+    EXPECT_EQ(region->first->node, extra);
+}
+
+TEST_F(ScopesTest, BucketsListEarlierDeclarationsFirstAndLaterAddedOnesBeforeThem) {
+    // Names 1024 apart share a bucket.
+    decl_list* list = new_decl_list();
+    int x = id("x");
+    decl_node* n1 = new_node();
+    decl_node* n2 = new_node();
+    n1->name = n2->name = x;
+    n1->kind = n2->kind = kind_constant;
+    add_decl(list, n1);
+    add_decl(list, n2);                         // list: n2, n1
+    push_scope(list, nullptr);
+    decl_node* n3 = declare_new(x, kind_constant);
+    std::vector<decl_node*> order;
+    visible_iteration it;
+    for (decl_node* d = visible_begin(it, x); d; d = visible_next(it)) order.push_back(d);
+    EXPECT_EQ(order, (std::vector<decl_node*>{n3, n1, n2}));
+}
+
+TEST_F(ScopesTest, PackageBodyDeclarationsAreFlaggedAndCanBeDropped) {
+    open(kind_package);
+    decl_list* region = current_decls();
+    decl_node* visible = declare(id("a"), kind_constant);
+    decl_node* local;
+    {
+        PackageBodyScope body;
+        local = declare(id("b"), kind_constant);
+        declare_new(id("f"), kind_subprogram);
+    }
+    decl_node* after = declare(id("c"), kind_constant);
+    EXPECT_TRUE(local->flags & flag_body_local);
+    EXPECT_FALSE(after->flags & flag_body_local);
+    drop_body_decls(region);
+    EXPECT_EQ(count(region), 2);
+    EXPECT_EQ(region->first->node, after);
+    EXPECT_EQ(region->first->next->node, visible);
+}
+
+TEST_F(ScopesTest, OwnersAndRegionsOfNamedEntities) {
+    decl_node* entity = open(kind_entity, id("e"));
+    decl_node* signal = declare(id("s"), kind_signal);
+    EXPECT_EQ(scope_owner_of(signal), entity);
+    EXPECT_EQ(ident_scope(entity), current_decls());
+    EXPECT_EQ(ident_scope(nullptr), nullptr);
+    decl_list* list;
+    decl_node* owner;
+    top_scope(&list, &owner);
+    EXPECT_EQ(owner, entity);
+    EXPECT_EQ(list, current_decls());
+    EXPECT_EQ(scope_owner_of(error_nodes().error_type), nullptr);
+}
+
+TEST_F(ScopesTest, IdentScopeOfAKindWithoutRegionIsFatal) {
+    decl_node* constant = new_anon_node(kind_constant);
+    EXPECT_EXIT(ident_scope(constant), ::testing::ExitedWithCode(1), "");
+}
+
+// Lookups go through one bucket per frame: their cost does not grow with
+// the size of the visible regions.
+TEST_F(ScopesTest, LookupCostDoesNotGrowWithTheVisibleDeclarations) {
+    for (int i = 0; i < 200; ++i) {
+        open(kind_block);
+        declare(id(("nested" + std::to_string(i)).c_str()), kind_signal);
+    }
+    auto time_lookups = [&](int declarations) {
+        decl_list* list = new_decl_list();
+        for (int i = 0; i < declarations; ++i) {
+            decl_node* d = new_node();
+            d->name = id(("d" + std::to_string(declarations) + "_" + std::to_string(i)).c_str());
+            d->kind = kind_constant;
+            add_decl(list, d);
+        }
+        push_use_scope(list, nullptr);
+        int wanted = list->first->node->name;
+        auto start = std::chrono::steady_clock::now();
+        int found = 0;
+        for (int i = 0; i < 20000; ++i) found += lookup_ident(wanted) != nullptr;
+        auto took = std::chrono::steady_clock::now() - start;
+        pop_use_scope();
+        EXPECT_EQ(found, 20000);
+        return std::chrono::duration<double>(took).count();
+    };
+    double small = time_lookups(10);
+    double large = time_lookups(20000);
+    EXPECT_LT(large, small * 5 + 0.05);
+}
+
+}  // namespace
+}  // namespace tarn::testing

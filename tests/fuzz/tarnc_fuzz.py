@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Malformed sources end in diagnostics and a clean exit status.
+
+Feeds tarnc truncated, shuffled and otherwise mangled token streams of small
+design files and checks that every run ends with status 0 or 1 within the
+time limit, writes nothing on standard error (where the sanitizers report),
+leaves no temporary code file behind and keeps an object file only when it
+reports success.
+
+  tarnc_fuzz.py --tarnc PATH [--runs N] [--seed S]
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FIXTURES = [
+    "entity e is\nend e;\n\narchitecture a of e is\nbegin\nend a;\n",
+    "library std, work;\nuse work.all;\nentity Counter is\n  generic (n : integer := 8);\n"
+    "  port (clk : in bit; q : out bit_vector(7 downto 0));\nend entity Counter;\n"
+    "architecture rtl of counter is\n  signal s : bit;\n  group g : t (a, b);\nbegin\n"
+    "  s <= clk after 1 ns;\n  p : process (clk) begin\n    if clk = '1' then s <= '0'; end if;\n"
+    "  end process p;\nend architecture rtl;\n",
+    "entity toc is\nend;\narchitecture toc_v of toc is\nbegin\nend;\n"
+    "configuration c of toc is\n  for toc_v\n  end for;\nend c;\n"
+    "package p is\n  constant k : integer := 16#FF#;\nend p;\npackage body p is\nend p;\n",
+    "entity e is\n  port (a : in bit);\nbegin\n  assert a = '1' report \"x\" severity note;\n"
+    "  l : assert true;\nend e;\narchitecture a of work.e is begin end a;\n"
+    "architecture b of e is begin end b; -- comment\n",
+]
+
+JUNK = ["entity", "architecture", "of", "is", "begin", "end", ";", ":", "(", ")", ",", ".",
+        "library", "use", "all", "package", "body", "configuration", "group", "process",
+        "generic", "port", "\"", "'", "\\x\\", "\\", "#", "1e9", "16#F#", "2#1.1#", "x", "e",
+        "'0'", "\"str\"", "--", "\x1a", "\xff", "=>", "<=", "[", "]", "std", "work", "range"]
+
+TOKEN = re.compile(r"--[^\n]*|\"(?:[^\"\n]|\"\")*\"|'.'|\\[^\\\n]*\\|[A-Za-z][A-Za-z0-9_]*"
+                   r"|\d[\d_]*(?:#[0-9A-Fa-f_.]*#)?(?:\.\d+)?(?:[eE][-+]?\d+)?"
+                   r"|=>|<=|>=|/=|:=|\*\*|<>|\s+|.", re.S)
+
+
+# Records of the analyzer live until the program ends by design; leak
+# reports at exit would be noise.
+ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", ""))
+ENV.pop("VHDLPATH", None)
+
+
+def tokens(text):
+    return TOKEN.findall(text)
+
+
+def mutations(rng, runs):
+    """Yields (description, source bytes, extra options)."""
+    for i, fixture in enumerate(FIXTURES):
+        toks = tokens(fixture)
+        for k in range(0, len(toks), max(1, len(toks) // 12)):
+            yield f"fixture {i} cut at token {k}", "".join(toks[:k]), []
+    done = 0
+    while done < runs:
+        i = rng.randrange(len(FIXTURES))
+        toks = [t for t in tokens(FIXTURES[i]) if not t.isspace()]
+        how = rng.randrange(6)
+        if how == 0:        # shuffle a window
+            a = rng.randrange(len(toks))
+            b = min(len(toks), a + rng.randrange(2, 12))
+            window = toks[a:b]
+            rng.shuffle(window)
+            toks[a:b] = window
+        elif how == 1:      # drop tokens
+            for _ in range(rng.randrange(1, 6)):
+                if toks:
+                    del toks[rng.randrange(len(toks))]
+        elif how == 2:      # repeat a span
+            a = rng.randrange(len(toks))
+            toks[a:a] = toks[a:a + rng.randrange(1, 8)] * rng.randrange(1, 4)
+        elif how == 3:      # insert junk
+            for _ in range(rng.randrange(1, 6)):
+                toks.insert(rng.randrange(len(toks) + 1), rng.choice(JUNK))
+        elif how == 4:      # shuffle everything
+            rng.shuffle(toks)
+        else:               # cut and shuffle the tail
+            k = rng.randrange(len(toks))
+            tail = toks[k:]
+            rng.shuffle(tail)
+            toks = toks[:k] + tail[: rng.randrange(len(tail) + 1)]
+        sep = rng.choice([" ", "\n", " \n "])
+        options = rng.choice([[], [], ["-87"], ["-Owork.lib"], ["-noxilinx"]])
+        yield f"run {done} (fixture {i}, mutation {how}, options {options})", sep.join(toks), options
+        done += 1
+
+
+def check(tarnc, source, options, timeout):
+    d = tempfile.mkdtemp(prefix="tarnc-fuzz-")
+    try:
+        with open(os.path.join(d, "f.vhd"), "wb") as f:
+            f.write(source.encode("latin-1"))
+        proc = subprocess.run([tarnc] + options + ["f.vhd"], cwd=d, env=ENV,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        problems = []
+        if proc.returncode not in (0, 1):
+            problems.append(f"exit status {proc.returncode}")
+        if proc.stderr:
+            problems.append("stderr:\n" + proc.stderr.decode("latin-1")[-3000:])
+        left = sorted(n for n in os.listdir(d) if n.startswith("$$"))
+        if left:
+            problems.append(f"temporary files left: {left}")
+        if proc.returncode == 1 and os.path.exists(os.path.join(d, "f.an")):
+            problems.append("object file kept after errors")
+        return problems
+    except subprocess.TimeoutExpired:
+        return [f"no end within {timeout} s"]
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tarnc", required=True)
+    ap.add_argument("--runs", type=int, default=300)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--timeout", type=int, default=30)
+    args = ap.parse_args()
+    rng = random.Random(args.seed)
+    failures = 0
+    total = 0
+    for what, source, options in mutations(rng, args.runs):
+        total += 1
+        problems = check(os.path.abspath(args.tarnc), source, options, args.timeout)
+        if problems:
+            failures += 1
+            print(f"FAIL {what}\n--- source ---\n{source}\n--- problems ---")
+            print("\n".join(problems))
+            if failures >= 5:
+                break
+    print(f"{total - failures} of {total} runs ended cleanly")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
