@@ -60,6 +60,11 @@ public:
     // ------------------------------------------------ token sets
     TokenSetPool token_sets;
 
+    // ------------------------------------------------ static evaluation
+    // On: the globally static test (operators and generic constants count
+    // as static); off only inside locally_static.
+    bool global_static_mode = true;
+
     // ------------------------------------------------ object files
     std::FILE* current_object = nullptr;        // read by bscanf
 

@@ -10,6 +10,8 @@ namespace tarn {
 
 struct decl_list;
 struct decl_node;
+struct expr_node;
+struct value_record;
 
 class CoreHost {
 public:
@@ -51,8 +53,17 @@ public:
     // STANDARD starts with it); nothing by default.
     virtual void empty_library_lists() {}
 
+    // Static values for the constant folder. The value of a predefined
+    // attribute (LEFT, RIGHT, HIGH, LOW, LENGTH, the direction attribute,
+    // BEHAVIOR, STRUCTURE: `attribute` is its name id) of `prefix` for the
+    // dimension `parameter`; none when it is not static. None by default.
+    virtual value_record* attribute_value(int attribute, decl_node* prefix, expr_node* parameter);
+    // The constant value of a static array aggregate (kind 35) of a
+    // constrained array type; none by default.
+    virtual value_record* static_array_aggregate(decl_node* aggregate);
+
     // Still to come with later work: resolve_selected, name_prefix,
-    // reverse_chain, static_array_aggregate.
+    // reverse_chain.
 };
 
 }  // namespace tarn
