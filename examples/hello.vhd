@@ -1,2 +1,7 @@
 -- A first design file for the analyzer.
--- (Entities and architectures follow as the analyzer grows.)
+entity hello is
+end hello;
+
+architecture rtl of hello is
+begin
+end rtl;
