@@ -24,6 +24,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${ORV_I386_DIR}/run-i386)
 # into <binary dir>/fixtures/*.vx before <target>.
 function(orv_add_vx_fixtures target dir)
   file(GLOB descriptions CONFIGURE_DEPENDS ${dir}/*.py)
+  # Assembly shared by several descriptions.
+  file(GLOB shared_sources CONFIGURE_DEPENDS ${dir}/*.s)
   set(outputs)
   set(builder ${CMAKE_SOURCE_DIR}/tests/vxbuild/vxbuild.py)
   foreach(desc IN LISTS descriptions)
@@ -32,7 +34,7 @@ function(orv_add_vx_fixtures target dir)
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fixtures
       COMMAND ${Python3_EXECUTABLE} ${builder} ${desc} -o ${out}
-      DEPENDS ${desc} ${builder} ${CMAKE_SOURCE_DIR}/kernel/vx_abi.h
+      DEPENDS ${desc} ${builder} ${CMAKE_SOURCE_DIR}/kernel/vx_abi.h ${shared_sources}
       COMMENT "Building fixture ${stem}.vx")
     list(APPEND outputs ${out})
   endforeach()

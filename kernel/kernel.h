@@ -30,6 +30,14 @@ enum SimState : uint32_t {
     STATE_COMPLETE = 7,
 };
 
+// State of the kernel's parts that need the definitions above.
+#include "event_queue.h"
+#include "kernel_init.h"
+#include "processes.h"
+#include "signal_api.h"
+#include "signals.h"
+#include "sim_cycle.h"
+
 // Program-wide settings from the command line (batch) or the front end.
 struct SimSettings {
     bool verbose_time = false;       // -V: print the time at each advance
@@ -74,6 +82,12 @@ struct Kernel {
     SimtypeState types;              // its type descriptors
     DebugLineState debug_lines;      // its debug line tables
     ImportedWords imported;          // kernel words bound by data imports
+    EventQueueState queue;           // the event queue and its record pools
+    SignalState signals;             // deferred assignments, changed signals
+    ProcessState processes;          // processes, waits, run lists, the switch
+    CycleState cycle;                // the simulation cycle and its requests
+    InitState init;                  // kernel initialisation
+    ApiState api;                    // result texts of the command layer
 };
 
 Kernel& kernel();

@@ -45,3 +45,11 @@ PENDING int add_kwatch(interface_t*, int)
 }
 
 PENDING void remove_kwatch(const char*, int) {}
+
+PENDING void record_history() {}
+
+PENDING void restart_kwatches() {}
+
+PENDING void read_setup_file(const char*, int) {}
+
+PENDING void rearm_breakpoints() {}

@@ -162,4 +162,92 @@ enum TypeKind : uint32_t {
     TK_FILE = 17,
 };
 
+// Records that compiled code reads or writes directly; the kernel checks
+// its structures against these offsets.
+
+// The process record (sim_process).
+enum ProcessField : uint32_t {
+    PROC_FLAGS = 0,
+    PROC_CONTINUATION = 4,
+    PROC_WAKE_TIME = 8,                  // sim_time; relative timeout for wait_header
+    PROC_SENSITIVITY = 16,
+    PROC_EXIT_ADDRESS = 20,
+    PROC_RESUME_CELL = 24,
+    PROC_SAVED_SIZE = 28,
+    PROC_SAVED_BUFFER = 32,
+    PROC_INLINE_WORD = 36,
+    PROC_INSTANCE = 40,
+    PROC_ENTRIES = 44,
+    PROC_QUEUE_PREV = 48,
+    PROC_QUEUE_NEXT = 52,
+    PROC_SIZE = 56,
+};
+
+// Flags of a process record.
+enum ProcessFlag : uint32_t {
+    PF_TIMED = 1,
+    PF_WAITING = 2,
+    PF_ONE_SHOT = 4,
+    PF_POSTPONED = 8,
+    PF_MARK = 128,
+};
+
+// The transaction record; a value of more than 4 bytes continues past
+// TRANS_SIZE - 4 in a record of TRANS_SIZE - 4 + size bytes.
+enum TransactionField : uint32_t {
+    TRANS_TIME = 0,                      // sim_time; relative while prepared
+    TRANS_REPEAT = 8,                    // sim_time
+    TRANS_SPARE = 16,
+    TRANS_FLAGS = 20,
+    TRANS_VALUE_SIZE = 24,
+    TRANS_VALUE = 28,
+    TRANS_TARGET = 32,
+    TRANS_FLAG_PLACE = 36,
+    TRANS_ATTRIBUTE_PLACE = 40,
+    TRANS_SECOND_SIGNAL = 44,
+    TRANS_EVENT_LIST = 48,
+    TRANS_ACTIVE_LIST = 52,
+    TRANS_PREV = 56,
+    TRANS_NEXT = 60,
+    TRANS_CHAIN_PREV = 64,
+    TRANS_CHAIN_NEXT = 68,
+    TRANS_TIME_NODE = 72,
+    TRANS_INLINE_VALUE = 76,
+    TRANS_SIZE = 80,
+};
+
+// Flags of transactions and deferred assignments; the attribute-record
+// kind (1 to 7) sits at TF_KIND_SHIFT.
+enum TransactionFlag : uint32_t {
+    TF_TRANSPORT = 1,
+    TF_ZERO_DELAY = 2,
+    TF_NULL = 4,
+    TF_MARKER = 8,
+    TF_CONNECTING = 16,
+    TF_REPEAT = 256,
+    TF_KIND_SHIFT = 16,
+};
+
+// The deferred-assignment record that import 2 points at.
+enum DeferredField : uint32_t {
+    DEFER_FLAGS = 0,
+    DEFER_VALUE_SIZE = 4,
+    DEFER_TARGET = 8,
+    DEFER_FLAG_PLACE = 12,
+    DEFER_ATTRIBUTE_PLACE = 16,
+    DEFER_SECOND_SIGNAL = 20,
+    DEFER_VALUE = 24,
+    DEFER_INLINE_VALUE = 28,
+    DEFER_EVENT_LIST = 32,
+    DEFER_SET_LINK = 36,
+    DEFER_SIZE = 40,
+};
+
+// Bits of a signal's flag byte.
+enum SignalBit : uint32_t {
+    SB_ACTIVE = 1,
+    SB_EVENT = 2,
+    SB_CONNECTED = 8,
+};
+
 }  // namespace vx
