@@ -269,7 +269,8 @@ void apply_transaction(transaction* t)
     apply_value(t->flags, t->size, t->value, t->target, t->flag_place, t->attribute_place, t->second_signal,
                 t->event_list, true);
     schedule_list(t->active_list);
-    if (t->flags & vx::TF_REPEAT) {
+    // A period of 0 would bring the stimulus back at the same time for ever.
+    if ((t->flags & vx::TF_REPEAT) && t->repeat) {
         transaction* again = take_transaction(4);
         std::memcpy(static_cast<void*>(again), t, sizeof(transaction));
         again->value = again->inline_data();

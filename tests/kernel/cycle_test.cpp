@@ -112,6 +112,38 @@ TEST(SimulationCycle, ATransactionAndATimeoutAtOneTimeAreOneTimeStep)
     EXPECT_EQ(kernel().cycle.previous_time, 10000000u);
 }
 
+TEST(SimulationCycle, AStoppedRunGoesOnWithTheInterruptedDelta)
+{
+    RunningDesign d("cycle_order.vx");
+    CycleState& c = kernel().cycle;
+    c.step_request = true;  // a stop after every process
+    run_for(20000000);
+    EXPECT_EQ(sim_now(), 0u) << "stopped after the first process, at time 0";
+    EXPECT_EQ(kernel().state, STATE_READY);
+    run_for(0);
+    EXPECT_EQ(sim_now(), 0u) << "no time to advance";
+    run_for(10000000);
+    EXPECT_EQ(sim_now(), 10000000u);
+    EXPECT_EQ(d.output(), "(top.vhd:6) Report note: B\n") << "stopped inside the delta at 10 ns";
+    c.step_request = false;
+    run_for(10000000);
+    EXPECT_EQ(sim_now(), 20000000u);
+    EXPECT_EQ(d.output(), "(top.vhd:6) Report note: B\n(top.vhd:5) Report note: A\n"
+                          "(top.vhd:9) Report note: count\n");
+}
+
+TEST(SimulationCycle, RunningToTheNextProcessStopsBeforeResumingIt)
+{
+    RunningDesign d("cycle_clock.vx");
+    run_to_next_process();
+    EXPECT_EQ(sim_now(), 5000000u);
+    ASSERT_NE(kernel().processes.current, nullptr);
+    EXPECT_EQ(*place_of("top.clk"), 1);
+    sim_time next;
+    next_event_time(&next);
+    EXPECT_EQ(next, ~sim_time(0)) << "the clock process has not run yet: nothing is queued";
+}
+
 TEST(SignalApi, ExactTimeTexts)
 {
     const std::pair<sim_time, const char*> cases[] = {

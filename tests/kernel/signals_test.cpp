@@ -242,3 +242,58 @@ TEST(SignalAssignment, ImmediateAssignmentsApplyAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SignalAssignment, AGlitchIsReportedAndMarkedWithX)
+{
+    SchedulerScope scope;
+    scope.set_now(10000000);
+    Bit s{2, 0};  // std_logic '0'
+    auto word = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+    uint32_t record[7] = {word(&s.value), word(&s.value), word(&s.flags), ~0u, ~0u, word(active_list), 1};
+    // Scheduled '0' at 20 ns, glitch time 15 ns.
+    uint8_t glitch[17] = {};
+    sim_time scheduled = 20000000, glitch_time = 15000000;
+    std::memcpy(glitch, &scheduled, 8);
+    std::memcpy(glitch + 8, &glitch_time, 8);
+    glitch[16] = 2;
+    schedule_transaction(prepared(s, 2, 10000000));
+    std::string port = "q";
+    uint32_t name[5] = {word(port.data()), 1, 1, 1, 1};
+    const sim_time delay = 12000000;
+    VitalGlitch(record, glitch, name, 3, &delay, 0, 1, 1, 1);
+    EXPECT_EQ(test_front_end().output,
+              "Report warning: VitalGlitch: GLITCH Detected on port q ; Preempted Future Value := 0 @ 15ns; "
+              "Newly Scheduled Value := 1 @ 22ns;\n");
+    transaction* x = event_queue().head;
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->time, 15000000u);
+    EXPECT_EQ(x->value[0], 1) << "'X'";
+    ASSERT_NE(x->next, nullptr);
+    EXPECT_EQ(x->next->time, 22000000u);
+    EXPECT_EQ(x->next->value[0], 3);
+    EXPECT_TRUE(x->next->flags & vx::TF_TRANSPORT);
+    EXPECT_EQ(x->next->next, nullptr) << "the pending '0' is preempted";
+    std::memcpy(&scheduled, glitch, 8);
+    EXPECT_EQ(scheduled, 22000000u);
+    EXPECT_EQ(glitch[16], 3);
+}
+
+TEST(SignalAssignment, DepositedValuesApplyInTheNextDelta)
+{
+    SchedulerScope scope;
+    uint8_t place[12] = {};  // a 4-byte value, its flag byte at 8
+    interface_t* node = new_signal(place, kernel().hierarchy.empty_list, active_list);
+    deposit_value(node, 0x01020304);
+    EXPECT_EQ(scheduled(), std::vector<uint32_t>{0x1000});
+    apply_deferred_assignments();
+    uint32_t v;
+    std::memcpy(&v, place, 4);
+    EXPECT_EQ(v, 0x01020304u);
+    clear_changed_signals();
+    free(node->desc);
+    free(node);
+}
+
+}  // namespace

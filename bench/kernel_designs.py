@@ -1,0 +1,177 @@
+"""Kernel benchmark designs, as simulation executables (built with the test
+fixture builder from i386 assembly) and as VHDL for a peer simulator.
+
+  delta N   N processes each toggle their own signal in every delta, 100
+            deltas in a row, then wait 1 ns (zero-delay assignments)
+  clock N   N processes each toggle their own signal every ns
+            (s <= not s after 1 ns; wait on s)
+  ring N    N processes pass one event around a ring, one hop per ns
+
+Every toggle is one event and one process switch.
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "vxbuild"))
+import vxbuild  # noqa: E402
+
+MACROS = open(os.path.join(HERE, "..", "tests", "kernel", "fixtures", "design_macros.s")).read()
+NS = 1000000
+DELTAS = 100
+
+
+def _signals(n):
+    out = []
+    for i in range(n):
+        out.append(f"s{i}: .byte 0\nf{i}: .byte 0\n")
+    out.append(".align 4\n")
+    for i in range(n):
+        out.append(f"l{i}: .long s{i}, 0\n")
+    return out
+
+
+def delta_vx(n):
+    asm = _signals(n)
+    asm += [f"c{i}: .long 0\n" for i in range(n)]
+    asm.append(".text\n")
+    for i in range(n):
+        asm.append(f"""
+start{i}:
+        BEGIN_CODE
+        WAIT run{i}, no_list, {NS}, 0
+        END_CODE
+run{i}:
+        BEGIN_CODE
+        inc dword ptr [c{i}]
+        cmp dword ptr [c{i}], {DELTAS}
+        ja 1f
+        movzx ebx, byte ptr [s{i}]
+        xor ebx, 1
+        ASSIGN s{i}, f{i}, 0, 0, 0x10002
+        WAIT run{i}, l{i}
+        END_CODE
+1:      mov dword ptr [c{i}], 0
+        WAIT run{i}, no_list, {NS}, 0
+        END_CODE
+""")
+    vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"delta {n}")
+    vx.start1 = [f"start{i}" for i in range(n)]
+    return vx.build()
+
+
+def clock_vx(n):
+    asm = _signals(n) + [".text\n"]
+    for i in range(n):
+        asm.append(f"""
+p{i}:
+        BEGIN_CODE
+        movzx ebx, byte ptr [s{i}]
+        xor ebx, 1
+        SCHEDULE s{i}, f{i}, {NS}
+        WAIT p{i}, l{i}
+        END_CODE
+""")
+    vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"clock {n}")
+    vx.start1 = [f"p{i}" for i in range(n)]
+    return vx.build()
+
+
+def ring_vx(n):
+    asm = _signals(n) + [".text\n"]
+    # Process 0 starts the event; process i follows s(i-1).
+    for i in range(n):
+        prev = (i - 1) % n
+        first = ""
+        if i == 0:
+            first = f"""
+start0:
+        BEGIN_CODE
+        mov ebx, 1
+        SCHEDULE s0, f0, {NS}
+        WAIT p0, l{prev}
+        END_CODE
+"""
+        asm.append(first + f"""
+p{i}:
+        BEGIN_CODE
+        movzx ebx, byte ptr [s{i}]
+        xor ebx, 1
+        SCHEDULE s{i}, f{i}, {NS}
+        WAIT p{i}, l{prev}
+        END_CODE
+""")
+    vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"ring {n}")
+    vx.start1 = ["start0"] + [f"wait{i}" for i in range(1, n)]
+    # Processes 1 .. n-1 start by waiting on their predecessor.
+    vx.asm += "".join(f"""
+wait{i}:
+        BEGIN_CODE
+        WAIT p{i}, l{i - 1}
+        END_CODE
+""" for i in range(1, n))
+    return vx.build()
+
+
+def delta_vhdl(n):
+    return f"""entity top is end entity;
+architecture bench of top is
+begin
+  gen: for i in 0 to {n - 1} generate
+    signal s : bit := '0';
+  begin
+    process
+    begin
+      wait for 1 ns;
+      for k in 1 to {DELTAS} loop
+        s <= not s;
+        wait on s;
+      end loop;
+    end process;
+  end generate;
+end architecture;
+"""
+
+
+def clock_vhdl(n):
+    return f"""entity top is end entity;
+architecture bench of top is
+begin
+  gen: for i in 0 to {n - 1} generate
+    signal s : bit := '0';
+  begin
+    process
+    begin
+      s <= not s after 1 ns;
+      wait on s;
+    end process;
+  end generate;
+end architecture;
+"""
+
+
+def ring_vhdl(n):
+    return f"""entity top is end entity;
+architecture bench of top is
+  signal s : bit_vector(0 to {n - 1}) := (others => '0');
+begin
+  first: process
+  begin
+    s(0) <= '1' after 1 ns;
+    loop
+      wait on s({n - 1});
+      s(0) <= not s(0) after 1 ns;
+    end loop;
+  end process;
+  gen: for i in 1 to {n - 1} generate
+    process
+    begin
+      wait on s(i - 1);
+      s(i) <= not s(i) after 1 ns;
+    end process;
+  end generate;
+end architecture;
+"""
+
+
+DESIGNS = {"delta": (delta_vx, delta_vhdl), "clock": (clock_vx, clock_vhdl), "ring": (ring_vx, ring_vhdl)}
