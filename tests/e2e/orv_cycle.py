@@ -49,6 +49,8 @@ CASES = [
          stdin=tcl("puts [simfor 20ns]", "puts [value top.clk]", "puts [simfor 5ns]", "puts [value top.clk]",
                    "puts [value top.nosuch]"),
          stdout="20 ns\n'0'\n25 ns\n'1'\ntop.nosuch not found\n"),
+    Case("the Tk shell runs the same kernel", run=["orvrun", "-q", "D.vx"], files=design("cycle_clock"),
+         display=True, stdin=tcl("puts [simfor 20ns]", "puts [value top.clk]", "exit"), stdout="20 ns\n'0'\n"),
     Case("values of vectors and their elements", run=RUN, files=design("cycle_clock"),
          stdin=tcl("puts [value top.v]", "puts [value top.v(1)]", "puts [value {  top.V(2)}]"),
          stdout="'1' '0' '1' '1'\n'0'\n'1'\n"),
