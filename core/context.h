@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "core/object_reader.h"
 #include "core/standard.h"
 #include "core/token_set.h"
 
@@ -67,6 +68,7 @@ public:
 
     // ------------------------------------------------ object files
     std::FILE* current_object = nullptr;        // read by bscanf
+    ObjectReaderState reader;                   // object-file and code-stream readers
 
     // ------------------------------------------------ code stream and object writer
     std::FILE* code_stream = nullptr;           // where the code-stream writers write
