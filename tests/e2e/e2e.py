@@ -16,6 +16,7 @@ import argparse
 import dataclasses
 import fnmatch
 import importlib.util
+import inspect
 import os
 import shutil
 import subprocess
@@ -37,7 +38,8 @@ class Case:
     present: list = dataclasses.field(default_factory=list)
     absent: list = dataclasses.field(default_factory=list)  # glob patterns
     bytes: dict = dataclasses.field(default_factory=dict)   # name -> [(offset, "hex bytes")]
-    check: Optional[Callable] = None   # check(dir) -> None, raises AssertionError
+    check: Optional[Callable] = None   # check(dir[, bindir]) -> None, raises AssertionError
+    file_size_limit: Optional[int] = None   # bytes a written file may reach (writes beyond fail)
     timeout: int = 60
     display: bool = False          # run under a virtual X display (xvfb-run -a)
 
@@ -64,6 +66,19 @@ def diff_text(expected, actual):
     import difflib
     return "".join(difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
                                         "expected", "actual"))
+
+
+def limits(case):
+    """The resource limits of a case's program, set in the child before it starts."""
+    if case.file_size_limit is None:
+        return None
+
+    def apply():
+        import resource
+        import signal
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)   # a write beyond the limit fails instead
+        resource.setrlimit(resource.RLIMIT_FSIZE, (case.file_size_limit, case.file_size_limit))
+    return apply
 
 
 def run_case(case, mod, bindir):
@@ -93,7 +108,7 @@ def run_case(case, mod, bindir):
         proc = subprocess.run(prefix + [prog] + argv[1:], cwd=os.path.join(d, case.cwd), env=env,
                               input=(case.stdin or "").encode("latin-1"),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=case.timeout)
+                              timeout=case.timeout, preexec_fn=limits(case))
         out = proc.stdout.decode("latin-1")
         problems = []
         want = subst(case.stdout, mod, d)
@@ -123,7 +138,10 @@ def run_case(case, mod, bindir):
                     problems.append(f"{name} at {off}: {got.hex(' ')} != {want_b.hex(' ')}")
         if case.check and not problems:
             try:
-                case.check(d)
+                if len(inspect.signature(case.check).parameters) >= 2:
+                    case.check(d, bindir)
+                else:
+                    case.check(d)
             except AssertionError as e:
                 problems.append(f"check failed: {e}")
         if problems:
