@@ -7,6 +7,7 @@
 #include "analyzer/design_file.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/parser_sets.h"
+#include "analyzer/range_queries.h"
 #include "analyzer/root_scope.h"
 #include "analyzer/scanner.h"
 #include "analyzer/stand_ins.h"

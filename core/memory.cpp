@@ -193,4 +193,9 @@ decl_cell* reverse_list(decl_cell* first) {
     return reversed;
 }
 
+char* new_text(const char* text) {
+    std::size_t n = std::strlen(text) + 1;
+    return static_cast<char*>(std::memcpy(mem_alloc(n), text, n));
+}
+
 }  // namespace tarn

@@ -491,6 +491,8 @@ void* pool_alloc(std::size_t size);
 // pool_alloc when the pool switch is on, else zalloc.
 void* mem_alloc(std::size_t size);
 template <class T> T* alloc_record() { return static_cast<T*>(mem_alloc(sizeof(T))); }
+// A NUL-terminated copy of `text` from mem_alloc (texts of value records).
+char* new_text(const char* text);
 
 // First chunk of the pool and the payload size table; once at start-up.
 void init_pools();

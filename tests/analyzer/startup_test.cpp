@@ -59,12 +59,15 @@ TEST_F(StartupTest, RootScopeHoldsThePlaceholders) {
     std::vector<int> kinds;     // of the anonymous nodes; STANDARD adds named ones
     for (decl_cell* c = e.root_region->first; c; c = c->next)
         if (c->node->name == id_anonymous) kinds.push_back(c->node->kind);
-    // Newest first.
-    EXPECT_EQ(kinds, (std::vector<int>{kind_attribute, kind_secondary_unit, kind_package,
+    // Newest first: the assertion defaults (the last takes error_constant's
+    // place), then the placeholders.
+    EXPECT_EQ(kinds, (std::vector<int>{kind_constant, kind_constant, kind_constant,
+                                       kind_attribute, kind_secondary_unit, kind_package,
                                        kind_entity, kind_constant, kind_variable, kind_signal,
                                        kind_component, kind_subprogram}));
-    EXPECT_STREQ(e.error_constant->as<value_record>()->text, "unknown");
-    EXPECT_EQ(e.error_entity->as<entity_payload>()->name_constant, e.error_constant);
+    EXPECT_STREQ(e.error_constant->as<value_record>()->text, "dummy_string");
+    EXPECT_STREQ(e.error_entity->as<entity_payload>()->name_constant->as<value_record>()->text,
+                 "unknown");
 }
 
 }  // namespace
