@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "analyzer/range_queries.h"
 #include "analyzer/stand_ins.h"
 
 namespace tarn {
@@ -33,7 +34,11 @@ decl_node* AnalyzerHost::lookup_subprogram(int name, int profile) {
 }
 decl_node* AnalyzerHost::lookup_defined(int name) { return tarn::lookup_defined(name); }
 decl_node* AnalyzerHost::error_type() { return error_nodes().error_type; }
+decl_node* AnalyzerHost::error_interface() { return error_nodes().error_interface; }
 void AnalyzerHost::empty_library_lists() { empty_visible_libraries(); }
+value_record* AnalyzerHost::attribute_value(int attribute, decl_node* prefix, expr_node* parameter) {
+    return attribute_value_by_id(attribute, prefix, parameter);
+}
 
 AnalyzerContext::AnalyzerContext() { core.host = &host; }
 

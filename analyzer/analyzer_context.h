@@ -6,14 +6,18 @@
 // work on the installed context. Tests install a fresh one per test.
 #pragma once
 
+#include "analyzer/associations.h"
 #include "analyzer/code_files.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/driver.h"
 #include "analyzer/entity_architecture.h"
+#include "analyzer/expression_state.h"
 #include "analyzer/parser_sets.h"
 #include "analyzer/root_scope.h"
 #include "analyzer/scanner.h"
 #include "analyzer/scopes.h"
+#include "analyzer/statement_state.h"
+#include "analyzer/type_relations.h"
 #include "analyzer/visibility.h"
 #include "core/context.h"
 #include "core/host.h"
@@ -39,7 +43,9 @@ public:
     decl_node* lookup_subprogram(int name, int profile) override;
     decl_node* lookup_defined(int name) override;
     decl_node* error_type() override;
+    decl_node* error_interface() override;
     void empty_library_lists() override;
+    value_record* attribute_value(int attribute, decl_node* prefix, expr_node* parameter) override;
 };
 
 class AnalyzerContext {
@@ -61,6 +67,10 @@ public:
     ScopeState scopes;
     VisibilityState visibility;
     DesignUnitState units;
+    TypeContext type_context;
+    ExpressionState expressions;
+    StatementState statements;
+    AssociationState associations;
     bool aborting = false;      // the abort path has started
 };
 

@@ -5,12 +5,20 @@
 #include <string>
 
 #include "analyzer/analyzer_context.h"
+#include "analyzer/call_name_checks.h"
 #include "analyzer/code_files.h"
+#include "analyzer/concurrent_statements.h"
 #include "analyzer/diagnostics.h"
+#include "analyzer/object_declarations.h"
 #include "analyzer/parser_primitives.h"
 #include "analyzer/parser_sets.h"
+#include "analyzer/names.h"
+#include "analyzer/type_declarations.h"
+#include "analyzer/procedure_calls.h"
+#include "analyzer/process_statement.h"
 #include "analyzer/scopes.h"
 #include "analyzer/stand_ins.h"
+#include "analyzer/statement_state.h"
 #include "analyzer/visibility.h"
 #include "core/code_stream.h"
 #include "core/files.h"
@@ -288,6 +296,12 @@ void entity_declarative_item(const token_set* stop) {
     switch (token_kind()) {
         case kw_group: unsupported_group(); break;
         case kw_use: add_use_clause(stop); break;
+        case kw_type: type_declaration(stop); break;
+        case kw_subtype: subtype_declaration(stop); break;
+        case kw_constant: constant_declaration(stop); break;
+        case kw_signal: signal_declaration(stop); break;
+        case kw_shared: variable_declaration(stop); break;
+        case kw_file: file_declaration(stop); break;
         default: declarative_item(stop); break;
     }
 }
@@ -296,17 +310,18 @@ void block_declarative_item(const token_set* stop) { entity_declarative_item(sto
 
 void entity_statement(const token_set* stop) {
     const char* non_passive = "C0060 : Non-passive process declaration in entity statement part";
+    statements().postponed = false;
     switch (token_kind()) {
         case kw_process:
-            if (!process_statement(-1, stop)) print_error(non_passive);
+            if (!process_statement(id_anonymous, stop)) print_error(non_passive);
             break;
-        case kw_assert: concurrent_assertion(-1, stop); break;
+        case kw_assert: concurrent_assertion_statement(stop); break;
         case tok_name: {
             LocalSet local;
             build(local, stop, {}, {tok_colon, tok_lparen, tok_semicolon});
             int name = accept_identifier(local);
             if (token_kind() != tok_colon) {
-                procedure_call_rest(name, stop);
+                concurrent_call_by_id(name, stop);
                 break;
             }
             {
@@ -315,9 +330,9 @@ void entity_statement(const token_set* stop) {
                 expect(tok_colon, after);
             }
             if (token_kind() == kw_assert)
-                concurrent_assertion(name, stop);
+                labelled_concurrent_assertion(name, stop);
             else if (token_kind() == tok_name)
-                concurrent_procedure_call(name, stop);
+                concurrent_procedure_call(stop);
             else if (token_kind() == kw_process && !process_statement(name, stop))
                 print_error(non_passive);
             break;

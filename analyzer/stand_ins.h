@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "analyzer/names.h"
+#include "analyzer/visibility.h"
+#include "core/signals_read.h"
 #include "core/token_set.h"
 
 namespace tarn {
@@ -17,34 +20,10 @@ struct item_cell;
 struct use_item;
 struct value_record;
 
-// ------------------------------------------------ assertion defaults
-// Default report and severity expressions of assertions.
-void init_assertion_defaults();
-
 // ------------------------------------------------ library index
 // Library index update after an error-free analysis with -O.
 void update_library_index(const std::string& index_name, const std::string& object_path,
                           decl_list* root);
-
-// ------------------------------------------------ type relations
-struct context_cell {
-    decl_node* type;
-    context_cell* next;
-};
-decl_node* element_base_type(decl_node* type);
-bool is_compatible(decl_node* a, decl_node* b);
-bool is_related(decl_node* a, decl_node* b);
-bool type_accepts(decl_node* context, decl_node* type);
-decl_node* ident_type(decl_node* node);
-decl_node* resolve_selected(decl_node* node);
-decl_node* name_prefix(decl_node* node);
-void push_context_type(decl_node* type);
-decl_node* pop_context_type();
-const context_cell* context_types();     // top first
-
-// ------------------------------------------------ signals read by expressions
-// The object a name denotes (its innermost prefix).
-decl_node* name_object(decl_node* name);
 
 // ------------------------------------------------ design libraries
 struct library_entry {
@@ -63,27 +42,53 @@ use_item* use_clause(const token_set* stop);
 void add_use_clause(const token_set* stop);
 
 // ------------------------------------------------ names
-decl_node* name(const token_set* stop);
-void report_undefined(const char* word);
+// name and report_undefined: analyzer/names.h.
+// The static name checks: the name, or what replaces it.
+decl_node* check_name(decl_node* name);
+// signature: [ type marks [ return type mark ] ].
+signature_record parse_signature(const token_set* stop);
+// Records a package as used by the current design unit.
+void add_unit_use(decl_node* package);
+// Loads a unit of a library, or all its units, on demand.
+void load_unit(decl_node* library, int unit);
+void load_library(decl_node* library);
 
-// ------------------------------------------------ interface lists
-item_cell* interface_list(int default_kind, const token_set* stop);
-
-// ------------------------------------------------ declarations and statements
+// ------------------------------------------------ declarations
+// Subprograms, aliases, attributes and the other items without their rule.
 void declarative_item(const token_set* stop);
-void concurrent_statement(const token_set* stop);
-// False when the process is not passive.
-bool process_statement(int label, const token_set* stop);
-void concurrent_assertion(int label, const token_set* stop);
-// A concurrent procedure call at its name; procedure_call_rest after it.
-void concurrent_procedure_call(int label, const token_set* stop);
-void procedure_call_rest(int name, const token_set* stop);
+
+// ------------------------------------------------ blocks, generate statements, instances
+void block_statement(int label, const token_set* stop);
+void generate_statement(int label, const token_set* stop);
+void component_instantiation_statement(int label, const token_set* stop);
+// An instance of `component` named by `label` (126 for none), at the
+// token after the component's name.
+void component_instance(int label, decl_node* component, const token_set* stop);
+
+// ------------------------------------------------ aggregates and choices
+struct choice_record;
+// choice { | choice } of a case alternative or selected waveform.
+choice_record* choices(decl_node* selector_type, const token_set* stop);
+// "(" already consumed: an aggregate at `others` or a named association.
+decl_node* aggregate(const token_set* stop);
+// The rest of an aggregate whose first expression is parsed.
+decl_node* aggregate_after_first(expr_node* first, decl_node* first_type, const token_set* stop);
+// An aggregate used as an assignment target, at its "(".
+decl_node* aggregate_target(const token_set* stop);
 
 // ------------------------------------------------ static evaluation
 // The static value of an expression, or none when it is not static.
 value_record* static_value_of(expr_node* expr);
-// True when a type is, or has an element that is, an unconstrained array.
-bool contains_unconstrained(decl_node* type);
+
+// ------------------------------------------------ attributes
+// The checks of a predefined attribute name; the node, or what replaces it.
+decl_node* check_attribute(decl_node* name, decl_node* parameter_type);
+// The result type of an attribute name.
+decl_node* attrib_type(decl_node* name);
+
+// ------------------------------------------------ packages
+// On while a package declaration or a package body is analyzed.
+bool in_package_switch();
 
 // ------------------------------------------------ component binding
 // Binds the component instances of an architecture; false when one stays

@@ -3,6 +3,7 @@
 #include "analyzer/analyzer_context.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/stand_ins.h"
+#include "analyzer/type_relations.h"
 #include "core/files.h"
 #include "core/standard.h"
 

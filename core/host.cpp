@@ -35,6 +35,8 @@ decl_node* CoreHost::lookup_defined(int) { fatal("C0034 : Internal error: lookup
 
 decl_node* CoreHost::error_type() { fatal("C0034 : Internal error: error_type"); }
 
+decl_node* CoreHost::error_interface() { fatal("C0034 : Internal error: error_interface"); }
+
 value_record* CoreHost::attribute_value(int, decl_node*, expr_node*) { return nullptr; }
 
 value_record* CoreHost::static_array_aggregate(decl_node*) { return nullptr; }

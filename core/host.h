@@ -49,6 +49,9 @@ public:
 
     // The type that matches every type, given to what has no proper type.
     virtual decl_node* error_type();
+    // The placeholder interface object that stands for a name that denotes
+    // no object.
+    virtual decl_node* error_interface();
     // Empties the host's lists of visible and opened libraries (the build of
     // STANDARD starts with it); nothing by default.
     virtual void empty_library_lists() {}

@@ -31,12 +31,33 @@ FIXTURES = [
     "entity e is\n  port (a : in bit);\nbegin\n  assert a = '1' report \"x\" severity note;\n"
     "  l : assert true;\nend e;\narchitecture a of work.e is begin end a;\n"
     "architecture b of e is begin end b; -- comment\n",
+    "entity m is\n  port (a, b : in bit; y : out bit);\nend m;\narchitecture rtl of m is\n"
+    "  signal t : bit;\n  type ip is access integer;\nbegin\n"
+    "  t <= a when b = '1' else unaffected;\n  postponed y <= transport t after 1 ns, '0' after 2 ns;\n"
+    "  assert t = a;\n  p : process (a) variable n : integer := 0; variable x : ip;\n  begin\n"
+    "    l : for i in 1 to 3 loop next l when i = 2; exit; end loop l;\n"
+    "    while n < 3 loop n := integer(real(n) + 1.0); end loop;\n"
+    "    if a = '1' then y <= b; elsif b = '1' then null; else report \"x\"; end if;\n"
+    "    x := new integer'(n); deallocate(x); wait on t until t = '1' for 1 ns;\n"
+    "  end process p;\nend rtl;\n",
+    "entity d is\n  generic (w : integer := 2 ** 4 - 1);\nend d;\narchitecture a of d is\n"
+    "  type st is (idle, 'x', busy);\n  type sm is range 0 to 15;\n  type ra is range -1.0 to 1.0;\n"
+    "  type ln is range 0 to 1000 units um; mm = 1000 um; end units;\n"
+    "  type rc is record a, b : sm; s : string(1 to 3); end record rc;\n  type pt is access rc;\n"
+    "  type fl is file of integer;\n  type ar is array (st range <>, sm range <>) of bit;\n"
+    "  subtype by is bit_vector(7 downto 0);\n  subtype nb is natural range 1 to w;\n"
+    "  constant c : sm := (3 + 4) mod 5 * sm'high / 2;\n  constant t : time := 2 * 5 ns - 1 ps;\n"
+    "  constant b : boolean := \"ab\" < \"abc\" and not (c > 3) and true;\n"
+    "  constant v : bit_vector := X\"1F\" & '1' & O\"7\";\n  signal s : by := B\"1010_0101\";\n"
+    "  signal r : integer range c to 10 := integer'low rem (-1);\n"
+    "begin\nend a;\n",
 ]
 
 JUNK = ["entity", "architecture", "of", "is", "begin", "end", ";", ":", "(", ")", ",", ".",
         "library", "use", "all", "package", "body", "configuration", "group", "process",
         "generic", "port", "\"", "'", "\\x\\", "\\", "#", "1e9", "16#F#", "2#1.1#", "x", "e",
-        "'0'", "\"str\"", "--", "\x1a", "\xff", "=>", "<=", "[", "]", "std", "work", "range"]
+        "'0'", "\"str\"", "--", "\x1a", "\xff", "=>", "<=", "[", "]", "std", "work", "range",
+        "loop", "wait", "if", "then", "when", "else", "with", "select", ":=", "new", "postponed"]
 
 TOKEN = re.compile(r"--[^\n]*|\"(?:[^\"\n]|\"\")*\"|'.'|\\[^\\\n]*\\|[A-Za-z][A-Za-z0-9_]*"
                    r"|\d[\d_]*(?:#[0-9A-Fa-f_.]*#)?(?:\.\d+)?(?:[eE][-+]?\d+)?"

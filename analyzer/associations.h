@@ -1,0 +1,45 @@
+// Association lists: the actual parameter parts of subprogram calls and the
+// generic and port map aspects. Each element becomes an association node
+// (kind 34) recording its actual and, for named association, its formal;
+// the named associations of the parts of one formal are combined into one
+// association of the whole formal.
+#pragma once
+
+#include "core/token_set.h"
+
+namespace tarn {
+
+struct decl_node;
+struct item_cell;
+
+// Actual kinds of association nodes.
+enum actual_kind_value : int {
+    actual_name = 0,
+    actual_conversion = 1,      // only while the formal part is analyzed
+    actual_expression = 2,
+    actual_open = 3,
+};
+
+// Flags of association nodes.
+constexpr unsigned flag_actual_conversion = 16;   // actual converted by a function
+constexpr unsigned flag_formal_conversion = 32;   // formal part has a conversion
+
+struct AssociationState {
+    item_cell* formals = nullptr;           // formal list of the current list
+    decl_node* unresolved_formal = nullptr; // names that begin undefined
+};
+
+AssociationState& associations();
+
+// Elements separated by ","; `formals` (or none) gives each positional
+// element its formal's type. With `declare_undefined`, an actual that names
+// no visible declaration declares a signal of that name.
+item_cell* association_list(const token_set* stop, bool declare_undefined, item_cell* formals);
+decl_node* association_element(const token_set* stop, decl_node* formal, bool declare_undefined);
+
+// generic map ( association_list )
+item_cell* generic_map_aspect(const token_set* stop, bool declare_undefined, item_cell* formals);
+// port map ( association_list )
+item_cell* port_map_aspect(const token_set* stop, bool declare_undefined);
+
+}  // namespace tarn

@@ -1,0 +1,76 @@
+// Type relations: the type of any node or name, the strict compatibility
+// test and the looser relatedness test of two types, and the context type
+// stack through which enclosing rules tell inner ones the type they expect.
+//
+// Types are declaration nodes of kinds 1, 2, 4, 7 to 12 and 38; an array
+// type is one of kind 11 or 38. error_type (the driver's placeholder) matches
+// every type, so that one fault of the source is reported once.
+#pragma once
+
+namespace tarn {
+
+struct decl_node;
+
+// The context type stack: the innermost expected type on top. Empty at
+// start; every push is paired with a pop. Popped cells are kept for reuse.
+struct context_cell {
+    decl_node* type;
+    context_cell* next;
+};
+struct TypeContext {
+    TypeContext() = default;
+    ~TypeContext();
+    TypeContext(const TypeContext&) = delete;
+    TypeContext& operator=(const TypeContext&) = delete;
+    context_cell* top = nullptr;
+    context_cell* free_cells = nullptr;
+};
+
+bool is_type_kind(int kind);
+bool is_array_kind(int kind);
+
+// Follows the base of subtypes (kind 4) to the first node that is none.
+decl_node* base_type(decl_node* type);
+// The base type; for an array type the base type of its innermost element.
+decl_node* element_base_type(decl_node* type);
+
+// Strict match: the base type of `a` on success, else error_type (reported
+// as "C0050 : Type mismatch" when `report` is set).
+decl_node* compatible_type(decl_node* a, decl_node* b, bool report);
+bool is_compatible(decl_node* a, decl_node* b);
+// Loose match (arrays by element type, universal types): `a` unchanged on
+// success, else error_type (reported when asked).
+decl_node* related_type(decl_node* a, decl_node* b, bool report);
+bool is_related(decl_node* a, decl_node* b);
+
+// True when a context expecting `context` accepts a value of type `value`
+// (also through the elements of a record context).
+bool type_accepts(decl_node* context, decl_node* value);
+// The type a literal of class 131 (BOOLEAN), 263 (INTEGER) or 264 (REAL)
+// takes in the current context.
+decl_node* typeincontext(int literal_class);
+
+// The type of a declaration or a name; error_type where there is none.
+decl_node* ident_type(decl_node* node);
+// The declaration a selected name denotes (other nodes unchanged).
+decl_node* resolve_selected(decl_node* node);
+// The innermost prefix of a chain of selected names.
+decl_node* name_prefix(decl_node* node);
+
+void push_context_type(decl_node* type);
+decl_node* pop_context_type();
+// The stack's cells, top first.
+const context_cell* context_types();
+// Pushes a type for the lifetime of the guard.
+class ExpectedType {
+public:
+    explicit ExpectedType(decl_node* type) { push_context_type(type); }
+    ~ExpectedType() { pop_context_type(); }
+    ExpectedType(const ExpectedType&) = delete;
+    ExpectedType& operator=(const ExpectedType&) = delete;
+};
+
+// The value of the current literal token.
+double token_value();
+
+}  // namespace tarn
