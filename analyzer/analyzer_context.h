@@ -11,6 +11,8 @@
 #include "analyzer/diagnostics.h"
 #include "analyzer/driver.h"
 #include "analyzer/entity_architecture.h"
+#include "analyzer/libraries.h"
+#include "analyzer/packages.h"
 #include "analyzer/expression_state.h"
 #include "analyzer/parser_sets.h"
 #include "analyzer/root_scope.h"
@@ -67,6 +69,8 @@ public:
     ScopeState scopes;
     VisibilityState visibility;
     DesignUnitState units;
+    LibraryState libraries;
+    SubprogramState subprograms;
     TypeContext type_context;
     ExpressionState expressions;
     StatementState statements;

@@ -32,6 +32,7 @@ use_item** chain_end(use_item** link) {
 void name_working_library_work(library_entry* working) {
     library_entry* work = alloc_record<library_entry>();
     work->name = id_work;
+    work->groups = working->groups;
     work->units = working->units;
     work->next = get_libraries();
     empty_visible_libraries();

@@ -11,6 +11,7 @@
 #include "analyzer/diagnostics.h"
 #include "analyzer/object_declarations.h"
 #include "analyzer/parser_primitives.h"
+#include "analyzer/packages.h"
 #include "analyzer/parser_sets.h"
 #include "analyzer/names.h"
 #include "analyzer/type_declarations.h"
@@ -296,6 +297,10 @@ void entity_declarative_item(const token_set* stop) {
     switch (token_kind()) {
         case kw_group: unsupported_group(); break;
         case kw_use: add_use_clause(stop); break;
+        case kw_function:
+        case kw_procedure:
+        case kw_pure:
+        case kw_impure: subprogram_item(true, stop); break;
         case kw_type: type_declaration(stop); break;
         case kw_subtype: subtype_declaration(stop); break;
         case kw_constant: constant_declaration(stop); break;

@@ -219,7 +219,7 @@ decl_node* name_rest(int id, decl_node* n, bool replace_alias, const token_set* 
     decl_node* result = name_part(n ? n : error_nodes().error_interface, local);
     if (!n) result = nullptr;
     if (vhdl93_mode() && token_kind() == tok_lbracket && !x.signature_switch) {
-        signature_record signature = parse_signature(local);
+        signature_record signature = tarn::signature(local);
         if (token_kind() == tok_tick && result) {
             decl_node* chosen = resolve_signature(result, signature);
             result = attribute_name_after_prefix(chosen ? chosen : result, local);

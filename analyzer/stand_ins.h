@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "analyzer/libraries.h"
+#include "analyzer/library_index.h"
 #include "analyzer/names.h"
+#include "analyzer/packages.h"
 #include "analyzer/visibility.h"
 #include "core/signals_read.h"
 #include "core/token_set.h"
@@ -20,38 +23,10 @@ struct item_cell;
 struct use_item;
 struct value_record;
 
-// ------------------------------------------------ library index
-// Library index update after an error-free analysis with -O.
-void update_library_index(const std::string& index_name, const std::string& object_path,
-                          decl_list* root);
-
-// ------------------------------------------------ design libraries
-struct library_entry {
-    int name;
-    decl_list* units;
-    library_entry* next;
-};
-library_entry* get_libraries();
-void empty_visible_libraries();
-void append_library(library_entry* list);
-library_entry* open_library(int name);
-void apply_use_clauses(use_item* uses);
-decl_node* find_work_unit(int unit);
-use_item*& global_use_list();
-use_item* use_clause(const token_set* stop);
-void add_use_clause(const token_set* stop);
-
 // ------------------------------------------------ names
 // name and report_undefined: analyzer/names.h.
 // The static name checks: the name, or what replaces it.
 decl_node* check_name(decl_node* name);
-// signature: [ type marks [ return type mark ] ].
-signature_record parse_signature(const token_set* stop);
-// Records a package as used by the current design unit.
-void add_unit_use(decl_node* package);
-// Loads a unit of a library, or all its units, on demand.
-void load_unit(decl_node* library, int unit);
-void load_library(decl_node* library);
 
 // ------------------------------------------------ declarations
 // Subprograms, aliases, attributes and the other items without their rule.
@@ -86,18 +61,12 @@ decl_node* check_attribute(decl_node* name, decl_node* parameter_type);
 // The result type of an attribute name.
 decl_node* attrib_type(decl_node* name);
 
-// ------------------------------------------------ packages
-// On while a package declaration or a package body is analyzed.
-bool in_package_switch();
-
 // ------------------------------------------------ component binding
 // Binds the component instances of an architecture; false when one stays
 // unbound.
 bool bind_components(decl_node* architecture);
 
-// ------------------------------------------------ configurations and packages
+// ------------------------------------------------ configurations
 void configuration_declaration(const token_set* stop);
-void package_declaration(use_item* uses, const token_set* stop);
-void package_body(use_item* uses, const token_set* stop);
 
 }  // namespace tarn

@@ -38,6 +38,7 @@ class Case:
     present: list = dataclasses.field(default_factory=list)
     absent: list = dataclasses.field(default_factory=list)  # glob patterns
     bytes: dict = dataclasses.field(default_factory=dict)   # name -> [(offset, "hex bytes")]
+    setup: list = dataclasses.field(default_factory=list)  # steps before run: argv lists, or callables(dir)
     check: Optional[Callable] = None   # check(dir[, bindir]) -> None, raises AssertionError
     file_size_limit: Optional[int] = None   # bytes a written file may reach (writes beyond fail)
     timeout: int = 60
@@ -100,6 +101,14 @@ def run_case(case, mod, bindir):
         env.pop("VHDLPATH", None)
         for k, v in case.env.items():
             env[k] = subst(v, mod, d)
+        for step in case.setup:
+            if callable(step):
+                step(d)
+                continue
+            step = [subst(a, mod, d) for a in step]
+            subprocess.run([os.path.join(bindir, step[0])] + step[1:], cwd=os.path.join(d, case.cwd),
+                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=case.timeout)
         argv = [subst(a, mod, d) for a in case.run]
         prog = os.path.join(bindir, argv[0])
         if not os.path.exists(prog):

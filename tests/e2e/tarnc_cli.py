@@ -136,7 +136,7 @@ CASES = [
     Case("file ended by control-Z", run=["tarnc", "z.vhd"],
          files={"z.vhd": b"-- text\n\x1a entity garbage $$$\n"}, stdout=ok("z.vhd")),
     Case("working library and -vl names are entered after start-up",
-         run=["tarnc", "-vlExtra", "-Odir/MyLib.lib", "a.vhd"], files={"a.vhd": ""},
+         run=["tarnc", "-vlExtra", "-Odir/MyLib.lib", "a.vhd"], files={"a.vhd": "", "dir/": ""},
          stdout=ok("a.vhd"),
          check=object_file("a.an", "a.vhd", names={517: "Extra", 518: "TOC", 522: "MyLib",
                                                     523: "a"})),

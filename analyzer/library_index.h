@@ -1,0 +1,36 @@
+// Library index files: the list of a library's design units and the object
+// files that hold them. tarnc reads an index when a library is opened, and
+// with -O rewrites the index of the working library after an error-free
+// analysis.
+//
+// Format: a 4-byte little-endian count of lines, then per line the object
+// file's absolute path, the byte A8, the unit name, the byte A9, the kind
+// letter (A, E, C, P; a NUL byte for an entry carried over from a line of
+// the older form), for an architecture and for every carried-over entry a
+// blank and the entity's name (possibly empty), and CR LF. A line without
+// A8 is the older form: object path and unit name separated by white space.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tarn {
+
+struct decl_list;
+struct decl_node;
+struct object_group;
+
+// The object groups of a library from its open index file (the caller
+// closes it); sets the library node's index flag (0x1).
+object_group* read_library_index(std::FILE* index, decl_node* library);
+
+// Enters the units of `root` (the root region) into the index named by the
+// -O text `index_name` (its file-name part lower-cased), replacing what the
+// previous index said about the object file `object_path` and about the same
+// units. The file is written under a temporary name and renamed, so a
+// failure leaves the previous index whole; it is the fatal "writing library
+// file".
+void update_library_index(const std::string& index_name, const std::string& object_path,
+                          decl_list* root);
+
+}  // namespace tarn
