@@ -3,6 +3,7 @@
 #include "analyzer/diagnostics.h"
 #include "analyzer/entity_architecture.h"
 #include "analyzer/object_declarations.h"
+#include "analyzer/packages.h"
 #include "analyzer/parser_primitives.h"
 #include "analyzer/parser_sets.h"
 #include "analyzer/rule_support.h"
@@ -161,8 +162,17 @@ void process_declarative_item(bool wait_allowed, const token_set* stop) {
     case kw_file: file_declaration(stop); break;
     case kw_use: add_use_clause(stop); break;
     case kw_group: unsupported_group(); break;
+    case kw_function:
+    case kw_procedure:
+    case kw_pure:
+    case kw_impure: {
+        // Procedures of the process may wait where the process may.
+        ScopedSetting<bool> waits(subprograms().wait_allowed, wait_allowed);
+        subprogram_item(true, stop);
+        break;
+    }
     default:
-        // Subprograms, aliases and attributes.
+        // Aliases and attributes.
         declarative_item(stop);
         break;
     }

@@ -288,6 +288,19 @@ CASES = [
          stdout=BANNER + "Compiling package k\nCompiling package body k\n"
          "w.vhd(7): Warning C0003 : Subprogram with identical signature already defined\n"
          " \n1 warning(s)\n", exit=0, present=["w.an"], absent=NO_TEMPS),
+    refused("procedures may wait where the process or subprogram around them may",
+            "entity w is\nend w;\narchitecture a of w is\n  signal s : bit;\nbegin\n"
+            "  process (s)\n    procedure p is\n    begin\n      wait for 1 ns;\n    end p;\n"
+            "  begin\n  end process;\n"
+            "  process\n    procedure q is\n    begin\n      wait for 1 ns;\n    end q;\n"
+            "    function f return integer is\n      procedure r is\n      begin\n"
+            "        wait for 1 ns;\n      end r;\n    begin\n      return 1;\n    end f;\n"
+            "  begin\n    wait;\n  end process;\nend a;\n",
+            "Compiling entity w\nCompiling architecture a of entity w\n"
+            "w.vhd(9): Error C0103 : A wait statement may only appear in processes with no "
+            "sensitivity list\n"
+            "w.vhd(21): Error C0103 : A wait statement may only appear in processes with no "
+            "sensitivity list\n", "w.vhd", errors=2),
     refused("a body whose parameters are named otherwise is a subprogram of its own",
             "package k is\n  procedure q (a : integer);\nend k;\npackage body k is\n"
             "  procedure q (b : integer) is\n  begin\n  end q;\nend k;\n",
