@@ -55,18 +55,27 @@ char* get_text() {
 constexpr std::int32_t id_limit =
     ObjectReaderState::page_count * ObjectReaderState::page_size;
 
-// The entry of an id (none for 0); ids outside the pages are invalid.
-object_entry* entry_of(std::int32_t id) {
+// The entry of an id (none for 0); ids outside the pages are invalid. A
+// page is made only for an id being defined: an id of a page never made
+// reads as free.
+object_entry* entry_of(std::int32_t id, bool defining = false) {
+    static object_entry free_entry{};
     if (id == 0) return nullptr;
     if (id < 0 || id >= id_limit) invalid_object();
     auto& page = state().pages[static_cast<std::size_t>(id) / ObjectReaderState::page_size];
-    if (!page) page = std::make_unique<object_entry[]>(ObjectReaderState::page_size);
+    if (!page) {
+        if (!defining) {
+            free_entry = object_entry{};
+            return &free_entry;
+        }
+        page = std::make_unique<object_entry[]>(ObjectReaderState::page_size);
+    }
     return &page[static_cast<std::size_t>(id) % ObjectReaderState::page_size];
 }
 
 void define(std::int32_t id, void* record, std::uint8_t tag,
             std::uint8_t entry_state = entry_defined) {
-    object_entry* e = entry_of(id);
+    object_entry* e = entry_of(id, true);
     if (!e) fatal("C0034 : Internal error: read_object");
     if (e->state != entry_free) fatal("C0034 : Internal error: overwrite");
     *e = object_entry{record, tag, entry_state};
