@@ -189,8 +189,11 @@ library_entry* open_library(int name) {
                 entry->groups = read_library_index(file, library);
                 std::fclose(file);
             } else {
+                // The library named like the object file being written stays
+                // empty without an index: that file is not read.
+                bool own_output = name == analyzer().settings.output_name_id;
                 bool opened = false;
-                if (name != analyzer().settings.output_name_id) {
+                if (!own_output) {
                     std::string path = get_name(name);
                     add_extension(path, "an");
                     std::string source;
@@ -202,7 +205,8 @@ library_entry* open_library(int name) {
                         opened = true;
                     }
                 }
-                if (!opened && !is_working_library(name)) library_missing(get_name(name));
+                if (!opened && !own_output && !is_working_library(name))
+                    library_missing(get_name(name));
             }
             s.opened = copy_entry(entry, s.opened);
         }

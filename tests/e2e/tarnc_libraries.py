@@ -149,6 +149,8 @@ CASES = [
             "j.vhd(1): Error C0179 : Invalid object file\n"
             "j.vhd(1): Error C0142 : Library file junk could not be opened\n"
             "j.vhd(1): Error Aborting compile\n", "j.vhd", files={"junk.an": "hello\n"}),
+    analyzed("a library named like the object file being written stays empty",
+             "library selfie;\nentity z is\nend z;\n", "Compiling entity z\n", "selfie.vhd"),
     aborted("a library without index and object file",
             "library nolib;\nentity z is\nend z;\n",
             "n.vhd(1): Error C0142 : Library file nolib could not be opened\n"
