@@ -610,6 +610,10 @@ void invalid_object() { fatal("C0179 : Invalid object file"); }
 
 void check_count(std::int32_t count, int element_bytes) {
     if (count < 0) invalid_object();
+    // A small count costs little even when the file ends early (a short
+    // read follows); only a large one is held against the rest of the file.
+    constexpr long long small = 4096;
+    if (static_cast<long long>(count) * element_bytes <= small) return;
     long end = state().file_end;
     if (end < 0) return;
     long at = std::ftell(core().current_object);
