@@ -1,6 +1,7 @@
 #include "analyzer/concurrent_statements.h"
 
 #include "analyzer/assignments.h"
+#include "analyzer/blocks_generate_instances.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/entity_architecture.h"
 #include "analyzer/expression_state.h"

@@ -1,6 +1,7 @@
 #include "analyzer/design_file.h"
 
 #include "analyzer/analyzer_context.h"
+#include "analyzer/configurations.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/entity_architecture.h"
 #include "analyzer/parser_primitives.h"

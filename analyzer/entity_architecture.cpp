@@ -5,9 +5,11 @@
 #include <string>
 
 #include "analyzer/analyzer_context.h"
+#include "analyzer/binding.h"
 #include "analyzer/call_name_checks.h"
 #include "analyzer/code_files.h"
 #include "analyzer/concurrent_statements.h"
+#include "analyzer/declarative_items.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/object_declarations.h"
 #include "analyzer/packages.h"

@@ -1,6 +1,7 @@
 #include "analyzer/process_statement.h"
 
 #include "analyzer/diagnostics.h"
+#include "analyzer/declarative_items.h"
 #include "analyzer/entity_architecture.h"
 #include "analyzer/object_declarations.h"
 #include "analyzer/packages.h"

@@ -28,18 +28,6 @@ struct value_record;
 // The static name checks: the name, or what replaces it.
 decl_node* check_name(decl_node* name);
 
-// ------------------------------------------------ declarations
-// Subprograms, aliases, attributes and the other items without their rule.
-void declarative_item(const token_set* stop);
-
-// ------------------------------------------------ blocks, generate statements, instances
-void block_statement(int label, const token_set* stop);
-void generate_statement(int label, const token_set* stop);
-void component_instantiation_statement(int label, const token_set* stop);
-// An instance of `component` named by `label` (126 for none), at the
-// token after the component's name.
-void component_instance(int label, decl_node* component, const token_set* stop);
-
 // ------------------------------------------------ aggregates and choices
 struct choice_record;
 // choice { | choice } of a case alternative or selected waveform.
@@ -60,13 +48,5 @@ value_record* static_value_of(expr_node* expr);
 decl_node* check_attribute(decl_node* name, decl_node* parameter_type);
 // The result type of an attribute name.
 decl_node* attrib_type(decl_node* name);
-
-// ------------------------------------------------ component binding
-// Binds the component instances of an architecture; false when one stays
-// unbound.
-bool bind_components(decl_node* architecture);
-
-// ------------------------------------------------ configurations
-void configuration_declaration(const token_set* stop);
 
 }  // namespace tarn

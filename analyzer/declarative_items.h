@@ -1,0 +1,12 @@
+// The declarative items that no region rule handles itself: aliases,
+// attributes, components, configuration specifications, disconnection
+// specifications and subprograms.
+#pragma once
+
+#include "core/token_set.h"
+
+namespace tarn {
+
+void declarative_item(const token_set* stop);
+
+}  // namespace tarn
