@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "analyzer/constant_aggregates.h"
 #include "analyzer/range_queries.h"
 #include "analyzer/stand_ins.h"
 
@@ -38,6 +39,10 @@ decl_node* AnalyzerHost::error_interface() { return error_nodes().error_interfac
 void AnalyzerHost::empty_library_lists() { empty_visible_libraries(); }
 value_record* AnalyzerHost::attribute_value(int attribute, decl_node* prefix, expr_node* parameter) {
     return attribute_value_by_id(attribute, prefix, parameter);
+}
+
+value_record* AnalyzerHost::static_array_aggregate(decl_node* aggregate) {
+    return tarn::static_array_aggregate(aggregate);
 }
 
 AnalyzerContext::AnalyzerContext() { core.host = &host; }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "analyzer/associations.h"
-#include "analyzer/binding.h"
 #include "analyzer/code_files.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/driver.h"
@@ -49,6 +48,7 @@ public:
     decl_node* error_interface() override;
     void empty_library_lists() override;
     value_record* attribute_value(int attribute, decl_node* prefix, expr_node* parameter) override;
+    value_record* static_array_aggregate(decl_node* aggregate) override;
 };
 
 class AnalyzerContext {
@@ -76,7 +76,6 @@ public:
     ExpressionState expressions;
     StatementState statements;
     AssociationState associations;
-    BindingState binding;
     bool aborting = false;      // the abort path has started
 };
 

@@ -3,9 +3,23 @@
 // unconstrained content and resolved types.
 #pragma once
 
+#include <cstdint>
+
 namespace tarn {
 
 struct decl_node;
+
+// The static checks of indexed, slice and selected names, the prefix first;
+// returns the name.
+decl_node* check_name(decl_node* name);
+// The prefix and parameter checks of a predefined attribute name (kind 24);
+// the name, or for BASE the base type.
+decl_node* check_attribute(decl_node* name, decl_node* parameter_type);
+// True when `value` lies in the index subtype's range or the range is not
+// static.
+bool in_index_range(decl_node* index, std::int32_t value);
+// False when a static bound of the slice lies outside the first index range.
+bool slice_in_range(decl_node* slice);
 
 // False when two constrained arrays differ in the number of indexes or in
 // the length of an index whose ranges are both static.

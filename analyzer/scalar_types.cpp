@@ -201,7 +201,8 @@ range_record* discrete_range(const token_set* stop) {
     range_record* range;
     if (token_kind() == tok_name) {
         LocalSet local;
-        stop_set(local, stop, {sets().directions}, {tok_lparen, kw_range, tok_tick});
+        stop_set(local, stop, {sets().directions, sets().adding_operators, sets().multiplying_operators},
+                 {tok_lparen, kw_range, tok_tick});
         decl_node* name = type_name(local, true);
         range = discrete_range_after_name(name, stop);
     } else {

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "analyzer/aggregate_syntax.h"
+#include "analyzer/call_name_checks.h"
+#include "analyzer/constant_aggregates.h"
 #include "analyzer/libraries.h"
 #include "analyzer/library_index.h"
 #include "analyzer/names.h"
@@ -25,28 +28,29 @@ struct value_record;
 
 // ------------------------------------------------ names
 // name and report_undefined: analyzer/names.h.
-// The static name checks: the name, or what replaces it.
-decl_node* check_name(decl_node* name);
 
-// ------------------------------------------------ aggregates and choices
-struct choice_record;
-// choice { | choice } of a case alternative or selected waveform.
-choice_record* choices(decl_node* selector_type, const token_set* stop);
-// "(" already consumed: an aggregate at `others` or a named association.
-decl_node* aggregate(const token_set* stop);
-// The rest of an aggregate whose first expression is parsed.
-decl_node* aggregate_after_first(expr_node* first, decl_node* first_type, const token_set* stop);
-// An aggregate used as an assignment target, at its "(".
-decl_node* aggregate_target(const token_set* stop);
+// ------------------------------------------------ declarations
+// Subprograms, aliases, attributes and the other items without their rule.
+void declarative_item(const token_set* stop);
+
+// ------------------------------------------------ blocks, generate statements, instances
+void block_statement(int label, const token_set* stop);
+void generate_statement(int label, const token_set* stop);
+void component_instantiation_statement(int label, const token_set* stop);
+// An instance of `component` named by `label` (126 for none), at the
+// token after the component's name.
+void component_instance(int label, decl_node* component, const token_set* stop);
 
 // ------------------------------------------------ static evaluation
 // The static value of an expression, or none when it is not static.
 value_record* static_value_of(expr_node* expr);
 
-// ------------------------------------------------ attributes
-// The checks of a predefined attribute name; the node, or what replaces it.
-decl_node* check_attribute(decl_node* name, decl_node* parameter_type);
-// The result type of an attribute name.
-decl_node* attrib_type(decl_node* name);
+// ------------------------------------------------ component binding
+// Binds the component instances of an architecture; false when one stays
+// unbound.
+bool bind_components(decl_node* architecture);
+
+// ------------------------------------------------ configurations
+void configuration_declaration(const token_set* stop);
 
 }  // namespace tarn
