@@ -181,6 +181,11 @@ void package_body(use_item* uses, const token_set* stop) {
     print_progress(std::string("Compiling package body ") + get_name(name));
 
     decl_node* package = lookup_ident_kind(name, kind_package);
+    if (!package || package->kind != kind_package) {
+        // A package analyzed earlier into the working library.
+        decl_node* unit = find_work_unit(name);
+        package = unit && unit->kind == kind_package ? unit : nullptr;
+    }
     if (package) {
         apply_use_clauses(package->as<package_payload>()->uses);
     } else {

@@ -2,7 +2,13 @@
 and specified bindings, direct instantiation, blocks with guards and
 headers, generate statements, configuration declarations, aliases,
 attribute and disconnection specifications, and the binding warnings."""
+import os
+
 from e2e import Case
+
+IEEE = "/usr/lib/ghdl/src/ieee"
+IEEE_PACKAGES = [f"{IEEE}/v93/std_logic_1164.vhdl", f"{IEEE}/v93/numeric_bit.vhdl",
+                 f"{IEEE}/v93/numeric_std.vhdl", f"{IEEE}/math_real.vhdl", f"{IEEE}/math_complex.vhdl"]
 
 BANNER = "Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
 NO_TEMPS = ["$$code$$*", "$$temp*"]
@@ -287,6 +293,64 @@ begin
 end a;
 """
 
+CONVERSION_THEN_WHOLE_FORMAL = """\
+entity leaf is
+  port (a : in bit_vector(1 downto 0));
+end leaf;
+architecture x of leaf is
+begin
+end x;
+entity e is
+end e;
+architecture a of e is
+  function conv (v : bit_vector) return bit_vector is begin return v; end conv;
+  component leaf
+    port (a : in bit_vector(1 downto 0));
+  end component;
+  signal s : bit_vector(1 downto 0);
+begin
+  u : leaf port map (conv(a(0)) => s(0), a => s);
+end a;
+"""
+
+IEEE_DESIGN = """\
+library ieee;
+use ieee.std_logic_1164.all;
+use ieee.numeric_std.all;
+use ieee.math_real.all;
+entity reg is
+  port (clk : in std_logic; d : in unsigned(3 downto 0); q : out unsigned(3 downto 0));
+end reg;
+architecture rtl of reg is
+  constant scale : real := math_pi;
+begin
+  q <= d when rising_edge(clk);
+end rtl;
+library ieee;
+use ieee.std_logic_1164.all;
+use ieee.numeric_std.all;
+entity top is
+end top;
+architecture s of top is
+  component reg
+    port (clk : in std_logic; d : in unsigned(3 downto 0); q : out unsigned(3 downto 0));
+  end component;
+  signal clk : std_logic;
+  signal a, b : unsigned(3 downto 0);
+begin
+  r0 : reg port map (clk, a, b);
+  r1 : entity work.reg(rtl) port map (clk => clk, d => b, q => a);
+end s;
+"""
+
+
+def ieee_index_lists_every_package(d):
+    data = open(os.path.join(d, "ieee.lib"), "rb").read()
+    assert int.from_bytes(data[:4], "little") == 5, data[:4].hex()
+    for name in [b"std_logic_1164", b"numeric_bit", b"numeric_std", b"math_real", b"math_complex"]:
+        assert b"\xa8" + name + b"\xa9P" in data, name
+
+
 CASES = [
     ok("a component instance is bound by default to the entity of its name", "top.vhd", TOP,
        "Compiling entity inv\nCompiling architecture rtl of entity inv\n"
@@ -352,4 +416,22 @@ CASES = [
         "v.vhd(7): Error C0087 : An open binding indication can not have a map aspect\n"
         "v.vhd(10): Warning C0007 : Architecture has unbound instances (ex. u)\n", 1, 1,
         run=["tarnc", "-87", "v.vhd"]),
+    bad("a conversion-function formal followed by the whole formal", "f.vhd", CONVERSION_THEN_WHOLE_FORMAL,
+        "Compiling entity leaf\nCompiling architecture x of entity leaf\n"
+        "Compiling entity e\nCompiling architecture a of entity e\n"
+        "f.vhd(17): Error C0050 : Type mismatch of formal port conversion of \"a\" with actual of instance u\n", 1),
+    Case("a package body finds its package in the working library",
+         setup=[["tarnc", "-Omy.lib", "p.vhd"]], run=["tarnc", "-Omy.lib", "pb.vhd"],
+         files={"p.vhd": "package q is\n  function f return integer;\nend q;\n",
+                "pb.vhd": "package body q is\n  function f return integer is\n  begin\n"
+                          "    return 1;\n  end f;\nend q;\n"},
+         stdout=BANNER + "Compiling package body q\npb.vhd compiled successfully\n",
+         present=["p.an", "pb.an", "my.lib"], absent=NO_TEMPS),
+    Case("IEEE package declarations analyze into one library that a structural design uses",
+         setup=[["tarnc", "-Oieee.lib", path, os.path.basename(path)[:-5] + ".an"] for path in IEEE_PACKAGES],
+         run=["tarnc", "d.vhd"], files={"d.vhd": IEEE_DESIGN},
+         stdout=BANNER + "Compiling entity reg\nCompiling architecture rtl of entity reg\n"
+                         "Compiling entity top\nCompiling architecture s of entity top\n"
+                         "d.vhd compiled successfully\n",
+         present=["d.an"], absent=NO_TEMPS, check=ieee_index_lists_every_package),
 ]
