@@ -16,15 +16,28 @@ void scope_frame::build(decl_list* region, decl_node* region_owner, scope_frame*
     outer = next_outer;
     std::fill(std::begin(heads), std::end(heads), -1);
     entries.clear();
-    if (!region) return;
-    for (const decl_cell* cell = region->first; cell; cell = cell->next)
-        if (cell->node) index(cell->node);
+    in_sync = region != nullptr;
+    synced_first = region ? region->first : nullptr;
+    if (region) {
+        for (const decl_cell* cell = region->first; cell; cell = cell->next) {
+            if (!cell->node) continue;
+            std::int32_t& first = heads[scope_bucket(cell->node->name)];
+            entries.push_back({cell->node, first});
+            first = static_cast<std::int32_t>(entries.size() - 1);
+        }
+    }
+    built = static_cast<std::int32_t>(entries.size());
 }
 
-void scope_frame::index(decl_node* node) {
-    std::int32_t& first = heads[scope_bucket(node->name)];
-    entries.push_back({node, first});
+void scope_frame::index(const decl_cell* cell) {
+    std::int32_t& first = heads[scope_bucket(cell->node->name)];
+    entries.push_back({cell->node, first});
     first = static_cast<std::int32_t>(entries.size() - 1);
+    // Still the whole list only when the cell went in front of what we knew.
+    if (in_sync && cell->next == synced_first)
+        synced_first = cell;
+    else
+        in_sync = false;
 }
 
 ScopeState::~ScopeState() {
@@ -55,11 +68,26 @@ ScopeState& scopes() { return analyzer().scopes; }
 
 decl_list* new_decl_list() { return alloc_record<decl_list>(); }
 
+namespace {
+
+// A list changed behind the indexes' backs: they no longer cover it.
+void unsync_frames(const decl_list* list) {
+    ScopeState& s = scopes();
+    for (scope_frame* stack : {s.open_top, s.use_top})
+        for (scope_frame* frame = stack; frame; frame = frame->outer)
+            if (frame->list == list) frame->in_sync = false;
+    auto found = s.list_indexes.find(list);
+    if (found != s.list_indexes.end()) found->second.valid = false;
+}
+
+}  // namespace
+
 decl_list* append_decls(decl_list* a, decl_list* b) {
     if (!a || !b || !b->first) return a;
     decl_cell** tail = &a->first;
     while (*tail) tail = &(*tail)->next;
     *tail = b->first;
+    unsync_frames(a);
     return a;
 }
 
@@ -106,8 +134,7 @@ decl_node* make_node(int name, int kind) {
 void add_decl(decl_list* list, decl_node* node) {
     for (scope_frame* frame = scopes().open_top; frame; frame = frame->outer) {
         if (frame->list == list) {
-            prepend_cell(list, node);
-            frame->index(node);
+            frame->index(prepend_cell(list, node));
             return;
         }
     }
@@ -195,11 +222,94 @@ decl_list* ident_scope(const decl_node* node) {
     }
 }
 
+namespace {
+
+// The innermost frame whose index covers the whole list.
+const scope_frame* covering_frame(const decl_list* list) {
+    ScopeState& s = scopes();
+    for (const scope_frame* stack : {s.open_top, s.use_top})
+        for (const scope_frame* frame = stack; frame; frame = frame->outer)
+            if (frame->list == list && frame->covers_list()) return frame;
+    return nullptr;
+}
+
+// Brings a list index up to date: cells put at the front since the last
+// look are added; any other change rebuilds it.
+void update_list_index(list_index& ix, const decl_list* list) {
+    if (ix.valid && list->first == ix.synced_first) return;
+    std::vector<decl_node*>& added = scopes().index_scratch;
+    added.clear();
+    const decl_cell* cell = list->first;
+    if (ix.valid)
+        for (; cell && cell != ix.synced_first; cell = cell->next)
+            if (cell->node) added.push_back(cell->node);
+    if (!ix.valid || cell != ix.synced_first) {
+        ix.heads.clear();
+        ix.entries.clear();
+        added.clear();
+        for (cell = list->first; cell; cell = cell->next)
+            if (cell->node) added.push_back(cell->node);
+    }
+    // Oldest first, each in front of its name's chain.
+    for (auto it = added.rbegin(); it != added.rend(); ++it) {
+        std::int32_t& head = ix.heads.try_emplace((*it)->name, -1).first->second;
+        ix.entries.push_back({*it, head});
+        head = static_cast<std::int32_t>(ix.entries.size() - 1);
+    }
+    ix.synced_first = list->first;
+    ix.valid = true;
+}
+
+decl_node* find_in_list_index(const decl_list* list, int name, int wanted) {
+    list_index& ix = scopes().list_indexes[list];
+    update_list_index(ix, list);
+    auto head = ix.heads.find(name);
+    if (head == ix.heads.end()) return nullptr;
+    decl_node* first = nullptr;
+    for (std::int32_t i = head->second; i >= 0; i = ix.entries[i].next) {
+        decl_node* node = ix.entries[i].node;
+        if (node->name != name) continue;
+        if (wanted == no_expected_kind || node->kind == wanted) return node;
+        if (!first) first = node;
+    }
+    return first;
+}
+
+// Lists up to this length are walked; longer ones get a list index.
+constexpr int short_list_cells = 32;
+
+// find_decl over one bucket of a covering frame, in list order by rank.
+decl_node* find_in_frame(const scope_frame* frame, int name, int wanted) {
+    decl_node* first = nullptr;
+    decl_node* of_kind = nullptr;
+    std::int32_t first_rank = -1;
+    std::int32_t kind_rank = -1;
+    for (std::int32_t i = frame->head(name); i >= 0; i = frame->entries[i].next) {
+        decl_node* node = frame->entries[i].node;
+        if (node->name != name) continue;
+        std::int32_t rank = frame->rank(i);
+        if (rank > first_rank) {
+            first = node;
+            first_rank = rank;
+        }
+        if (wanted != no_expected_kind && node->kind == wanted && rank > kind_rank) {
+            of_kind = node;
+            kind_rank = rank;
+        }
+    }
+    return of_kind ? of_kind : first;
+}
+
+}  // namespace
+
 decl_node* find_decl(const decl_list* list, int name) {
     if (!list) return nullptr;
     int wanted = scopes().expected_kind;
+    if (const scope_frame* frame = covering_frame(list)) return find_in_frame(frame, name, wanted);
     decl_node* first = nullptr;
+    int walked = 0;
     for (const decl_cell* cell = list->first; cell; cell = cell->next) {
+        if (++walked > short_list_cells) return find_in_list_index(list, name, wanted);
         decl_node* node = cell->node;
         if (!node || node->name != name) continue;
         if (wanted == no_expected_kind) return node;
@@ -214,8 +324,7 @@ decl_node* find_decl(const decl_list* list, int name) {
 void add_to_scope(decl_node* node) {
     scope_frame* top = scopes().open_top;
     if (!top || !top->list) fatal("C0034 : Internal error: add_to_scope");
-    prepend_cell(top->list, node);
-    top->index(node);
+    top->index(prepend_cell(top->list, node));
 }
 
 namespace {
@@ -264,13 +373,17 @@ decl_node* declare_new(int name, int kind) {
 
 void drop_body_decls(decl_list* list) {
     if (!list) return;
+    bool dropped = false;
     decl_cell** link = &list->first;
     while (*link) {
-        if ((*link)->node && ((*link)->node->flags & flag_body_local))
+        if ((*link)->node && ((*link)->node->flags & flag_body_local)) {
             *link = (*link)->next;
-        else
+            dropped = true;
+        } else {
             link = &(*link)->next;
+        }
     }
+    if (dropped) unsync_frames(list);
 }
 
 // ---------------------------------------------------------------- switches

@@ -258,5 +258,108 @@ TEST_F(ScopesTest, LookupCostDoesNotGrowWithTheVisibleDeclarations) {
     EXPECT_LT(large, small * 5 + 0.05);
 }
 
+// find_decl answers from the frames' or its own indexes exactly as a walk of
+// the list would, however the list changed since an index was made.
+TEST_F(ScopesTest, FindDeclAgreesWithAWalkOfTheListAfterEveryKindOfChange) {
+    auto walk = [](const decl_list* list, int name) {
+        decl_node* first = nullptr;
+        for (const decl_cell* c = list->first; c; c = c->next) {
+            if (!c->node || c->node->name != name) continue;
+            if (expected_kind() == no_expected_kind || c->node->kind == expected_kind())
+                return c->node;
+            if (!first) first = c->node;
+        }
+        return first;
+    };
+    std::vector<int> names;
+    for (int i = 0; i < 8; ++i) names.push_back(id(("n" + std::to_string(i)).c_str()));
+    names.push_back(id("absent"));
+    const int kinds[] = {kind_constant, kind_entity, kind_package};
+    int made = 0;
+    auto node = [&](decl_list* list) {
+        decl_node* d = new_node();
+        d->name = names[made % 8];
+        d->kind = kinds[made / 8 % 3];
+        ++made;
+        return d;
+    };
+    auto agree = [&](const decl_list* list, const char* step) {
+        for (int kind : {no_expected_kind, int(kind_entity), int(kind_package), int(kind_signal)}) {
+            ExpectedKind wanted(kind);
+            for (int name : names)
+                EXPECT_EQ(find_decl(list, name), walk(list, name))
+                    << step << ", name " << get_name(name) << ", kind " << kind;
+        }
+    };
+
+    decl_list* region = new_decl_list();
+    for (int i = 0; i < 60; ++i) add_decl(region, node(region));
+    agree(region, "a long list in no frame");
+    for (int i = 0; i < 5; ++i) add_decl(region, node(region));
+    agree(region, "cells put in front of an indexed list");
+
+    decl_node* package = open(kind_package, id("pkg"));
+    decl_list* own = current_decls();
+    for (int i = 0; i < 60; ++i) declare_new(names[i % 8], kinds[i % 3]);
+    agree(own, "the current region");
+    push_use_scope(own, package);
+    push_use_scope(region, nullptr);
+    agree(region, "a use-visible list");
+
+    // Through the innermost open frame only: the use frame no longer covers it.
+    push_scope(region, nullptr);
+    for (int i = 0; i < 3; ++i) add_decl(region, node(region));
+    pop_scope();
+    agree(region, "cells added through a frame since popped");
+
+    decl_list* tail = new_decl_list();
+    for (int i = 0; i < 40; ++i) add_decl(tail, node(tail));
+    append_decls(region, tail);
+    agree(region, "a list appended behind");
+
+    {
+        PackageBodyScope body;
+        for (int i = 0; i < 10; ++i) declare_new(names[i % 8], kind_entity);
+    }
+    drop_body_decls(own);
+    agree(own, "package-body declarations dropped");
+
+    decl_cell* raw = alloc_record<decl_cell>();
+    raw->node = node(own);
+    raw->next = own->first;
+    own->first = raw;
+    declare_new(names[0], kind_package);
+    agree(own, "a cell put in front behind the frame's back");
+}
+
+// A region's lookups cost the same whether it holds 2,000 or 20,000
+// declarations, pushed as the current region or reached through a name.
+TEST_F(ScopesTest, FindDeclCostDoesNotGrowWithTheRegion) {
+    auto time_lookups = [&](int declarations, bool pushed) {
+        decl_list* list = new_decl_list();
+        if (pushed) push_scope(list, nullptr);
+        std::string prefix = "f" + std::to_string(declarations) + (pushed ? "p" : "u") + "_";
+        int oldest = 0;
+        for (int i = 0; i < declarations; ++i) {
+            decl_node* d = new_node();
+            d->name = id((prefix + std::to_string(i)).c_str());
+            d->kind = kind_constant;
+            add_decl(list, d);      // through the frame when pushed
+            if (i == 0) oldest = d->name;
+        }
+        auto start = std::chrono::steady_clock::now();
+        int found = 0;
+        for (int i = 0; i < 20000; ++i) found += find_decl(list, oldest) != nullptr;
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(found, 20000);
+        return std::chrono::duration<double>(took).count();
+    };
+    for (bool pushed : {true, false}) {
+        double small = time_lookups(2000, pushed);
+        double large = time_lookups(20000, pushed);
+        EXPECT_LT(large, small * 4 + 0.02) << (pushed ? "current region" : "unpushed list");
+    }
+}
+
 }  // namespace
 }  // namespace tarn::testing
