@@ -7,6 +7,7 @@
 #pragma once
 
 #include "analyzer/associations.h"
+#include "analyzer/binding.h"
 #include "analyzer/code_files.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/driver.h"
@@ -76,6 +77,7 @@ public:
     ExpressionState expressions;
     StatementState statements;
     AssociationState associations;
+    BindingState binding;
     bool aborting = false;      // the abort path has started
 };
 

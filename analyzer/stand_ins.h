@@ -29,28 +29,8 @@ struct value_record;
 // ------------------------------------------------ names
 // name and report_undefined: analyzer/names.h.
 
-// ------------------------------------------------ declarations
-// Subprograms, aliases, attributes and the other items without their rule.
-void declarative_item(const token_set* stop);
-
-// ------------------------------------------------ blocks, generate statements, instances
-void block_statement(int label, const token_set* stop);
-void generate_statement(int label, const token_set* stop);
-void component_instantiation_statement(int label, const token_set* stop);
-// An instance of `component` named by `label` (126 for none), at the
-// token after the component's name.
-void component_instance(int label, decl_node* component, const token_set* stop);
-
 // ------------------------------------------------ static evaluation
 // The static value of an expression, or none when it is not static.
 value_record* static_value_of(expr_node* expr);
-
-// ------------------------------------------------ component binding
-// Binds the component instances of an architecture; false when one stays
-// unbound.
-bool bind_components(decl_node* architecture);
-
-// ------------------------------------------------ configurations
-void configuration_declaration(const token_set* stop);
 
 }  // namespace tarn
