@@ -138,12 +138,6 @@ DECLARATION = f"{IEEE}/std_logic_1164.vhdl"
 BODY = f"{IEEE}/std_logic_1164-body.vhdl"
 
 
-def declaration_and_body():
-    """The package and its body as one design file (read where installed)."""
-    with open(DECLARATION, "rb") as f, open(BODY, "rb") as g:
-        return f.read() + g.read()
-
-
 DESIGN = """library ieee;
 use ieee.std_logic_1164.all;
 
@@ -297,4 +291,11 @@ CASES = [
          run=["tarnc", "-Oieee.lib", DECLARATION, "std_logic_1164.an"],
          stdout=BANNER + "Compiling package std_logic_1164\n" + f"{DECLARATION} compiled successfully\n",
          present=["std_logic_1164.an", "ieee.lib"], absent=NO_TEMPS),
+    Case("IEEE std_logic_1164 body analyzes after its declaration and a design uses both",
+         setup=[["tarnc", "-Oieee.lib", DECLARATION, "std_logic_1164.an"]],
+         run=["tarnc", "-Oieee.lib", BODY, "std_logic_1164-body.an"],
+         files={"d.vhd": DESIGN},
+         stdout=BANNER + "Compiling package body std_logic_1164\n" + f"{BODY} compiled successfully\n",
+         present=["std_logic_1164.an", "std_logic_1164-body.an", "ieee.lib"], absent=NO_TEMPS,
+         check=design_analyzes),
 ]
