@@ -235,7 +235,11 @@ decl_node* choices_after_first_expression(expr_node* first, element_cell* cell, 
     } else if (token_kind() == kw_to || token_kind() == kw_downto) {
         LocalSet local;
         stop_set(local, stop, {}, {tok_bar, tok_arrow});
-        c = range_choice(range_after_left_bound(first, error_nodes().error_type, local));
+        // The only choice of an aggregate may have bounds known at run time
+        // only: it is folded but kept.
+        c = new_choice(choice_range);
+        c->range = range_after_left_bound(first, error_nodes().error_type, local);
+        if (c->range) fold_range(c->range);
     } else {
         return nullptr;
     }

@@ -247,6 +247,12 @@ CASES = [
               body=["process (n)", "begin", "  case n is", "    when '1' => null;",
                     "    when others => null;", "  end case;", "end process;"]),
          error(10, "C0050 : Type mismatch")),
+    case("aggregate whose only choice is a range known at run time",
+         arch("function zeros (n : natural) return bit_vector is",
+              "begin",
+              "  return (n - 1 downto 0 => '0');",
+              "end zeros;"),
+         OK),
     case("aggregate of signals as a target",
          arch("signal a, b : bit;", "signal s : bit_vector(0 to 1);",
               body=["process (s)", "begin", "  (a, b) <= s;", "end process;"]),
@@ -298,4 +304,13 @@ CASES = [
          stdout=BANNER + "Compiling package body std_logic_1164\n" + f"{BODY} compiled successfully\n",
          present=["std_logic_1164.an", "std_logic_1164-body.an", "ieee.lib"], absent=NO_TEMPS,
          check=design_analyzes),
+    Case("IEEE numeric_std body analyzes after the declarations it uses",
+         setup=[["tarnc", "-Oieee.lib", DECLARATION, "std_logic_1164.an"],
+                ["tarnc", "-Oieee.lib", f"{IEEE}/numeric_std.vhdl", "numeric_std.an"]],
+         run=["tarnc", "-Oieee.lib", f"{IEEE}/numeric_std-body.vhdl", "numeric_std-body.an"],
+         stdout=BANNER + "Compiling package body numeric_std\n"
+         f"{IEEE}/numeric_std-body.vhdl(63): Warning C0006 : Index constraint is a NULL range\n"
+         f"{IEEE}/numeric_std-body.vhdl(64): Warning C0006 : Index constraint is a NULL range\n"
+         " \n2 warning(s)\n",
+         present=["numeric_std-body.an"], absent=NO_TEMPS),
 ]
