@@ -32,6 +32,7 @@ bool is_static_integer_range(const range_record* r) { return r && r->kind == ran
 
 // The static value of a declaration that a leaf could hold.
 double node_value(decl_node* node) {
+    if (!node->payload) return 0.0;
     expr_node leaf{};
     leaf.operand = node;
     return static_value(&leaf);
@@ -536,18 +537,18 @@ void fix_aggregate_choices(decl_node* aggregate) {
     auto remap = [](decl_node* type, std::int32_t position) {
         decl_node* e = base_type(type);
         if (!e || e->kind != kind_enum_type || !e->payload) return position;
-        std::int32_t i = 0;
-        for (item_cell* c = e->as<enum_type_payload>()->literals; c; c = c->next, ++i) {
-            if (i != position || !c->node) continue;
-            decl_node* literal = lookup_kind_defined(c->node->name, kind_enum_literal);
-            if (!literal) return position;
+        for (item_cell* c = e->as<enum_type_payload>()->literals; c; c = c->next) {
+            if (!c->node || !c->node->payload || real_to_integer(node_value(c->node)) != position) continue;
+            decl_node* literal = lookup_ident_kind(c->node->name, kind_enum_literal);
+            if (!literal || !literal->payload) return position;
             return real_to_integer(node_value(literal));
         }
         return position;
     };
     for (element_cell* a = g->elements; a; a = a->next)
         for (choice_record* c = a->choices; c; c = c->next) {
-            if (c->kind == choice_name && c->name && c->name->kind == kind_constant) {
+            if (c->kind == choice_name && c->name &&
+                (c->name->kind == kind_constant || c->name->kind == kind_enum_literal)) {
                 decl_node* type = ident_type(c->name);
                 decl_node* b = base_type(type);
                 if (!b || b->kind != kind_enum_type) continue;
@@ -557,6 +558,7 @@ void fix_aggregate_choices(decl_node* aggregate) {
                 value_record* v = copy_value(c->name->as<value_record>());
                 v->integer = now;
                 v->real = now;
+                v->type = context_types()->type;
                 c->name = anonymous_constant(v);
             } else if (c->kind == choice_range && c->range && c->range->kind == range_integer) {
                 decl_node* b = base_type(c->range->range_type);

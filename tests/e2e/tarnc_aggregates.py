@@ -112,7 +112,11 @@ VALUES = arch(
     "constant c6 : m := ((1, 2, 3), (4, 5, 6));",
     "type state is (idle, busy, done);",
     "type counts is array (state) of integer;",
-    "constant c7 : counts := (busy => 7, idle | done => 1);")
+    "constant c7 : counts := (busy => 7, idle | done => 1);",
+    "type reversed is (done, busy, idle);",
+    "type by_reversed is array (reversed) of integer;",
+    "constant c8 : by_reversed := (idle => 1, others => 0);",
+    "constant c9 : by_reversed := (done => 1, others => 5);")
 
 EXPECTED_VALUES = [
     ("5", "1,1,1,1"),          # others
@@ -122,6 +126,8 @@ EXPECTED_VALUES = [
     ("4", "1.5,2.5,0.5"),      # reals
     ("5", "1,2,3,4,5,6"),      # rows one after the other
     ("5", "1,7,1"),            # enumeration index choices
+    ("5", "0,0,1"),            # literals overloaded: the index type's positions
+    ("5", "1,5,5"),
 ]
 
 
