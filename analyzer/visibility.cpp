@@ -611,7 +611,10 @@ void add_spec(decl_node* spec) {
 
 void build_spec_table() {
     free_spec_table();
-    for (const scope_frame* frame = scopes().open_top; frame; frame = frame->outer)
+    // The root frame (the bottom one) is left out: it holds no configuration
+    // specification, but its anonymous bucket grows with every unit's name
+    // constant over the whole file.
+    for (const scope_frame* frame = scopes().open_top; frame && frame->outer; frame = frame->outer)
         for (std::int32_t i = frame->head(id_anonymous); i >= 0; i = frame->entries[i].next) {
             decl_node* d = frame->entries[i].node;
             if (d->name == id_anonymous && d->kind == kind_config_spec) add_spec(d);

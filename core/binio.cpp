@@ -10,8 +10,19 @@ namespace binio_detail {
 
 namespace {
 
+[[noreturn]] void write_error() { fatal("C0144 : Error writing object file"); }
+
+// Fields are a few bytes each and the program has one thread: they go
+// straight into the stream's buffer, without its lock.
 void write_bytes(std::FILE* out, const void* bytes, std::size_t size) {
-    if (!out || std::fwrite(bytes, 1, size, out) != size) fatal("C0144 : Error writing object file");
+    if (!out) write_error();
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    if (size > 8) {
+        if (fwrite_unlocked(p, 1, size, out) != size) write_error();
+        return;
+    }
+    for (std::size_t i = 0; i < size; ++i)
+        if (putc_unlocked(p[i], out) == EOF) write_error();
 }
 
 void write_int32(std::FILE* out, std::uint32_t value) {
@@ -30,7 +41,7 @@ std::FILE* input() {
 }
 
 void read_bytes(void* bytes, std::size_t size) {
-    if (std::fread(bytes, 1, size, input()) != size) read_error();
+    if (fread_unlocked(bytes, 1, size, input()) != size) read_error();
 }
 
 std::uint32_t read_int32() {
