@@ -116,7 +116,9 @@ VALUES = arch(
     "type reversed is (done, busy, idle);",
     "type by_reversed is array (reversed) of integer;",
     "constant c8 : by_reversed := (idle => 1, others => 0);",
-    "constant c9 : by_reversed := (done => 1, others => 5);")
+    "constant c9 : by_reversed := (done => 1, others => 5);",
+    "type delays is array (1 to 2) of time;",
+    "constant c10 : delays := (2 => 1 ns, others => 2 ps);")
 
 EXPECTED_VALUES = [
     ("5", "1,1,1,1"),          # others
@@ -128,6 +130,7 @@ EXPECTED_VALUES = [
     ("5", "1,7,1"),            # enumeration index choices
     ("5", "0,0,1"),            # literals overloaded: the index type's positions
     ("5", "1,5,5"),
+    ("6", "2000.0,1000000.0"), # times in femtoseconds
 ]
 
 
