@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "analyzer/analyzer_context.h"
+#include "analyzer/scopes.h"
 #include "core/memory.h"
 #include "core/names.h"
+#include "core/standard.h"
 
 namespace tarn::testing {
 
@@ -63,6 +65,13 @@ protected:
     }
 
     int errors() const { return context_.diagnostics.error_count; }
+
+    // Makes STANDARD visible as a context clause does, so that an object
+    // file read afterwards finds the predefined declarations it refers to.
+    static void use_standard() {
+        decl_node* standard_package = standard().standard_package;
+        push_use_scope(standard_package->as<package_payload>()->region, standard_package);
+    }
 
     AnalyzerContext context_;
 

@@ -135,8 +135,7 @@ protected:
         std::FILE* file = open_object(context_.files.object_path, source_path);
         ASSERT_NE(file, nullptr);
         CurrentObjectFile current(file);
-        decl_node* standard_package = standard().standard_package;
-        push_use_scope(standard_package->as<package_payload>()->region, standard_package);
+        use_standard();
         decl_list* loaded = load_object();
         long code = std::ftell(file);
         GraphText text;
@@ -229,8 +228,7 @@ TEST_F(ObjectRoundTripTest, BrokenObjectFilesEndInAReaderDiagnostic) {
     }
     ReturningHost host;
     context_.core.host = &host;
-    decl_node* standard_package = standard().standard_package;
-    push_use_scope(standard_package->as<package_payload>()->region, standard_package);
+    use_standard();
     std::mt19937 random(5);
     auto below = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     int rejected = 0;

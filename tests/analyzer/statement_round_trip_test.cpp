@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "analyzer/driver.h"
-#include "analyzer/scopes.h"
 #include "analyzer_fixture.h"
 #include "core/code_stream.h"
 #include "core/code_stream_reader.h"
 #include "core/object_file.h"
 #include "core/object_reader.h"
-#include "core/standard.h"
 
 namespace tarn::testing {
 namespace {
@@ -83,6 +81,7 @@ protected:
         {
             CurrentObjectFile current(object);
             OriginMappingOff local_origins;
+            use_standard();
             load_object();
             context_.core.reader.object_name = get_name_id("t");
             code_unit* first = nullptr;
@@ -97,12 +96,7 @@ protected:
     InTempDir dir_;
 };
 
-// Disabled until every MARK record of tarnc's object files resolves: the
-// anonymous constants of STANDARD and the error placeholders are written as
-// MARKs named 126, and some predefined attributes are not found by the
-// lookup, so the read ends with "read_obect". With those MARKs read as
-// none, the test passes.
-TEST_F(StatementRoundTrip, DISABLED_EveryStatementRecordReadsBackWithItsLine) {
+TEST_F(StatementRoundTrip, EveryStatementRecordReadsBackWithItsLine) {
     analyze("entity e is\n"                                              // 1
             "  port (p : in bit; q : out bit);\n"
             "end e;\n"
