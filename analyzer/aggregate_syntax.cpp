@@ -331,6 +331,8 @@ decl_node* record_element_context_type(const choice_record* choices) {
 }
 
 decl_node* aggregate_target(const token_set* stop) {
+    // The elements are written, not read: out ports may stand there.
+    ScopedSetting<bool> out_ports(expressions().out_port_switch, true);
     LocalSet local;
     stop_set(local, stop, {}, {tok_comma, tok_rparen});
     expect(tok_lparen, local);

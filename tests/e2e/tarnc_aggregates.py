@@ -266,6 +266,14 @@ CASES = [
          arch("signal a, b : bit;", "signal s : bit_vector(0 to 1);",
               body=["process (s)", "begin", "  (a, b) <= s;", "end process;"]),
          OK),
+    Case("aggregate of out ports as a target",
+         run=["tarnc", "g.vhd"],
+         files={"g.vhd": "entity g is\n  port (p, q : out bit);\nend g;\n\n"
+                "architecture rtl of g is\n  signal s : bit_vector(0 to 1);\nbegin\n"
+                "  (p, q) <= s;\nend rtl;\n"},
+         stdout=BANNER + "Compiling entity g\nCompiling architecture rtl of entity g\n"
+         "g.vhd compiled successfully\n",
+         present=["g.an"], absent=NO_TEMPS),
 
     # Indexed, slice and selected names.
     case("static index outside the index range",
