@@ -9,7 +9,9 @@
 #include "vx_abi.h"
 
 class ExeStream;
+struct signal_desc;
 struct simtype;
+struct transaction;
 
 enum SimFlag : uint32_t {
     SF_NAMED_BY_PAYLOAD = 1,  // kind 10: the type text names the payload's type
@@ -92,6 +94,8 @@ struct SimtypeState {
     // Cursor of the numeric-text and text-schedule readers.
     const char* cursor = nullptr;
     int text_depth = 0;  // access levels followed by the text being made
+    // The transaction that text scheduling copies, made on first use.
+    transaction* schedule_template = nullptr;
 };
 
 // Deepest nesting of descriptor entries and of containment (records in
@@ -135,5 +139,13 @@ void parse_scalar_text(simtype* t, const char* text, uint8_t* place);
 const char* numeric_text(simtype* t, const uint8_t* place, int flag);
 uint8_t* numeric_text_to_value(const char* text, simtype* t, uint8_t* place, int flag);
 const char* type_text(simtype* t, const uint8_t* place, int flag);
+// Readers of the text at the cursor: blanks and commas, then digits (no
+// sign; none give 0) / a real; the cursor stays after what was read.
+uint32_t scan_text_integer();
+float scan_text_real();
+// Schedules the value written by `text` on a signal, one transaction per
+// scalar element (flag 0: zero delay).
+void text_schedule_value(const char* text, signal_desc* d, uint8_t* place, int flag);
+uint8_t* text_schedule_value1(simtype* t, uint8_t* target, int32_t word_a, uint8_t* flag_place);
 int values_equal(const uint8_t** a, const uint8_t** b, simtype* t, int flag);
 void copy_value(uint8_t** dst, const uint8_t** src, simtype* t);

@@ -316,24 +316,6 @@ void to_next_comma()
         ++cursor();
 }
 
-uint32_t scan_text_integer()
-{
-    skip_blanks_and_commas();
-    uint32_t v = 0;
-    while (std::isdigit(static_cast<unsigned char>(*cursor())))
-        v = v * 10 + uint32_t(*cursor()++ - '0');
-    return v;
-}
-
-float scan_text_real()
-{
-    skip_blanks_and_commas();
-    float v = 0;
-    std::sscanf(cursor(), "%f", &v);
-    to_next_comma();
-    return v;
-}
-
 uint8_t* read_numeric(simtype* t, uint8_t* place, int flag)
 {
     if (!t)
@@ -547,6 +529,24 @@ const uint8_t* append_type(simtype* t, const uint8_t* place, int flag)
 }  // namespace
 
 // ---- interfaces ------------------------------------------------------------
+
+uint32_t scan_text_integer()
+{
+    skip_blanks_and_commas();
+    uint32_t v = 0;
+    while (std::isdigit(static_cast<unsigned char>(*cursor())))
+        v = v * 10 + uint32_t(*cursor()++ - '0');
+    return v;
+}
+
+float scan_text_real()
+{
+    skip_blanks_and_commas();
+    float v = 0;
+    std::sscanf(cursor(), "%f", &v);
+    to_next_comma();
+    return v;
+}
 
 const uint8_t* append_value_text(simtype* t, const uint8_t* place, int flag, int no_brace)
 {

@@ -114,6 +114,8 @@ CASES = [
     # A good executable reaches the shell with its hierarchy.
     load("a design loads and reaches the shell", design(), "'0'\n'0' '0' '0' '0' '0' '0' '0' '0'\n", exit=0,
          stdin="puts [value top.u1.x]\nputs [value top.v]\nexit\n"),
+    Case("a design loads and reaches the Tk shell", run=["orvrun", "-q", "B.vx"], files={"B.vx": design()},
+         display=True, stdin="puts [value top.clk]\nexit\n", stdout="'0'\n"),
     load("a start list of list 2 entries", design(start1=[], start2=[("proc", "v_val")]), "ok\n", exit=0,
          stdin="puts ok\n"),
 ]
