@@ -27,20 +27,6 @@ constexpr int end_of_list = -1;
 
 bool is_aggregate(const decl_node* n) { return n && n->kind == kind_aggregate; }
 
-bool is_unit_or_region(const decl_node* n) {
-    switch (n ? n->kind : -1) {
-    case kind_architecture:
-    case kind_entity:
-    case kind_configuration:
-    case kind_block:
-    case kind_package:
-    case kind_loop:
-    case kind_process:
-    case kind_library: return true;
-    default: return false;
-    }
-}
-
 bool is_variable_like(const decl_node* n) { return n->kind == kind_variable; }
 
 element_cell* elements_of(decl_node* aggregate) {
@@ -132,7 +118,7 @@ decl_node* target(const token_set* stop) {
         check_target(t);
         if (is_type_kind(t->kind))
             print_error("C0172 : Not expecting a type object");
-        else if (is_unit_or_region(t))
+        else if (is_named_region(t))
             print_error("C0199 : Expecting a data object");
     }
     check_follow(stop);

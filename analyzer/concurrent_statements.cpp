@@ -28,20 +28,6 @@ namespace {
 
 constexpr int end_of_list = -1;
 
-bool is_unit_or_region(const decl_node* n) {
-    switch (n ? n->kind : -1) {
-    case kind_architecture:
-    case kind_entity:
-    case kind_configuration:
-    case kind_block:
-    case kind_package:
-    case kind_loop:
-    case kind_process:
-    case kind_library: return true;
-    default: return false;
-    }
-}
-
 // Kinds whose name starts a statement without a label.
 bool starts_unlabelled_statement(int kind) {
     switch (kind) {
@@ -56,7 +42,7 @@ bool starts_unlabelled_statement(int kind) {
 }
 
 decl_node* resolved_name(decl_node* n) {
-    if (n && n->kind == kind_selected_name && is_unit_or_region(name_prefix(n))) {
+    if (n && n->kind == kind_selected_name && is_named_region(name_prefix(n))) {
         decl_node* resolved = resolve_selected(n);
         return resolved ? resolved : n;
     }

@@ -1,6 +1,5 @@
 #include "analyzer/entity_architecture.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -50,11 +49,6 @@ void build(token_set* dst, const token_set* stop, std::initializer_list<const to
     for (int t : tokens) set_add(dst, t);
 }
 
-char* copy_text(const char* text) {
-    std::size_t n = std::strlen(text) + 1;
-    return static_cast<char*>(std::memcpy(zalloc(n), text, n));
-}
-
 // An anonymous STRING constant in the root region holding a unit's name.
 decl_node* make_name_constant(int name) {
     decl_node* constant = new_node();
@@ -64,7 +58,7 @@ decl_node* make_name_constant(int name) {
     add_decl(error_nodes().root_region, constant);
     value_record* value = constant->as<value_record>();
     value->kind = value_string;
-    value->text = copy_text(get_name(name));
+    value->text = new_text(get_name(name));
     value->type = standard().string_type;
     design_units().unit_name_constant = constant;
     return constant;

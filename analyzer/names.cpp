@@ -255,19 +255,7 @@ int operator_id(int literal) {
     return no_operator;
 }
 
-bool is_named_region(const decl_node* n) {
-    switch (n ? n->kind : -1) {
-    case kind_architecture:
-    case kind_entity:
-    case kind_configuration:
-    case kind_block:
-    case kind_package:
-    case kind_loop:
-    case kind_process:
-    case kind_library: return true;
-    default: return false;
-    }
-}
+bool is_named_region(const decl_node* n) { return n && is_region_owner_kind(n->kind); }
 
 int simple_name(const token_set* stop) { return identifier(stop); }
 

@@ -1,22 +1,11 @@
 #include "analyzer/root_scope.h"
 
-#include <cstring>
-
 #include "analyzer/analyzer_context.h"
 #include "analyzer/scopes.h"
 #include "core/memory.h"
 #include "core/names.h"
 
 namespace tarn {
-
-namespace {
-
-char* copy_text(const char* text) {
-    std::size_t n = std::strlen(text) + 1;
-    return static_cast<char*>(std::memcpy(zalloc(n), text, n));
-}
-
-}  // namespace
 
 ErrorNodes& error_nodes() { return analyzer().error_nodes; }
 
@@ -49,7 +38,7 @@ void init_root_scope() {
     e.error_constant = declare(id_anonymous, kind_constant);
     value_record* value = e.error_constant->as<value_record>();
     value->kind = value_string;
-    value->text = copy_text("unknown");
+    value->text = new_text("unknown");
     value->type = e.error_type;
 
     e.error_entity = declare(id_anonymous, kind_entity);

@@ -33,20 +33,6 @@ namespace {
 
 constexpr int end_of_list = -1;
 
-bool is_unit_or_region(const decl_node* n) {
-    switch (n ? n->kind : -1) {
-    case kind_architecture:
-    case kind_entity:
-    case kind_configuration:
-    case kind_block:
-    case kind_package:
-    case kind_loop:
-    case kind_process:
-    case kind_library: return true;
-    default: return false;
-    }
-}
-
 void put_opcode(int opcode) {
     put_code_int(opcode);
     put_code_int(statement_line());
@@ -90,7 +76,7 @@ bool statement_of_target(const token_set* stop) {
     stop_set(local, stop, {}, {tok_le, tok_assign});
     decl_node* t = target(local);
     decl_node* prefix = nullptr;
-    if (t->kind == kind_selected_name && is_unit_or_region(name_prefix(t))) {
+    if (t->kind == kind_selected_name && is_named_region(name_prefix(t))) {
         prefix = name_prefix(t);
         decl_node* resolved = resolve_selected(t);
         t = resolved ? resolved : error_nodes().error_signal;

@@ -45,22 +45,6 @@ bool shares_payload(const decl_node* a, const decl_node* b) {
 
 bool is_string_name(int name) { return name == id_universal_string || name == id_string; }
 
-bool is_region_owner(const decl_node* node) {
-    switch (node->kind) {
-    case kind_architecture:
-    case kind_entity:
-    case kind_configuration:
-    case kind_block:
-    case kind_package:
-    case kind_loop:
-    case kind_process:
-    case kind_library:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Two access types: null matches every access type, others by designated type.
 bool access_types_match(decl_node* a, decl_node* b) {
     if (a->name == id_null_access || b->name == id_null_access) return true;
@@ -91,7 +75,7 @@ bool missing_argument(decl_node* a, decl_node* b, bool report, decl_node*& resul
 decl_node* selected_type(decl_node* node) {
     auto* p = node->as<selected_name_payload>();
     decl_node* prefix = name_prefix(node);
-    if (prefix && is_region_owner(prefix)) return ident_type(resolve_selected(node));
+    if (prefix && is_region_owner_kind(prefix->kind)) return ident_type(resolve_selected(node));
     decl_node* type = ident_type(p->prefix);
     bool named = node->flags & 0x1;
     if (type->kind == kind_access_type) {
@@ -370,7 +354,7 @@ decl_node* resolve_selected(decl_node* node) {
     if (!node || node->kind != kind_selected_name) return node;
     auto* p = node->as<selected_name_payload>();
     decl_node* prefix = resolve_selected(p->prefix);
-    if (prefix && is_region_owner(prefix)) return find_decl(ident_scope(prefix), p->suffix);
+    if (prefix && is_region_owner_kind(prefix->kind)) return find_decl(ident_scope(prefix), p->suffix);
     return prefix;
 }
 

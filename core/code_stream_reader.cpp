@@ -17,19 +17,9 @@ namespace tarn {
 
 namespace {
 
+using namespace object_fields;
+
 ObjectReaderState& state() { return core().reader; }
-
-std::int32_t get_int() {
-    std::int32_t value;
-    bscanf("%d\n", &value);
-    return value;
-}
-
-double get_real() {
-    double value;
-    bscanf("%f\n", &value);
-    return value;
-}
 
 constexpr int max_operator = 31;
 
@@ -74,26 +64,13 @@ decl_node* read_constant_value() {
     case value_real:
         v->real = get_real();
         break;
-    case value_string: {
-        std::string text;
-        bscanf("%s\n", &text);
-        v->text = static_cast<char*>(zalloc(text.size() + 1));
-        std::memcpy(v->text, text.c_str(), text.size() + 1);
+    case value_string:
+        v->text = get_text();
         break;
-    }
     case value_real_array:
     case value_time_array:
-        v->integer = get_int();
-        check_count(v->integer, 8);
-        v->reals = static_cast<double*>(zalloc(sizeof(double) * static_cast<std::size_t>(v->integer)));
-        for (std::int32_t i = 0; i < v->integer; ++i) v->reals[i] = get_real();
-        break;
     case value_integer_array:
-        v->integer = get_int();
-        check_count(v->integer, 4);
-        v->integers = static_cast<std::int32_t*>(
-            zalloc(sizeof(std::int32_t) * static_cast<std::size_t>(v->integer)));
-        for (std::int32_t i = 0; i < v->integer; ++i) v->integers[i] = get_int();
+        read_value_elements(v);
         break;
     default:
         break;

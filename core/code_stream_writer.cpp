@@ -16,22 +16,6 @@ namespace {
 
 std::FILE* stream() { return core().code_stream; }
 
-bool is_unit_or_region_owner(const decl_node* node) {
-    switch (node->kind) {
-    case kind_architecture:
-    case kind_entity:
-    case kind_configuration:
-    case kind_block:
-    case kind_package:
-    case kind_loop:
-    case kind_process:
-    case kind_library:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Writes a reference to a declaration loaded from another object file.
 void put_outside(const decl_node* node, std::int32_t profile) {
     put_code_int(name_outside);
@@ -91,7 +75,7 @@ void dump_value_name(decl_node* node) {
 void dump_selected(decl_node* node) {
     auto* p = node->as<selected_name_payload>();
     decl_node* prefix = p->prefix;
-    if (prefix && is_unit_or_region_owner(prefix)) {
+    if (prefix && is_region_owner_kind(prefix->kind)) {
         // A name inside a unit or a statement region: the declaration itself.
         CoreHost* host = core().host;
         dump_name(host->find_decl(host->ident_scope(prefix), p->suffix));

@@ -83,6 +83,24 @@ enum node_kind : int {
 };
 constexpr int node_kind_count = 66;   // kinds are 0 .. 65
 
+// Kinds of named entities whose selected names denote a declaration of their
+// region (a design unit, a statement region or a library).
+constexpr bool is_region_owner_kind(int kind) {
+    switch (kind) {
+    case kind_architecture:
+    case kind_entity:
+    case kind_configuration:
+    case kind_block:
+    case kind_package:
+    case kind_loop:
+    case kind_process:
+    case kind_library:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------- node flags
 // The core sets and tests the flags marked "core"; the others are set by the
 // analyzer or the elaborator and mean different things per kind.

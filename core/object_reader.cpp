@@ -24,31 +24,11 @@ namespace tarn {
 ObjectReaderState::ObjectReaderState() { name_heads.fill(-1); }
 ObjectReaderState::~ObjectReaderState() = default;
 
+using namespace object_fields;
+
 namespace {
 
 ObjectReaderState& state() { return core().reader; }
-
-// ---------------------------------------------------------------- fields
-
-std::int32_t get_int() {
-    std::int32_t value;
-    bscanf("%d\n", &value);
-    return value;
-}
-
-double get_real() {
-    double value;
-    bscanf("%f\n", &value);
-    return value;
-}
-
-char* get_text() {
-    std::string text;
-    bscanf("%s\n", &text);
-    auto* copy = static_cast<char*>(zalloc(text.size() + 1));
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
 
 // ---------------------------------------------------------------- object-id table
 
@@ -148,17 +128,8 @@ void* read_value(int tag) {
         break;
     case value_real_array:
     case value_time_array:
-        v->integer = get_int();
-        check_count(v->integer, 8);
-        v->reals = static_cast<double*>(zalloc(sizeof(double) * static_cast<std::size_t>(v->integer)));
-        for (std::int32_t i = 0; i < v->integer; ++i) v->reals[i] = get_real();
-        break;
     case value_integer_array:
-        v->integer = get_int();
-        check_count(v->integer, 4);
-        v->integers = static_cast<std::int32_t*>(
-            zalloc(sizeof(std::int32_t) * static_cast<std::size_t>(v->integer)));
-        for (std::int32_t i = 0; i < v->integer; ++i) v->integers[i] = get_int();
+        read_value_elements(v);
         break;
     case value_record_kind:
     case value_composite_array:
@@ -605,6 +576,40 @@ long file_size(std::FILE* file) {
 }  // namespace
 
 // ---------------------------------------------------------------- shared helpers
+
+std::int32_t object_fields::get_int() {
+    std::int32_t value;
+    bscanf("%d\n", &value);
+    return value;
+}
+
+double object_fields::get_real() {
+    double value;
+    bscanf("%f\n", &value);
+    return value;
+}
+
+char* object_fields::get_text() {
+    std::string text;
+    bscanf("%s\n", &text);
+    auto* copy = static_cast<char*>(zalloc(text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void read_value_elements(value_record* v) {
+    v->integer = get_int();
+    auto count = static_cast<std::size_t>(v->integer);
+    if (v->kind == value_integer_array) {
+        check_count(v->integer, 4);
+        v->integers = static_cast<std::int32_t*>(zalloc(sizeof(std::int32_t) * count));
+        for (std::int32_t i = 0; i < v->integer; ++i) v->integers[i] = get_int();
+    } else {
+        check_count(v->integer, 8);
+        v->reals = static_cast<double*>(zalloc(sizeof(double) * count));
+        for (std::int32_t i = 0; i < v->integer; ++i) v->reals[i] = get_real();
+    }
+}
 
 void invalid_object() { fatal("C0179 : Invalid object file"); }
 

@@ -27,6 +27,7 @@ namespace tarn {
 struct code_unit;
 struct decl_list;
 struct decl_node;
+struct value_record;
 
 // One entry of the object-id table.
 struct object_entry {
@@ -125,6 +126,16 @@ private:
 void resolve_node_into(std::int32_t id, decl_node** slot);
 // The node defined under `id`; none for 0 and for an id not yet defined.
 decl_node* resolve_node(std::int32_t id);
+// The fields of the current object file: a 4-byte integer, an 8-byte real,
+// a NUL-terminated text (a copy of its own).
+namespace object_fields {
+std::int32_t get_int();
+double get_real();
+char* get_text();
+}  // namespace object_fields
+// The element count and the elements of a value record of kind real, time or
+// integer array.
+void read_value_elements(value_record* v);
 // Fatal "C0179 : Invalid object file".
 [[noreturn]] void invalid_object();
 // A count read from the file that the rest of the file must be able to

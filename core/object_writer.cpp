@@ -501,22 +501,6 @@ decl_node* innermost_prefix(decl_node* name) {
     return name;
 }
 
-bool is_region_owner(const decl_node* node) {
-    switch (node->kind) {
-    case kind_entity:
-    case kind_architecture:
-    case kind_block:
-    case kind_process:
-    case kind_loop:
-    case kind_package:
-    case kind_library:
-    case kind_configuration:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void range_refs(range_record* r) {
     if (!r) return;
     node_field(r->range_type);
@@ -767,7 +751,7 @@ void dump_name_refs(decl_node* name) {
     switch (name->kind) {
     case kind_selected_name: {
         decl_node* inner = innermost_prefix(name);
-        if (inner && is_region_owner(inner)) return;
+        if (inner && is_region_owner_kind(inner->kind)) return;
         dump_name_refs(name->as<selected_name_payload>()->prefix);
         return;
     }

@@ -12,22 +12,6 @@ namespace tarn {
 
 namespace {
 
-// Kinds whose selected names select a declaration of the region.
-bool is_region_kind(int kind) {
-    switch (kind) {
-    case kind_architecture:
-    case kind_entity:
-    case kind_configuration:
-    case kind_block:
-    case kind_package:
-    case kind_loop:
-    case kind_process:
-    case kind_library:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool is_signal(const decl_node* node) { return node && node->kind == kind_signal; }
 
@@ -71,7 +55,7 @@ decl_node* name_object(decl_node* n) {
             continue;
         case kind_selected_name: {
             auto* p = n->as<selected_name_payload>();
-            if (p->prefix && is_region_kind(p->prefix->kind)) {
+            if (p->prefix && is_region_owner_kind(p->prefix->kind)) {
                 CoreHost* host = core().host;
                 n = host->find_decl(host->ident_scope(p->prefix), p->suffix);
             } else {
