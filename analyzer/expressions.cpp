@@ -289,6 +289,24 @@ expr_node* chain(expr_node* tree, decl_node** type, Operator op_of, Operand oper
     return tree;
 }
 
+// A rule whose operators do not chain (relations, shifts): operand
+// [ operator operand ]; the left operand's type is the right one's context.
+expr_node* single_operation(const token_set* stop, decl_node** type, const token_set* operators,
+                            int (*op_of)(int),
+                            expr_node* (*operand)(const token_set*, decl_node**)) {
+    LocalSet local;
+    stop_set(local, stop, {operators}, {});
+    expr_node* tree = operand(local, type);
+    if (int op = op_of(token_kind())) {
+        ExpectedType context(*type);
+        accept_token();
+        decl_node* right_type = nullptr;
+        expr_node* right = operand(stop, &right_type);
+        tree = operation(op, tree, *type, right, right_type, type);
+    }
+    return tree;
+}
+
 }  // namespace
 
 int op2index(int op) {
@@ -376,32 +394,13 @@ expr_node* expression(const token_set* stop, decl_node** type) {
 }
 
 expr_node* relation(const token_set* stop, decl_node** type) {
-    auto operand = vhdl93_mode() ? shift_expression : simple_expression;
-    LocalSet local;
-    stop_set(local, stop, {sets().relational_operators}, {});
-    expr_node* tree = operand(local, type);
-    if (int op = relational_operator(token_kind())) {
-        ExpectedType context(*type);
-        accept_token();
-        decl_node* right_type = nullptr;
-        expr_node* right = operand(stop, &right_type);
-        tree = operation(op, tree, *type, right, right_type, type);
-    }
-    return tree;
+    return single_operation(stop, type, sets().relational_operators, relational_operator,
+                            vhdl93_mode() ? shift_expression : simple_expression);
 }
 
 expr_node* shift_expression(const token_set* stop, decl_node** type) {
-    LocalSet local;
-    stop_set(local, stop, {sets().shift_operators}, {});
-    expr_node* tree = simple_expression(local, type);
-    if (int op = shift_operator(token_kind())) {
-        ExpectedType context(*type);
-        accept_token();
-        decl_node* right_type = nullptr;
-        expr_node* right = simple_expression(stop, &right_type);
-        tree = operation(op, tree, *type, right, right_type, type);
-    }
-    return tree;
+    return single_operation(stop, type, sets().shift_operators, shift_operator,
+                            simple_expression);
 }
 
 expr_node* simple_expression(const token_set* stop, decl_node** type) {

@@ -33,6 +33,17 @@ namespace {
 
 constexpr int end_of_list = -1;
 
+// "end" keyword ";" closing a compound statement.
+void end_of_statement(int keyword, const token_set* stop) {
+    LocalSet tail;
+    stop_set(tail, stop, {}, {keyword, tok_semicolon});
+    expect(kw_end, tail);
+    LocalSet last;
+    stop_set(last, stop, {}, {tok_semicolon});
+    expect(keyword, last);
+    expect(tok_semicolon, stop);
+}
+
 void put_opcode(int opcode) {
     put_code_int(opcode);
     put_code_int(statement_line());
@@ -447,13 +458,7 @@ void if_statement(bool wait_allowed, const token_set* stop) {
         put_code_int(end_of_list);
     }
     put_code_int(end_of_list);
-    LocalSet tail;
-    stop_set(tail, stop, {}, {kw_if, tok_semicolon});
-    expect(kw_end, tail);
-    LocalSet last;
-    stop_set(last, stop, {}, {tok_semicolon});
-    expect(kw_if, last);
-    expect(tok_semicolon, stop);
+    end_of_statement(kw_if, stop);
 }
 
 namespace {
@@ -510,13 +515,7 @@ void case_statement(bool wait_allowed, const token_set* stop) {
         if (case_statement_alternative(selector_type, wait_allowed, alternatives)) others = true;
     }
     put_code_int(end_of_list);
-    LocalSet tail;
-    stop_set(tail, stop, {}, {kw_case, tok_semicolon});
-    expect(kw_end, tail);
-    LocalSet last;
-    stop_set(last, stop, {}, {tok_semicolon});
-    expect(kw_case, last);
-    expect(tok_semicolon, stop);
+    end_of_statement(kw_case, stop);
 }
 
 // ---------------------------------------------------------------- loops
