@@ -56,6 +56,18 @@ library_entry* copy_entry(const library_entry* entry, library_entry* next) {
 }
 
 decl_node* declare_library_node(const library_entry* entry) {
+    // A library that an earlier unit of the file named keeps its node, so
+    // the region holds one node per library rather than one per unit (each
+    // lookup of the name walks them all). The new node is still made, so
+    // object ids stay as they were.
+    decl_node* earlier = find_decl(current_decls(), entry->name);
+    if (earlier && earlier->kind == kind_library && earlier->as<region_payload>()->region == entry->units) {
+        decl_node* unused = new_node();
+        unused->name = entry->name;
+        unused->kind = kind_library;
+        alloc_payload(unused);
+        return earlier;
+    }
     decl_node* library = declare_new(entry->name, kind_library);
     library->as<region_payload>()->region = entry->units;
     return library;

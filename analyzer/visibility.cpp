@@ -1,5 +1,7 @@
 #include "analyzer/visibility.h"
 
+#include <algorithm>
+
 #include "analyzer/analyzer_context.h"
 #include "analyzer/diagnostics.h"
 #include "analyzer/stand_ins.h"
@@ -69,6 +71,29 @@ decl_node* visible_next(visible_iteration& it) {
     return nullptr;
 }
 
+namespace {
+
+// Starts the walk of the iteration's current frame.
+void enter_frame(visible_all_iteration& it) {
+    const scope_frame* frame = it.frame;
+    it.indexed = frame->covers_list();
+    it.cell = nullptr;
+    if (!it.indexed) {
+        it.cell = frame->list ? frame->list->first : nullptr;
+        return;
+    }
+    it.matches.clear();
+    it.position = 0;
+    for (std::int32_t e = frame->head(it.name); e >= 0; e = frame->entries[e].next)
+        if (frame->entries[e].node->name == it.name)
+            it.matches.emplace_back(frame->rank(e), frame->entries[e].node);
+    // List order: the larger rank lies nearer the list's front.
+    std::sort(it.matches.begin(), it.matches.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+}  // namespace
+
 decl_node* visible_all_begin(visible_all_iteration& it, int name) {
     it.name = name;
     it.use_stack = false;
@@ -77,19 +102,23 @@ decl_node* visible_all_begin(visible_all_iteration& it, int name) {
         it.use_stack = true;
         it.frame = scopes().use_top;
     }
-    it.cell = it.frame && it.frame->list ? it.frame->list->first : nullptr;
+    if (it.frame) enter_frame(it);
     return visible_all_next(it);
 }
 
 decl_node* visible_all_next(visible_all_iteration& it) {
     while (it.frame) {
-        while (it.cell) {
-            decl_node* node = it.cell->node;
-            it.cell = it.cell->next;
-            if (node && node->name == it.name) return node;
+        if (it.indexed) {
+            if (it.position < it.matches.size()) return it.matches[it.position++].second;
+        } else {
+            while (it.cell) {
+                decl_node* node = it.cell->node;
+                it.cell = it.cell->next;
+                if (node && node->name == it.name) return node;
+            }
         }
         if (!step_frame(it)) break;
-        it.cell = it.frame->list ? it.frame->list->first : nullptr;
+        enter_frame(it);
     }
     return nullptr;
 }

@@ -27,12 +27,16 @@ struct visible_iteration {
 decl_node* visible_begin(visible_iteration& it, int name);
 decl_node* visible_next(visible_iteration& it);
 
-// The same over whole region lists, each walked from its front.
+// The same in the order of the region lists (newest first), frame by frame:
+// from a frame's index while it covers its list, else along the list.
 struct visible_all_iteration {
     int name = 0;
     const scope_frame* frame = nullptr;
     const decl_cell* cell = nullptr;
     bool use_stack = false;
+    bool indexed = false;                   // `matches` holds the frame's nodes
+    std::vector<std::pair<std::int32_t, decl_node*>> matches;   // rank, node
+    std::size_t position = 0;
 };
 decl_node* visible_all_begin(visible_all_iteration& it, int name);
 decl_node* visible_all_next(visible_all_iteration& it);

@@ -7,8 +7,11 @@ import os
 from e2e import Case
 
 IEEE = "/usr/lib/ghdl/src/ieee"
-IEEE_PACKAGES = [f"{IEEE}/v93/std_logic_1164.vhdl", f"{IEEE}/v93/numeric_bit.vhdl",
-                 f"{IEEE}/v93/numeric_std.vhdl", f"{IEEE}/math_real.vhdl", f"{IEEE}/math_complex.vhdl"]
+# In dependency order. The body of math_real is left out: it declares a
+# constant of an unconstrained array type whose value is a function call,
+# which the analyzer refuses (C0074).
+IEEE_FILES = ["v93/std_logic_1164", "v93/std_logic_1164-body", "v93/numeric_bit", "v93/numeric_bit-body",
+              "v93/numeric_std", "v93/numeric_std-body", "math_real", "math_complex", "math_complex-body"]
 
 BANNER = "Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
 NO_TEMPS = ["$$code$$*", "$$temp*"]
@@ -319,12 +322,13 @@ use ieee.std_logic_1164.all;
 use ieee.numeric_std.all;
 use ieee.math_real.all;
 entity reg is
-  port (clk : in std_logic; d : in unsigned(3 downto 0); q : out unsigned(3 downto 0));
+  generic (w : natural := 4);
+  port (clk : in std_logic; d : in unsigned(w - 1 downto 0); q : out unsigned(w - 1 downto 0));
 end reg;
 architecture rtl of reg is
   constant scale : real := math_pi;
 begin
-  q <= d when rising_edge(clk);
+  q <= d + 1 when rising_edge(clk) and scale > 3.0 else d;
 end rtl;
 library ieee;
 use ieee.std_logic_1164.all;
@@ -427,11 +431,13 @@ CASES = [
                           "    return 1;\n  end f;\nend q;\n"},
          stdout=BANNER + "Compiling package body q\npb.vhd compiled successfully\n",
          present=["p.an", "pb.an", "my.lib"], absent=NO_TEMPS),
-    Case("IEEE package declarations analyze into one library that a structural design uses",
-         setup=[["tarnc", "-Oieee.lib", path, os.path.basename(path)[:-5] + ".an"] for path in IEEE_PACKAGES],
+    Case("IEEE packages and bodies analyze into one library that a structural design uses",
+         setup=[["tarnc", "-Oieee.lib", f"{IEEE}/{name}.vhdl", os.path.basename(name) + ".an"]
+                for name in IEEE_FILES],
          run=["tarnc", "d.vhd"], files={"d.vhd": IEEE_DESIGN},
          stdout=BANNER + "Compiling entity reg\nCompiling architecture rtl of entity reg\n"
                          "Compiling entity top\nCompiling architecture s of entity top\n"
                          "d.vhd compiled successfully\n",
-         present=["d.an"], absent=NO_TEMPS, check=ieee_index_lists_every_package),
+         present=["d.an"] + [os.path.basename(name) + ".an" for name in IEEE_FILES],
+         absent=NO_TEMPS, check=ieee_index_lists_every_package),
 ]
