@@ -24,13 +24,14 @@ build-i386: build-host
 build: deps build-host build-i386
 
 demo: build
-	cd examples && ../$(BUILD)/bin/tarnc hello.vhd
+	cd examples && ../$(BUILD)/bin/tarnc -O../$(BUILD)/examples.lib hello.vhd ../$(BUILD)/hello.an
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j$(CTEST_JOBS)
 
 bench: build-host
 	./bench/run-scanner-bench $(BUILD)/bin/tarnc
+	./bench/run-structure-bench $(BUILD)/bin/tarnc
 
 clean:
 	rm -rf $(BUILD)
