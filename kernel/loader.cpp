@@ -136,6 +136,7 @@ int load_bin(const char* name)
 void unload_bin()
 {
     LoaderState& ld = kernel().loader;
+    kernel().cycle.header = nullptr;  // the image header goes with the image
     unmap_image();
     clear_idents();
     HierarchyState& h = kernel().hierarchy;
