@@ -6,6 +6,8 @@
 #include "batch.h"
 #include "kernel/front_end.h"
 #include "kernel/kernel.h"
+#include "kernel/kernel_init.h"
+#include "kernel/loader.h"
 #include "kernel/pending.h"
 #include "kernel/runtime.h"
 

@@ -11,6 +11,7 @@
 #include "kernel/front_end.h"
 #include "kernel/hierarchy.h"
 #include "kernel/pending.h"
+#include "kernel/sim_cycle.h"
 #include "kernel/runtime.h"
 
 namespace {

@@ -9,20 +9,12 @@
 struct Tcl_Interp;
 struct interface_t;
 
-// Loader: loads the executable; 1 when loaded.
-int load_bin(const char* name);
-// Kernel initialisation with an optional setup file.
-void init_kernel(const char* setup_file, int reload);
 // Value run time: the arena's first block and the value heap.
 void init_miniheap();
 // VHDL files: the file table with std_input and std_output.
 void init_vhdl_files();
 void close_vhdl_files();
-// Tcl commands of the simulators; 0 when registered.
-int init_sim_commands(Tcl_Interp* interp);
 void run_refresh_handlers(Tcl_Interp* interp);
-// Simulation cycle.
-void run_for(sim_time duration);
 // Watch and trace records: every record takes the current values at the
 // end of a time step.
 void record_history();

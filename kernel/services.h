@@ -1,7 +1,6 @@
 // Kernel services that compiled code calls through the image header's
 // service slots or binds through import fix-ups (cdecl, stack realigned on
-// entry). Do not include together with kernel_entries.h, which declares the
-// import entries without their parameters.
+// entry).
 #pragma once
 
 #include <cstdint>

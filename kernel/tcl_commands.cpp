@@ -5,6 +5,7 @@
 #include "image_header.h"
 #include "kernel.h"
 #include "pending.h"
+#include "tcl_commands.h"
 #include "runtime.h"
 #include "signal_api.h"
 
