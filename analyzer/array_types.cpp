@@ -105,14 +105,7 @@ void array_type_definition(decl_node* type, const token_set* stop) {
     array_type_payload* a = type->as<array_type_payload>();
     a->dimensions = dimensions;
     a->element_type = subtype_indication(stop);
-    item_cell* reversed = nullptr;
-    while (indexes) {
-        item_cell* next = indexes->next;
-        indexes->next = reversed;
-        reversed = indexes;
-        indexes = next;
-    }
-    a->indexes = reversed;
+    a->indexes = reverse_chain(indexes);
     decl_node* element = base_type(a->element_type);
     if (element && element->kind == kind_unconstrained_array)
         print_error("C0236 : Array elements of an array type must be constrained");

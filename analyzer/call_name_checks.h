@@ -33,18 +33,4 @@ bool contains_unconstrained(decl_node* type);
 // the type is a one-dimensional array whose element subtype chain has one.
 bool is_resolved_type(decl_node* type);
 
-// Reverses a chain of cells linked through `next` in place; returns the new
-// first cell.
-template <class Cell>
-Cell* reverse_chain(Cell* first) {
-    Cell* reversed = nullptr;
-    while (first) {
-        Cell* next = first->next;
-        first->next = reversed;
-        reversed = first;
-        first = next;
-    }
-    return reversed;
-}
-
 }  // namespace tarn

@@ -182,16 +182,7 @@ decl_cell* copy_list(decl_cell* first) {
     return head;
 }
 
-decl_cell* reverse_list(decl_cell* first) {
-    decl_cell* reversed = nullptr;
-    while (first) {
-        decl_cell* next = first->next;
-        first->next = reversed;
-        reversed = first;
-        first = next;
-    }
-    return reversed;
-}
+decl_cell* reverse_list(decl_cell* first) { return reverse_chain(first); }
 
 char* new_text(const char* text) {
     std::size_t n = std::strlen(text) + 1;

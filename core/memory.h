@@ -526,7 +526,19 @@ void copy_payload(decl_node* node);
 void free_node_list(item_cell* first);
 // New cells with the same nodes in the same order (ids and bucket links 0).
 decl_cell* copy_list(decl_cell* first);
-// Reverses a chain in place; returns the new head.
+// Reverses a chain of cells linked through `next` in place; returns the new
+// first cell.
+template <class Cell>
+Cell* reverse_chain(Cell* first) {
+    Cell* reversed = nullptr;
+    while (first) {
+        Cell* next = first->next;
+        first->next = reversed;
+        reversed = first;
+        first = next;
+    }
+    return reversed;
+}
 decl_cell* reverse_list(decl_cell* first);
 
 // Object counter, current origin and current unit (see CoreContext).

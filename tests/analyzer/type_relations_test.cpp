@@ -3,6 +3,7 @@
 #include "analyzer/scopes.h"
 #include "analyzer/type_relations.h"
 #include "analyzer_fixture.h"
+#include "core/memory.h"
 #include "core/standard.h"
 
 namespace tarn {
