@@ -132,14 +132,11 @@ ChoiceScan scan_choices(const element_cell* a, bool positional_bounds) {
 }
 
 range_record* integer_range(std::int32_t left, std::int32_t right, bool ascending) {
-    range_record* r = alloc_record<range_record>();
-    r->kind = range_integer;
-    r->left_int = left;
-    r->right_int = right;
+    range_record* r = new_integer_range(left, right,
+                                        ascending ? standard().one_expr : standard().zero_expr,
+                                        standard().integer_subtype);
     r->left_value = left;
     r->right_value = right;
-    r->direction_expr = ascending ? standard().one_expr : standard().zero_expr;
-    r->range_type = standard().integer_subtype;
     return r;
 }
 

@@ -276,12 +276,7 @@ decl_node* string_to_array_constant(const char* text, std::size_t length, decl_n
     if (undefined >= 0) report_undefined_character(undefined);
     v->text = new_text(written);
 
-    range_record* range = alloc_record<range_record>();
-    range->kind = range_integer;
-    range->left_int = 1;
-    range->right_int = n;
-    range->direction_expr = s.one_expr;
-    range->range_type = s.integer_subtype;
+    range_record* range = new_integer_range(1, n, s.one_expr, s.integer_subtype);
     decl_node* index = new_anon_node(kind_subtype);
     index->as<subtype_payload>()->base = s.integer_subtype;
     index->as<subtype_payload>()->constraint = range;

@@ -94,21 +94,11 @@ range_record* finish_range(expr_node* left, decl_node* left_type, bool right_typ
     return range;
 }
 
-range_record* integer_range(std::int32_t left, std::int32_t right, decl_node* type, expr_node* dir) {
-    range_record* range = alloc_record<range_record>();
-    range->kind = range_integer;
-    range->left_int = left;
-    range->right_int = right;
-    range->direction_expr = dir;
-    range->range_type = type;
-    return range;
-}
-
 // A REAL range where a discrete range is required becomes 0 to 0.
 range_record* discrete_only(range_record* range) {
     if (range->kind != range_real) return range;
     print_error("C0069 : Expecting a discrete range");
-    return integer_range(0, 0, standard().integer_subtype, standard().one_expr);
+    return new_integer_range(0, 0, standard().one_expr, standard().integer_subtype);
 }
 
 // The range of a subtype used as a discrete range.
@@ -119,7 +109,7 @@ range_record* subtype_range(decl_node* subtype) {
     if (subtype && subtype->kind == kind_enum_type) {
         std::int32_t n = 0;
         for (const item_cell* c = subtype->as<enum_type_payload>()->literals; c; c = c->next) ++n;
-        return integer_range(0, n - 1, subtype, standard().one_expr);
+        return new_integer_range(0, n - 1, standard().one_expr, subtype);
     }
     if (subtype && subtype->kind == kind_subtype) {
         const range_record* constraint = subtype->as<subtype_payload>()->constraint;
@@ -131,11 +121,7 @@ range_record* subtype_range(decl_node* subtype) {
         }
     }
     print_error("C0070 : Improper subtype specified for a discrete range");
-    range_record* range = alloc_record<range_record>();
-    range->kind = range_integer;
-    range->range_type = error_nodes().error_type;
-    range->direction_expr = standard().zero_expr;
-    return range;
+    return new_integer_range(0, 0, standard().zero_expr, error_nodes().error_type);
 }
 
 // Completes a simple expression from an operand already parsed, then the

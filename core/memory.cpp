@@ -143,6 +143,17 @@ decl_node* new_anon_node(int kind) {
 
 expr_node* new_expr() { return alloc_record<expr_node>(); }
 
+range_record* new_integer_range(std::int32_t left, std::int32_t right, expr_node* direction,
+                                decl_node* type) {
+    auto* r = alloc_record<range_record>();
+    r->kind = range_integer;
+    r->left_int = left;
+    r->right_int = right;
+    r->direction_expr = direction;
+    r->range_type = type;
+    return r;
+}
+
 void alloc_payload(decl_node* node) {
     std::size_t size = payload_size(node->kind);
     if (size) node->payload = static_cast<payload_record*>(mem_alloc(size));

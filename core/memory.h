@@ -520,6 +520,9 @@ std::size_t payload_size(int kind);
 decl_node* new_node();
 decl_node* new_anon_node(int kind);
 expr_node* new_expr();
+// A static integer range with its direction constant and type.
+range_record* new_integer_range(std::int32_t left, std::int32_t right, expr_node* direction,
+                                decl_node* type);
 void alloc_payload(decl_node* node);
 void copy_payload(decl_node* node);
 // Frees every cell with its node and the node's payload.

@@ -79,17 +79,6 @@ private:
         return node;
     }
 
-    static range_record* integer_range(int left, int right, expr_node* direction,
-                                       decl_node* type) {
-        range_record* r = alloc_record<range_record>();
-        r->kind = range_integer;
-        r->left_int = left;
-        r->right_int = right;
-        r->direction_expr = direction;
-        r->range_type = type;
-        return r;
-    }
-
     static range_record* real_range(int kind, double left, double right, expr_node* direction,
                                     decl_node* type) {
         range_record* r = alloc_record<range_record>();
@@ -234,8 +223,8 @@ void StandardBuilder::build_standard() {
     enter(by::P, id_std, kind_entity);
 
     decl_node* integer = subtype(by::P, id_integer, universal_integer,
-                                 integer_range(-2147483647 - 1, 2147483647, nullptr,
-                                               universal_integer));
+                                 new_integer_range(-2147483647 - 1, 2147483647, nullptr,
+                                                   universal_integer));
     cells_.integer_subtype = integer;
     cells_.one_expr = leaf(integer_constant(id_anonymous, 1, integer));
     leaf(integer_constant(id_anonymous, 2, integer));
@@ -358,9 +347,9 @@ void StandardBuilder::build_standard() {
     subprogram(by::N, id_deallocate, -34, nullptr, {{id_l, mode_in, nullptr}});
 
     natural_ = subtype(by::P, id_natural, universal_integer,
-                       integer_range(0, 2147483647, cells_.one_expr, universal_integer));
+                       new_integer_range(0, 2147483647, cells_.one_expr, universal_integer));
     positive_ = subtype(by::P, id_positive, universal_integer,
-                        integer_range(1, 2147483647, cells_.one_expr, universal_integer));
+                        new_integer_range(1, 2147483647, cells_.one_expr, universal_integer));
 
     auto array = [&](int name, decl_node* index, decl_node* element) {
         decl_node* node = enter(by::P, name, kind_unconstrained_array);

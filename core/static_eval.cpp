@@ -324,12 +324,7 @@ bool real_kind(int kind) {
 // elements: index 0 to count - 1 on INTEGER.
 decl_node* concatenation_type(const value_record* left, std::int32_t count) {
     StandardCells& s = standard();
-    range_record* range = alloc_record<range_record>();
-    range->kind = range_integer;
-    range->left_int = 0;
-    range->right_int = wrap_sub(count, 1);
-    range->direction_expr = s.one_expr;
-    range->range_type = s.integer_subtype;
+    range_record* range = new_integer_range(0, wrap_sub(count, 1), s.one_expr, s.integer_subtype);
 
     decl_node* index = new_anon_node(kind_subtype);
     index->as<subtype_payload>()->base = s.integer_subtype;
