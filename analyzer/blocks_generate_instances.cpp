@@ -249,22 +249,7 @@ decl_node* block_statement(int label, const token_set* stop) {
     put_code_int(end_of_list);
     concurrent_statement_part(body);
     put_code_int(end_of_list);
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {kw_block, tok_name, tok_semicolon});
-        expect(kw_end, local);
-    }
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_name, tok_semicolon});
-        expect(kw_block, local);
-    }
-    if (token_kind() == tok_name) {
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_semicolon});
-        if (accept_identifier(local) != label) print_error("C0056 : Simple name must repeat block label");
-    }
-    expect(tok_semicolon, stop);
+    end_of_labelled(kw_block, label, "C0056 : Simple name must repeat block label", stop);
 
     b->extra[0].value = u.no_instances;
     b->extra[1].value = u.instance_only;

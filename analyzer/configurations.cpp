@@ -65,17 +65,7 @@ config_item* component_configuration(const token_set* stop) {
             }
         }
     }
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {kw_for, tok_semicolon});
-        expect(kw_end, local);
-    }
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_semicolon});
-        expect(kw_for, local);
-    }
-    expect(tok_semicolon, stop);
+    end_of_statement(kw_for, stop);
     pop_scope();
     return item;
 }
@@ -158,17 +148,7 @@ config_item* block_configuration(decl_node* entity_hint, const token_set* stop) 
     pop_scope();
     if (architecture) restore_use_scopes();
     while (opened-- > 0) pop_scope();
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {kw_for, tok_semicolon});
-        expect(kw_end, local);
-    }
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_semicolon});
-        expect(kw_for, local);
-    }
-    expect(tok_semicolon, stop);
+    end_of_statement(kw_for, stop);
     restore_use_scopes();
     return item;
 }

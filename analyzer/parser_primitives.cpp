@@ -4,6 +4,7 @@
 
 #include "analyzer/analyzer_context.h"
 #include "analyzer/diagnostics.h"
+#include "analyzer/rule_support.h"
 #include "core/names.h"
 
 namespace tarn {
@@ -46,6 +47,31 @@ int accept_identifier(const token_set* stop) {
     int id = t.kind == tok_name ? t.value : -1;
     expect(tok_name, stop);
     return id;
+}
+
+void end_of_statement(int keyword, const token_set* stop) {
+    LocalSet tail;
+    stop_set(tail, stop, {}, {keyword, tok_semicolon});
+    expect(kw_end, tail);
+    LocalSet last;
+    stop_set(last, stop, {}, {tok_semicolon});
+    expect(keyword, last);
+    expect(tok_semicolon, stop);
+}
+
+void end_of_labelled(int keyword, int label, const char* mismatch, const token_set* stop) {
+    LocalSet tail;
+    stop_set(tail, stop, {}, {keyword, tok_name, tok_semicolon});
+    expect(kw_end, tail);
+    LocalSet last;
+    stop_set(last, stop, {}, {tok_name, tok_semicolon});
+    expect(keyword, last);
+    if (token_kind() == tok_name) {
+        LocalSet local;
+        stop_set(local, stop, {}, {tok_semicolon});
+        if (accept_identifier(local) != label) print_error(mismatch);
+    }
+    expect(tok_semicolon, stop);
 }
 
 double integer_value() {

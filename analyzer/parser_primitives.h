@@ -24,6 +24,13 @@ void expect(int token, const token_set* stop);
 // expect(NAME, stop).
 int accept_identifier(const token_set* stop);
 
+// "end" keyword ";" closing a compound construct.
+void end_of_statement(int keyword, const token_set* stop);
+
+// "end" keyword [ simple name ] ";" closing a labelled statement; a simple
+// name other than `label` reports `mismatch`.
+void end_of_labelled(int keyword, int label, const char* mismatch, const token_set* stop);
+
 // Value of the current literal token (not consumed); an INTEGER NUMBER whose
 // magnitude exceeds 2147483648 reports "C0032 : Integer range overflow" and
 // yields 1.0.

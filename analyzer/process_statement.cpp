@@ -122,23 +122,7 @@ bool process_statement(int label, const token_set* stop) {
         print_warning("C0002 : Process does not contain an implicit or explicit wait statement");
     st.wait_seen = saved_wait_seen;
 
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {kw_process, tok_name, tok_semicolon});
-        expect(kw_end, local);
-    }
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_name, tok_semicolon});
-        expect(kw_process, local);
-    }
-    if (token_kind() == tok_name) {
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_semicolon});
-        if (accept_identifier(local) != process->name)
-            print_error("C0056 : Simple name must repeat process label");
-    }
-    expect(tok_semicolon, stop);
+    end_of_labelled(kw_process, process->name, "C0056 : Simple name must repeat process label", stop);
 
     st.in_process = saved_in_process;
     restore_use_scopes();

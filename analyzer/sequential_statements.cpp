@@ -33,17 +33,6 @@ namespace {
 
 constexpr int end_of_list = -1;
 
-// "end" keyword ";" closing a compound statement.
-void end_of_statement(int keyword, const token_set* stop) {
-    LocalSet tail;
-    stop_set(tail, stop, {}, {keyword, tok_semicolon});
-    expect(kw_end, tail);
-    LocalSet last;
-    stop_set(last, stop, {}, {tok_semicolon});
-    expect(keyword, last);
-    expect(tok_semicolon, stop);
-}
-
 void put_opcode(int opcode) {
     put_code_int(opcode);
     put_code_int(statement_line());
@@ -560,19 +549,7 @@ decl_node* loop_statement(bool wait_allowed, const token_set* stop) {
     sequence_of_statements(wait_allowed, body);
     put_code_int(end_of_list);
 
-    LocalSet tail;
-    stop_set(tail, stop, {}, {kw_loop, tok_name, tok_semicolon});
-    expect(kw_end, tail);
-    LocalSet last;
-    stop_set(last, stop, {}, {tok_name, tok_semicolon});
-    expect(kw_loop, last);
-    if (token_kind() == tok_name) {
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_semicolon});
-        if (accept_identifier(local) != loop->name)
-            print_error("C0056 : Simple name must repeat loop label");
-    }
-    expect(tok_semicolon, stop);
+    end_of_labelled(kw_loop, loop->name, "C0056 : Simple name must repeat loop label", stop);
     p->active = 0;
     pop_scope();
     return loop;
