@@ -107,7 +107,7 @@ void attribute_specification_rest(int designator, const token_set* stop) {
         expect(kw_of, local);
     }
     std::uint32_t form = 0;
-    if (token_kind() == tok_name || token_kind() == tok_string) {
+    if (!others_or_all(form) && (token_kind() == tok_name || token_kind() == tok_string)) {
         LocalSet local;
         stop_set(local, body, {}, {tok_comma, tok_colon});
         for (;;) {
@@ -119,12 +119,6 @@ void attribute_specification_rest(int designator, const token_set* stop) {
             if (token_kind() != tok_comma) break;
             accept_token();
         }
-    } else if (token_kind() == kw_others) {
-        accept_token();
-        form = 1;
-    } else if (token_kind() == kw_all) {
-        accept_token();
-        form = 2;
     }
     {
         LocalSet local;

@@ -72,13 +72,7 @@ decl_node* component_specification(const token_set* stop) {
     spec->flags &= ~form_mask;
     LocalSet local;
     stop_set(local, stop, {}, {tok_colon, tok_name});
-    if (token_kind() == kw_others) {
-        accept_token();
-        spec->flags |= 1;
-    } else if (token_kind() == kw_all) {
-        accept_token();
-        spec->flags |= 2;
-    } else if (token_kind() == tok_name) {
+    if (!others_or_all(spec->flags) && token_kind() == tok_name) {
         LocalSet list_stop;
         stop_set(list_stop, local, {}, {tok_comma});
         for (;;) {

@@ -26,13 +26,7 @@ void disconnection_specification(const token_set* stop) {
         stop_set(local, body, {}, {tok_name, kw_others, kw_all});
         expect(kw_disconnect, local);
     }
-    if (token_kind() == kw_others) {
-        accept_token();
-        spec->flags |= 1;
-    } else if (token_kind() == kw_all) {
-        accept_token();
-        spec->flags |= 2;
-    } else if (token_kind() == tok_name) {
+    if (!others_or_all(spec->flags) && token_kind() == tok_name) {
         LocalSet local;
         stop_set(local, body, {}, {tok_comma});
         for (;;) {

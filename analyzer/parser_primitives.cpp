@@ -74,6 +74,20 @@ void end_of_labelled(int keyword, int label, const char* mismatch, const token_s
     expect(tok_semicolon, stop);
 }
 
+bool others_or_all(std::uint32_t& flags) {
+    if (token_kind() == kw_others) {
+        accept_token();
+        flags |= 1;
+        return true;
+    }
+    if (token_kind() == kw_all) {
+        accept_token();
+        flags |= 2;
+        return true;
+    }
+    return false;
+}
+
 double integer_value() {
     const token& t = analyzer().scanner.current;
     if (t.kind == tok_integer && std::fabs(t.number) > 2147483648.0) {

@@ -4,6 +4,8 @@
 // check_follow with its own stop set before it returns.
 #pragma once
 
+#include <cstdint>
+
 #include "core/token_set.h"
 
 namespace tarn {
@@ -35,5 +37,9 @@ void end_of_labelled(int keyword, int label, const char* mismatch, const token_s
 // magnitude exceeds 2147483648 reports "C0032 : Integer range overflow" and
 // yields 1.0.
 double integer_value();
+
+// `others` or `all` in place of a specification's name list: accepted and
+// recorded in `flags` as 1 or 2; false when neither is the current token.
+bool others_or_all(std::uint32_t& flags);
 
 }  // namespace tarn
