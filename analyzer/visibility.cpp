@@ -17,6 +17,20 @@ VisibilityState& visibility() { return analyzer().visibility; }
 
 namespace {
 
+// The first frame of a walk over `name`: the top open frame, else the top of
+// the use-visibility stack.
+template <class Iteration>
+bool start_frame(Iteration& it, int name) {
+    it.name = name;
+    it.use_stack = false;
+    it.frame = scopes().open_top;
+    if (!it.frame) {
+        it.use_stack = true;
+        it.frame = scopes().use_top;
+    }
+    return it.frame != nullptr;
+}
+
 // The frame after `frame`: its outer one, then from the open stack's bottom
 // over to the top of the use-visibility stack.
 template <class Iteration>
@@ -47,14 +61,7 @@ constexpr int mode_out = 2;
 }  // namespace
 
 decl_node* visible_begin(visible_iteration& it, int name) {
-    it.name = name;
-    it.use_stack = false;
-    it.frame = scopes().open_top;
-    if (!it.frame) {
-        it.use_stack = true;
-        it.frame = scopes().use_top;
-    }
-    it.entry = it.frame ? it.frame->head(name) : -1;
+    it.entry = start_frame(it, name) ? it.frame->head(name) : -1;
     return visible_next(it);
 }
 
@@ -95,14 +102,7 @@ void enter_frame(visible_all_iteration& it) {
 }  // namespace
 
 decl_node* visible_all_begin(visible_all_iteration& it, int name) {
-    it.name = name;
-    it.use_stack = false;
-    it.frame = scopes().open_top;
-    if (!it.frame) {
-        it.use_stack = true;
-        it.frame = scopes().use_top;
-    }
-    if (it.frame) enter_frame(it);
+    if (start_frame(it, name)) enter_frame(it);
     return visible_all_next(it);
 }
 
