@@ -53,3 +53,13 @@ FILE* search_file(const std::string& name, const char* mode, std::string* found,
     }
     return nullptr;
 }
+
+std::optional<std::string> search_file_path(const std::string& name)
+{
+    std::string found;
+    FILE* f = search_file(name, "r", &found);
+    if (!f)
+        return std::nullopt;
+    fclose(f);
+    return found;
+}

@@ -63,3 +63,5 @@ std::optional<std::string> find_program_dir(const char* argv0);
 // directory when given.  The full name that opened goes to *found.
 FILE* search_file(const std::string& name, const char* mode, std::string* found,
                   const char* extra_subdir = nullptr);
+// The full name under which search_file finds the file for reading, or none.
+std::optional<std::string> search_file_path(const std::string& name);

@@ -51,12 +51,7 @@ FILE* search_open(const char* name, const char* mode)
 
 std::optional<std::string> search_path(const char* name)
 {
-    std::string found;
-    FILE* f = search_file(name, "r", &found);
-    if (!f)
-        return std::nullopt;
-    fclose(f);
-    return found;
+    return search_file_path(name);
 }
 
 void set_watch_trace(interface_t*, int, int) {}
