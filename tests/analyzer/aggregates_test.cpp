@@ -21,13 +21,7 @@ protected:
     // Parses `text` as one expression with STANDARD visible, inside a fresh
     // region and without an expected type; returns its type.
     decl_node* aggregate_type(std::string_view text) {
-        context_.core.vhdl93_mode = true;
-        context_.files.source = make_source(text);
-        init_compile();
-        context_.files.source = nullptr;
-        decl_node* standard_package = standard().standard_package;
-        push_use_scope(standard_package->as<package_payload>()->region, standard_package);
-        push_scope(new_decl_list(), nullptr);
+        start_in_region(text);
         LocalSet stop;
         set_union(stop, sets().first_expression, stop);
         set_add(stop, tok_eof);

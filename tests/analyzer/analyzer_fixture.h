@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analyzer/analyzer_context.h"
+#include "analyzer/driver.h"
 #include "analyzer/scopes.h"
 #include "core/memory.h"
 #include "core/names.h"
@@ -71,6 +72,17 @@ protected:
     static void use_standard() {
         decl_node* standard_package = standard().standard_package;
         push_use_scope(standard_package->as<package_payload>()->region, standard_package);
+    }
+
+    // Starts the analyzer on `text` (the 1993 rules when `vhdl93`) with
+    // STANDARD visible and a fresh region open.
+    void start_in_region(std::string_view text, bool vhdl93 = true) {
+        context_.core.vhdl93_mode = vhdl93;
+        context_.files.source = make_source(text);
+        init_compile();
+        context_.files.source = nullptr;
+        use_standard();
+        push_scope(new_decl_list(), nullptr);
     }
 
     AnalyzerContext context_;

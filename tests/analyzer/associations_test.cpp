@@ -21,13 +21,7 @@ protected:
     // Starts the analyzer on `text` with STANDARD visible and a fresh region
     // open; the declarations at the start of `text` are analyzed.
     void start_up(std::string_view text, bool vhdl93 = true) {
-        context_.core.vhdl93_mode = vhdl93;
-        context_.files.source = make_source(text);
-        init_compile();
-        context_.files.source = nullptr;
-        decl_node* standard_package = standard().standard_package;
-        push_use_scope(standard_package->as<package_payload>()->region, standard_package);
-        push_scope(new_decl_list(), nullptr);
+        start_in_region(text, vhdl93);
         set_add(stop_, tok_eof);
         set_add(stop_, tok_semicolon);
         set_add(stop_, tok_rparen);
