@@ -18,6 +18,7 @@
 #include "core/object_reader.h"
 #include "core/standard.h"
 #include "tests/core/code_rewriter.h"
+#include "tests/core/core_test_support.h"
 #include "tests/core/graph_text.h"
 
 namespace tarn {
@@ -27,6 +28,7 @@ using testing::AnalyzerTest;
 using testing::GraphText;
 using testing::InTempDir;
 using testing::Rewriter;
+using testing::rest_of_file;
 
 struct ReadFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -148,8 +150,7 @@ protected:
         read_units(&units);
         std::string rewritten = rewritten_section(units, context_.core.reader);
         std::fseek(file, code, SEEK_SET);
-        std::string bytes;
-        for (int c; (c = std::getc(file)) != EOF;) bytes.push_back(static_cast<char>(c));
+        std::string bytes = rest_of_file(file);
         std::fclose(file);
         EXPECT_EQ(rewritten.size(), bytes.size());
         EXPECT_TRUE(rewritten == bytes) << "code section differs";
@@ -223,7 +224,7 @@ TEST_F(ObjectRoundTripTest, BrokenObjectFilesEndInAReaderDiagnostic) {
     std::string valid;
     {
         std::FILE* f = std::fopen("t.an", "rb");
-        for (int c; (c = std::getc(f)) != EOF;) valid.push_back(static_cast<char>(c));
+        valid = rest_of_file(f);
         std::fclose(f);
     }
     ReturningHost host;

@@ -8,6 +8,7 @@ namespace tarn {
 namespace {
 
 using testing::CoreTest;
+using testing::rest_of_file;
 
 class BinioTest : public CoreTest {
 protected:
@@ -17,10 +18,7 @@ protected:
     std::string contents() {
         std::fflush(file_);
         std::rewind(file_);
-        std::string bytes;
-        int c;
-        while ((c = std::getc(file_)) != EOF) bytes.push_back(static_cast<char>(c));
-        return bytes;
+        return rest_of_file(file_);
     }
     // Replaces the file's contents and makes it the current object file.
     void load(const std::string& bytes) {

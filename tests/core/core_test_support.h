@@ -19,6 +19,13 @@
 
 namespace tarn::testing {
 
+// The bytes of an open file from its current position to its end.
+inline std::string rest_of_file(std::FILE* f) {
+    std::string bytes;
+    for (int c; (c = std::getc(f)) != EOF;) bytes.push_back(static_cast<char>(c));
+    return bytes;
+}
+
 struct FatalExit : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -85,11 +92,9 @@ public:
         return p.string();
     }
     std::string read(const std::string& relative) const {
-        std::string bytes;
         std::FILE* f = std::fopen((path_ / relative).c_str(), "rb");
-        if (!f) return bytes;
-        int c;
-        while ((c = std::getc(f)) != EOF) bytes.push_back(static_cast<char>(c));
+        if (!f) return {};
+        std::string bytes = rest_of_file(f);
         std::fclose(f);
         return bytes;
     }

@@ -90,10 +90,7 @@ protected:
     std::string contents() {
         std::fflush(file_);
         std::rewind(file_);
-        std::string bytes;
-        int c;
-        while ((c = std::getc(file_)) != EOF) bytes.push_back(static_cast<char>(c));
-        return bytes;
+        return rest_of_file(file_);
     }
 
     // Nodes.
