@@ -1,6 +1,7 @@
 #include "analyzer/aggregates.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "analyzer/analyzer_context.h"
@@ -67,6 +68,16 @@ struct ChoiceScan {
         least = std::min(least, v);
         greatest = std::max(greatest, v);
     }
+    // A choice of one position, at `value` when it is static.
+    void single(std::optional<double> value) {
+        ++positions;
+        if (value) {
+            extend(real_to_integer(*value));
+        } else {
+            all_static = complete = false;
+            only_static_named = false;
+        }
+    }
 };
 
 // Scans the associations in order. Positional associations take positions
@@ -101,24 +112,16 @@ ChoiceScan scan_choices(const element_cell* a, bool positional_bounds) {
                 }
                 break;
             case choice_name:
-                if (c->name && (c->name->kind == kind_constant || c->name->kind == kind_enum_literal)) {
-                    s.extend(real_to_integer(node_value(c->name)));
-                    ++s.positions;
-                } else {
-                    ++s.positions;
-                    s.all_static = s.complete = false;
-                    s.only_static_named = false;
-                }
+                if (c->name && (c->name->kind == kind_constant || c->name->kind == kind_enum_literal))
+                    s.single(node_value(c->name));
+                else
+                    s.single(std::nullopt);
                 break;
             case choice_expr:
-                if (c->expr && locally_static(c->expr) && c->expr->op == 0) {
-                    s.extend(real_to_integer(static_value(c->expr)));
-                    ++s.positions;
-                } else {
-                    ++s.positions;
-                    s.all_static = s.complete = false;
-                    s.only_static_named = false;
-                }
+                if (c->expr && locally_static(c->expr) && c->expr->op == 0)
+                    s.single(static_value(c->expr));
+                else
+                    s.single(std::nullopt);
                 break;
             default:
                 s.has_others = true;
