@@ -268,23 +268,7 @@ void generation_scheme(decl_node* generate, const token_set* stop) {
     if (token_kind() == kw_for) {
         generate->flags |= flag_for_scheme;
         accept_token();
-        LocalSet local;
-        stop_set(local, stop, {}, {kw_in});
-        const int id = identifier(local);
-        decl_node* parameter = declare(id > 0 ? id : id_anonymous, kind_variable);
-        expect(kw_in, stop);
-        range_record* range = discrete_range(stop);
-        decl_node* type = range && range->range_type ? range->range_type : error_nodes().error_type;
-        parameter->as<object_payload>()->object_type = type;
-        generate->as<generate_payload>()->extra[0].ptr = range;
-        decl_node* subtype = declare(id_anonymous, kind_subtype);
-        subtype->as<subtype_payload>()->base = type;
-        subtype->as<subtype_payload>()->constraint = range;
-        if (writing_operands()) {
-            put_code_int(end_of_list);
-            dump_name(parameter);
-            dump_name(subtype);
-        }
+        generate->as<generate_payload>()->extra[0].ptr = parameter_specification(nullptr, stop);
         return;
     }
     {

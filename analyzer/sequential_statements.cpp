@@ -165,28 +165,6 @@ void next_or_exit(int keyword, int opcode, const char* named_message, const char
     statement_end(stop);
 }
 
-// for identifier in discrete_range: the loop parameter and the anonymous
-// subtype of its range, in the loop's region.
-void loop_parameter_specification(const token_set* stop) {
-    LocalSet local;
-    stop_set(local, stop, {}, {kw_in});
-    const int id = identifier(local);
-    decl_node* parameter = declare(id > 0 ? id : id_anonymous, kind_variable);
-    expect(kw_in, stop);
-    range_record* range = discrete_range(stop);
-    parameter->as<object_payload>()->object_type =
-        range && range->range_type ? range->range_type : error_nodes().error_type;
-    decl_node* subtype = declare(id_anonymous, kind_subtype);
-    subtype_payload* s = subtype->as<subtype_payload>();
-    s->base = standard().integer_subtype;
-    s->constraint = range;
-    if (writing_operands()) {
-        put_code_int(end_of_list);
-        dump_name(parameter);
-        dump_name(subtype);
-    }
-}
-
 void iteration_scheme(const token_set* stop) {
     if (token_kind() == kw_while) {
         accept_token();
@@ -199,7 +177,8 @@ void iteration_scheme(const token_set* stop) {
         return;
     }
     accept_token();
-    loop_parameter_specification(stop);
+    // The loop parameter's subtype lies on INTEGER.
+    parameter_specification(standard().integer_subtype, stop);
 }
 
 }  // namespace
@@ -553,6 +532,27 @@ decl_node* loop_statement(bool wait_allowed, const token_set* stop) {
     p->active = 0;
     pop_scope();
     return loop;
+}
+
+range_record* parameter_specification(decl_node* base, const token_set* stop) {
+    LocalSet local;
+    stop_set(local, stop, {}, {kw_in});
+    const int id = identifier(local);
+    decl_node* parameter = declare(id > 0 ? id : id_anonymous, kind_variable);
+    expect(kw_in, stop);
+    range_record* range = discrete_range(stop);
+    decl_node* type = range && range->range_type ? range->range_type : error_nodes().error_type;
+    parameter->as<object_payload>()->object_type = type;
+    decl_node* subtype = declare(id_anonymous, kind_subtype);
+    subtype_payload* s = subtype->as<subtype_payload>();
+    s->base = base ? base : type;
+    s->constraint = range;
+    if (writing_operands()) {
+        put_code_int(end_of_list);
+        dump_name(parameter);
+        dump_name(subtype);
+    }
+    return range;
 }
 
 void next_statement(const token_set* stop) {

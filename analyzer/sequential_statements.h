@@ -11,6 +11,7 @@
 namespace tarn {
 
 struct decl_node;
+struct range_record;
 struct expr_node;
 struct item_cell;
 
@@ -32,6 +33,10 @@ void report_statement(const token_set* stop);
 void if_statement(bool wait_allowed, const token_set* stop);
 void case_statement(bool wait_allowed, const token_set* stop);
 decl_node* loop_statement(bool wait_allowed, const token_set* stop);
+// identifier in discrete_range, of a loop or a generate statement: declares
+// the parameter, of the range's type, and the anonymous subtype of the range
+// on `base` (the range's type when none), writes both; returns the range.
+range_record* parameter_specification(decl_node* base, const token_set* stop);
 void next_statement(const token_set* stop);
 void exit_statement(const token_set* stop);
 void return_statement(const token_set* stop);
