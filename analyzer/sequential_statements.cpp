@@ -54,6 +54,17 @@ expr_node* report_expression(const token_set* stop) {
     return e;
 }
 
+// severity expression: sets *severity when the clause is there.
+bool severity_clause(expr_node** severity, const token_set* stop) {
+    if (token_kind() != kw_severity) return false;
+    accept_token();
+    LocalSet local;
+    stop_set(local, stop, {}, {tok_semicolon});
+    decl_node* type = nullptr;
+    *severity = expression(local, &type);
+    return true;
+}
+
 // The severity NOTE (position 0 of severity_level) of a report statement
 // without a severity clause.
 expr_node* note_severity() {
@@ -328,13 +339,7 @@ void assertion_statement(bool concurrent, const token_set* stop) {
         report = report_expression(local);
     }
     expr_node* severity = x.default_severity_expr;
-    if (token_kind() == kw_severity) {
-        accept_token();
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_semicolon});
-        decl_node* type = nullptr;
-        severity = expression(local, &type);
-    }
+    severity_clause(&severity, stop);
     if (writing_operands()) {
         item_cell* signals = nullptr;
         if (concurrent) {
@@ -372,15 +377,7 @@ void report_statement(const token_set* stop) {
     }
     expr_node* report = report_expression(clauses);
     expr_node* severity = nullptr;
-    if (token_kind() == kw_severity) {
-        accept_token();
-        LocalSet local;
-        stop_set(local, stop, {}, {tok_semicolon});
-        decl_node* type = nullptr;
-        severity = expression(local, &type);
-    } else {
-        severity = note_severity();
-    }
+    if (!severity_clause(&severity, stop)) severity = note_severity();
     if (writing_operands()) {
         put_opcode(op_report);
         dump_expr(report);
