@@ -23,17 +23,6 @@ namespace {
 
 constexpr std::uint32_t flag_nonobject = 8;
 
-bool is_object_kind(int kind) {
-    switch (kind) {
-    case kind_signal:
-    case kind_variable:
-    case kind_generic_constant:
-    case kind_constant:
-    case kind_file_object: return true;
-    default: return false;
-    }
-}
-
 int alias_designator(const token_set* stop) {
     switch (token_kind()) {
     case tok_name: return accept_identifier(stop);

@@ -32,19 +32,18 @@ ProcedureCallCleared::ProcedureCallCleared() : previous_(expressions().procedure
 
 ProcedureCallCleared::~ProcedureCallCleared() { expressions().procedure_call = previous_; }
 
-namespace {
-
-constexpr int no_operator = 500;
-
 bool is_object_kind(int kind) {
     return kind == kind_signal || kind == kind_variable || kind == kind_generic_constant ||
            kind == kind_constant || kind == kind_file_object;
 }
 
-// Attributes that take no parameter: a "(" after them is not theirs.
 bool takes_no_parameter(int attribute) {
     return attribute == id_base || (attribute >= id_transaction && attribute <= id_structure);
 }
+
+namespace {
+
+constexpr int no_operator = 500;
 
 decl_node* selected_node(decl_node* prefix, int suffix_id, bool named) {
     decl_node* s = new_anon_node(kind_selected_name);

@@ -34,6 +34,13 @@ decl_node* attribute_name_after_prefix(decl_node* prefix, const token_set* stop)
 // processes and libraries.
 bool is_named_region(const decl_node* node);
 
+// True for the object kinds: signal, variable, generic, constant, file.
+bool is_object_kind(int kind);
+
+// Predefined attributes that take no parenthesised parameter: BASE and the
+// signal and block attributes TRANSACTION .. STRUCTURE.
+bool takes_no_parameter(int attribute);
+
 // "C0044 : %s is an undefined identifier" (no word) or "C0044 : %s is an
 // undefined %s" for the identifier read last.
 void report_undefined(const char* word);

@@ -26,17 +26,6 @@ int current_kind() { return current_token().kind; }
 
 decl_node* error_type() { return error_nodes().error_type; }
 
-bool is_object_kind(int kind) {
-    return kind == kind_signal || kind == kind_variable || kind == kind_generic_constant ||
-           kind == kind_constant || kind == kind_file_object;
-}
-
-// Predefined attributes that take no parenthesised parameter here: BASE and
-// the signal and block attributes TRANSACTION .. STRUCTURE.
-bool takes_no_parameter(int attribute) {
-    return attribute == id_base || (attribute >= id_transaction && attribute <= id_structure);
-}
-
 // prefix ' attribute [ ( expression ) ]; `node` is the prefix. Sets `done`
 // when the rule must end with the node it had before the attribute.
 decl_node* attribute_suffix(decl_node* node, const token_set* stop, bool& done) {
