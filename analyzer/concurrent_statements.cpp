@@ -62,6 +62,7 @@ void statement_of_name(int label, decl_node* n, const token_set* stop) {
         report_undefined(nullptr);
         concurrent_assignment_of_target(label, error_nodes().error_signal, stop);
     } else if (n->kind == kind_call || n->kind == kind_subprogram) {
+        // A procedure without actuals is a call too.
         declare_statement_label(label);
         concurrent_call_of_name(n, stop);
     } else if (n->kind == kind_component) {
@@ -144,18 +145,7 @@ bool unlabelled_statement_of_name(const token_set* stop) {
         ScopedSetting<bool> target_flag(expressions().procedure_call, true);
         named = resolved_name(name_after_prefix(n, name_stop));
     }
-    if (!named) {
-        report_undefined(nullptr);
-        concurrent_assignment_of_target(id_anonymous, error_nodes().error_signal, stop);
-    } else if (named->kind == kind_call || named->kind == kind_subprogram) {
-        // A procedure without actuals is a call too.
-        concurrent_call_of_name(named, stop);
-    } else if (named->kind == kind_component) {
-        component_instance(id_anonymous, named, stop);
-    } else {
-        check_target(named);
-        concurrent_assignment_of_target(id_anonymous, named, stop);
-    }
+    statement_of_name(id_anonymous, named, stop);
     return true;
 }
 
