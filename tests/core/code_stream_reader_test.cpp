@@ -59,8 +59,6 @@ protected:
     }
 
     static Bytes leaf_s() { return Bytes().ints(0, 0, 0, 31); }
-
-    decl_node* integer_;
 };
 
 // Every statement and Name form the grammar has reads into records that

@@ -14,7 +14,6 @@ protected:
         integer_ = node(id_integer, kind_subtype);
         real_ = node(id_real, kind_subtype);
     }
-    decl_node* integer_;
     decl_node* real_;
 };
 

@@ -17,11 +17,7 @@ using testing::ReaderTest;
 class ObjectReaderTest : public ReaderTest {
 protected:
     ObjectReaderTest() {
-        integer_ = predefined(id_integer, kind_subtype);
-        now_ = predefined(id_now, kind_subprogram);
-        now_->as<subprogram_payload>()->profile = -1;
-        standard_ = predefined(id_standard, kind_package);
-        standard_->as<package_payload>()->region = list_of({integer_, now_});
+        predefine_standard();
         read_host_.visible = {integer_, now_};
     }
 
@@ -56,10 +52,6 @@ protected:
         for (decl_node* n : nodes) all = text.of(n);
         return all;
     }
-
-    decl_node* integer_;
-    decl_node* now_;
-    decl_node* standard_;
 };
 
 // One design unit reaches a record of every kind the writer stores; what is

@@ -14,16 +14,9 @@ using testing::WriterTest;
 class ObjectWriterTest : public WriterTest {
 protected:
     ObjectWriterTest() {
-        integer_ = predefined(id_integer, kind_subtype);
-        now_ = predefined(id_now, kind_subprogram);
-        now_->as<subprogram_payload>()->profile = -1;
-        standard_ = predefined(id_standard, kind_package);
-        standard_->as<package_payload>()->region = list_of({integer_, now_});
+        predefine_standard();
         universal_ = predefined(id_universal_integer, kind_universal_type);
     }
-    decl_node* integer_;
-    decl_node* now_;
-    decl_node* standard_;
     decl_node* universal_;
 };
 

@@ -149,9 +149,21 @@ protected:
         c->as<value_record>()->type = type;
         return c;
     }
+    // STANDARD with INTEGER and NOW (the function with no profile) in its
+    // region, newest first.
+    void predefine_standard() {
+        integer_ = predefined(id_integer, kind_subtype);
+        now_ = predefined(id_now, kind_subprogram);
+        now_->as<subprogram_payload>()->profile = -1;
+        standard_ = predefined(id_standard, kind_package);
+        standard_->as<package_payload>()->region = list_of({integer_, now_});
+    }
 
     std::FILE* file_;
     ScopeHost scope_host_;
+    decl_node* integer_ = nullptr;
+    decl_node* now_ = nullptr;
+    decl_node* standard_ = nullptr;
 };
 
 }  // namespace tarn::testing
