@@ -94,13 +94,7 @@ protected:
     }
 
     // Nodes.
-    decl_node* node(int name, int kind) {
-        decl_node* n = new_node();
-        n->name = name;
-        n->kind = kind;
-        alloc_payload(n);
-        return n;
-    }
+    decl_node* node(int name, int kind) { return named_node(name, kind); }
     decl_node* predefined(int name, int kind) {
         decl_node* n = node(name, kind);
         n->flags |= flag_predefined;
