@@ -65,8 +65,7 @@ void normalize_choice(choice_record* c) {
         const decl_node* attribute = c->name->as<attribute_name_payload>()->attribute;
         const int id = attribute ? attribute->name : 0;
         if (id == id_range_attribute || id == id_reverse_range) {
-            expr_node* leaf = new_expr();
-            leaf->operand = c->name;
+            expr_node* leaf = new_leaf(c->name);
             c->kind = choice_range;
             c->range = range_attribute(alloc_record<range_record>(), leaf);
         }

@@ -478,9 +478,7 @@ decl_node* make_array_aggregate(decl_node* element, const element_cell* associat
             } else {
                 range_record* r = alloc_record<range_record>();
                 r->kind = range_expr;
-                expr_node* leaf = new_expr();
-                leaf->operand = c->name;
-                r->left_expr = r->right_expr = leaf;
+                r->left_expr = r->right_expr = new_leaf(c->name);
                 r->direction_expr = standard().one_expr;
                 r->range_type = ident_type(c->name);
                 index = index_subtype_of(r->range_type, r);

@@ -50,12 +50,6 @@ bool denotes_unresolved_formal(decl_node* name) {
 
 decl_node* error_type() { return error_nodes().error_type; }
 
-expr_node* leaf_of(decl_node* operand) {
-    expr_node* e = new_expr();
-    e->operand = operand;
-    return e;
-}
-
 // Kinds of lone operands that make a name association.
 bool is_name_operand(const decl_node* operand) {
     if (operand->name != id_anonymous) return true;
@@ -296,7 +290,7 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
             actual_part(a, declare_undefined, local);
         }
         if (p->actual_kind == actual_name) {
-            cell->expr = leaf_of(p->actual_name);
+            cell->expr = new_leaf(p->actual_name);
             cell->type = ident_type(p->actual_name);
             follow_run(run, cell->choices, p->actual_name);
         } else {
@@ -564,7 +558,7 @@ item_cell* port_map_aspect(const token_set* stop, bool declare_undefined) {
             if (object->kind != kind_signal && !aggregate_of_signals(p->actual_name) &&
                 !is_error_actual(p->actual_name)) {
                 if (vhdl93_mode())
-                    set_expression(a, leaf_of(p->actual_name), p->actual_type);
+                    set_expression(a, new_leaf(p->actual_name), p->actual_type);
                 else
                     bad = true;
             }

@@ -48,12 +48,6 @@ decl_node* conversion_attribute() {
     return attribute ? attribute : error_nodes().error_attribute;
 }
 
-expr_node* leaf_of(decl_node* operand) {
-    expr_node* e = new_expr();
-    e->operand = operand;
-    return e;
-}
-
 expr_node* conversion_node(int op, expr_node* operand) {
     expr_node* e = new_expr();
     e->op = op;
@@ -163,7 +157,7 @@ expr_node* qualified_expression(decl_node* mark, decl_node** type, const token_s
     p->prefix = *type;
     p->attribute = conversion_attribute();
     p->parameter = tree;
-    return leaf_of(wrapper);
+    return new_leaf(wrapper);
 }
 
 expr_node* type_conversion(decl_node* mark, decl_node** type, const token_set* stop) {
@@ -206,7 +200,7 @@ expr_node* type_conversion(decl_node* mark, decl_node** type, const token_set* s
         else if (is_related(mark, s.real_subtype))
             function = id_to_real_function;
         decl_node* converter = function ? lookup_ident(function) : nullptr;
-        result = converter ? leaf_of(single_argument_call(converter, e, expr_type)) : e;
+        result = converter ? new_leaf(single_argument_call(converter, e, expr_type)) : e;
     }
     expect(tok_rparen, stop);
     return result;

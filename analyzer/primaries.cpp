@@ -72,9 +72,7 @@ void check_operand(decl_node* operand) {
 
 expr_node* error_leaf(decl_node** type) {
     *type = error_nodes().error_type;
-    expr_node* e = new_expr();
-    e->operand = error_nodes().error_interface;
-    return e;
+    return new_leaf(error_nodes().error_interface);
 }
 
 // A qualified expression (after "'") or a type conversion with the type
@@ -204,9 +202,7 @@ decl_node* unit_constant(decl_node* unit) {
 
 expr_node* primary_leaf(decl_node* operand) {
     if (operand) check_operand(operand);
-    expr_node* e = new_expr();
-    e->operand = operand;
-    return e;
+    return new_leaf(operand);
 }
 
 expr_node* primary(const token_set* stop, decl_node** type) {

@@ -61,12 +61,6 @@ std::int32_t enum_literal_count(const decl_node* s) {
     return n;
 }
 
-expr_node* leaf_of(decl_node* operand) {
-    expr_node* e = new_expr();
-    e->operand = operand;
-    return e;
-}
-
 // A leaf of a new anonymous attribute name prefix'attribute(dimension),
 // declared in the current region.
 expr_node* attribute_leaf(decl_node* prefix, int attribute, expr_node* dimension) {
@@ -75,14 +69,14 @@ expr_node* attribute_leaf(decl_node* prefix, int attribute, expr_node* dimension
     p->prefix = prefix;
     p->attribute = lookup_ident_kind(attribute, kind_attribute);
     p->parameter = dimension;
-    return leaf_of(name);
+    return new_leaf(name);
 }
 
 // The opposite of a direction known only at run time: 1 - direction.
 expr_node* inverted_direction(expr_node* direction) {
     expr_node* e = new_expr();
     e->op = 14;
-    e->left = leaf_of(standard().one_expr->operand);
+    e->left = new_leaf(standard().one_expr->operand);
     e->right = direction;
     return e;
 }
@@ -439,14 +433,14 @@ void init_assertion_defaults() {
     ExpressionState& x = expressions();
     push_use_scope(s.standard_package->as<package_payload>()->region, s.standard_package);
 
-    x.default_report_expr = leaf_of(text_constant("Assertion Violation", s.string_type));
+    x.default_report_expr = new_leaf(text_constant("Assertion Violation", s.string_type));
 
     decl_node* severity = declare(id_anonymous, kind_constant);
     value_record* v = severity->as<value_record>();
     v->kind = value_integer;
     v->integer = 2;
     v->type = lookup_ident(id_severity_level);
-    x.default_severity_expr = leaf_of(severity);
+    x.default_severity_expr = new_leaf(severity);
 
     error_nodes().error_constant = text_constant("dummy_string", s.string_type);
 

@@ -216,8 +216,7 @@ range_record* discrete_range_after_name(decl_node* n, const token_set* stop) {
     } else if (n->kind == kind_attribute_name) {
         decl_node* attribute = n->as<attribute_name_payload>()->attribute;
         int id = attribute ? attribute->name : 0;
-        expr_node* leaf = new_expr();
-        leaf->operand = n;
+        expr_node* leaf = new_leaf(n);
         if (id == id_range_attribute || id == id_reverse_range) {
             range = attribute_range(leaf);
         } else {

@@ -75,9 +75,7 @@ expr_node* note_severity() {
     expr_node* severity_default = expressions().default_severity_expr;
     if (severity_default && severity_default->operand)
         v->type = ident_type(severity_default->operand);
-    expr_node* e = new_expr();
-    e->operand = note;
-    return e;
+    return new_leaf(note);
 }
 
 // The procedure call, signal assignment or variable assignment that

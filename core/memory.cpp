@@ -143,6 +143,12 @@ decl_node* new_anon_node(int kind) {
 
 expr_node* new_expr() { return alloc_record<expr_node>(); }
 
+expr_node* new_leaf(decl_node* operand) {
+    expr_node* e = new_expr();
+    e->operand = operand;
+    return e;
+}
+
 range_record* new_integer_range(std::int32_t left, std::int32_t right, expr_node* direction,
                                 decl_node* type) {
     auto* r = alloc_record<range_record>();

@@ -520,6 +520,8 @@ std::size_t payload_size(int kind);
 decl_node* new_node();
 decl_node* new_anon_node(int kind);
 expr_node* new_expr();
+// A new leaf holding `operand`.
+expr_node* new_leaf(decl_node* operand);
 // A static integer range with its direction constant and type.
 range_record* new_integer_range(std::int32_t left, std::int32_t right, expr_node* direction,
                                 decl_node* type);

@@ -64,12 +64,6 @@ private:
         return host_.declare(name, kind);
     }
 
-    static expr_node* leaf(decl_node* operand) {
-        expr_node* e = new_expr();
-        e->operand = operand;
-        return e;
-    }
-
     decl_node* integer_constant(int name, int value, decl_node* type) {
         decl_node* node = enter(by::D, name, kind_constant);
         value_record* v = node->as<value_record>();
@@ -226,8 +220,8 @@ void StandardBuilder::build_standard() {
                                  new_integer_range(-2147483647 - 1, 2147483647, nullptr,
                                                    universal_integer));
     cells_.integer_subtype = integer;
-    cells_.one_expr = leaf(integer_constant(id_anonymous, 1, integer));
-    leaf(integer_constant(id_anonymous, 2, integer));
+    cells_.one_expr = new_leaf(integer_constant(id_anonymous, 1, integer));
+    new_leaf(integer_constant(id_anonymous, 2, integer));
     integer->as<subtype_payload>()->constraint->direction_expr = cells_.one_expr;
 
     cells_.real_subtype = subtype(by::P, id_real, universal_real,
@@ -239,7 +233,7 @@ void StandardBuilder::build_standard() {
     null_access->as<access_type_payload>()->designated = universal_integer;
     null_constant->as<value_record>()->type = null_access;
 
-    cells_.zero_expr = leaf(integer_constant(id_anonymous, 0, integer));
+    cells_.zero_expr = new_leaf(integer_constant(id_anonymous, 0, integer));
 
     cells_.boolean_type = enumeration(
         id_boolean, {{id_true, 1, by::P}, {id_false, 0, by::P}}, true);
@@ -269,7 +263,7 @@ void StandardBuilder::build_standard() {
     ns_value->kind = value_time;
     ns_value->real = 1000000.0;
     ns_value->type = time;
-    one_ns_expr_ = leaf(one_ns);
+    one_ns_expr_ = new_leaf(one_ns);
     for (int unit : {id_ns, id_us, id_ms, id_sec}) {
         value *= 1000.0;
         secondary(unit, value);
@@ -325,7 +319,7 @@ void StandardBuilder::build_standard() {
         subprogram(by::N, file_open_id, -36, nullptr,
                    {{id_f, mode_in, nullptr},
                     {external_name_id, mode_in, nullptr},
-                    {open_kind_id, mode_in, open_kind, leaf(read_mode)}},
+                    {open_kind_id, mode_in, open_kind, new_leaf(read_mode)}},
                    &made);
         external_names_.push_back(made[1]);
         made.clear();
@@ -334,7 +328,7 @@ void StandardBuilder::build_standard() {
                    {{status_id, mode_out, open_status},
                     {id_f, mode_in, nullptr},
                     {external_name_id, mode_in, nullptr},
-                    {open_kind_id, mode_in, open_kind, leaf(read_mode)}},
+                    {open_kind_id, mode_in, open_kind, new_leaf(read_mode)}},
                    &made);
         external_names_.push_back(made[2]);
         subprogram(by::N, lookup_name("FILE_CLOSE"), -35, nullptr, {{id_f, mode_in, nullptr}});
@@ -481,7 +475,7 @@ void StandardBuilder::build_textio() {
     for (int type : value_types) {
         std::vector<parameter> formals = {{id_l, mode_inout, line_type},
                                           {id_value, mode_in, standard_type(type)},
-                                          {id_justified, mode_in, side, leaf(right)},
+                                          {id_justified, mode_in, side, new_leaf(right)},
                                           {id_field, mode_in, width, cells_.zero_expr}};
         if (type == id_real)
             formals.push_back({id_digits, mode_in, standard_type(id_natural), cells_.zero_expr});
