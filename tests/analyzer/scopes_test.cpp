@@ -1,5 +1,6 @@
 // Scopes and declarative regions: the duplicate check, the frame indexes
 // over shared lists, the two stacks and what clears them.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -42,6 +43,19 @@ protected:
 
     int id(const char* text) { return get_name_id(text); }
 };
+
+// Seconds the fastest of three runs of `work` took: timing checks must not
+// fail because the machine was busy once.
+template <class Work>
+double best_of_three(Work work) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
 
 TEST_F(ScopesTest, DuplicateReportsOnceAndKeepsTheFirstDeclaration) {
     open(kind_architecture);
@@ -245,13 +259,13 @@ TEST_F(ScopesTest, LookupCostDoesNotGrowWithTheVisibleDeclarations) {
         }
         push_use_scope(list, nullptr);
         int wanted = list->first->node->name;
-        auto start = std::chrono::steady_clock::now();
-        int found = 0;
-        for (int i = 0; i < 20000; ++i) found += lookup_ident(wanted) != nullptr;
-        auto took = std::chrono::steady_clock::now() - start;
+        double took = best_of_three([&] {
+            int found = 0;
+            for (int i = 0; i < 20000; ++i) found += lookup_ident(wanted) != nullptr;
+            EXPECT_EQ(found, 20000);
+        });
         pop_use_scope();
-        EXPECT_EQ(found, 20000);
-        return std::chrono::duration<double>(took).count();
+        return took;
     };
     double small = time_lookups(10);
     double large = time_lookups(20000);
@@ -347,12 +361,11 @@ TEST_F(ScopesTest, FindDeclCostDoesNotGrowWithTheRegion) {
             add_decl(list, d);      // through the frame when pushed
             if (i == 0) oldest = d->name;
         }
-        auto start = std::chrono::steady_clock::now();
-        int found = 0;
-        for (int i = 0; i < 20000; ++i) found += find_decl(list, oldest) != nullptr;
-        auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(found, 20000);
-        return std::chrono::duration<double>(took).count();
+        return best_of_three([&] {
+            int found = 0;
+            for (int i = 0; i < 20000; ++i) found += find_decl(list, oldest) != nullptr;
+            EXPECT_EQ(found, 20000);
+        });
     };
     for (bool pushed : {true, false}) {
         double small = time_lookups(2000, pushed);
