@@ -48,13 +48,6 @@ decl_node* conversion_attribute() {
     return attribute ? attribute : error_nodes().error_attribute;
 }
 
-expr_node* conversion_node(int op, expr_node* operand) {
-    expr_node* e = new_expr();
-    e->op = op;
-    e->left = operand;
-    return e;
-}
-
 // The expression of a qualified expression or allocator that begins with
 // "(" already consumed: an aggregate or a parenthesized expression.
 expr_node* qualified_operand(decl_node** type, const token_set* stop) {
@@ -178,9 +171,9 @@ expr_node* type_conversion(decl_node* mark, decl_node** type, const token_set* s
         if (is_related(expr_type, mark))
             result = e;
         else if (is_related(mark, s.integer_subtype) && is_related(expr_type, s.real_subtype))
-            result = conversion_node(op_to_integer, e);
+            result = new_operation(op_to_integer, e, nullptr);
         else if (is_related(mark, s.real_subtype) && is_related(expr_type, s.integer_subtype))
-            result = conversion_node(op_to_real, e);
+            result = new_operation(op_to_real, e, nullptr);
         else {
             print_error("C0050 : Type mismatch");
             result = e;

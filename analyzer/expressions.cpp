@@ -86,24 +86,6 @@ decl_node* error_type() { return error_nodes().error_type; }
 
 bool is_error(const decl_node* t) { return t == error_nodes().error_type; }
 
-expr_node* make_node(int op, expr_node* left, expr_node* right) {
-    expr_node* e = new_expr();
-    e->op = op;
-    e->left = left;
-    e->right = right;
-    return e;
-}
-
-// Turns `node` into a leaf whose operand is `call` (or another operand).
-expr_node* into_call_leaf(expr_node* node, decl_node* call) {
-    node->op = 0;
-    node->sign = 0;
-    node->left = nullptr;
-    node->right = nullptr;
-    node->operand = call;
-    return node;
-}
-
 decl_node* boolean_or_bit(decl_node* t) {
     const StandardCells& s = standard();
     return is_related(t, s.boolean_type) || is_related(t, s.bit_type) ? t : nullptr;
@@ -256,11 +238,11 @@ decl_node* predefined_type(int op, decl_node* left, decl_node* right) {
 // it a call leaf, else the predefined operator's checks type it.
 expr_node* operation(int op, expr_node* left, decl_node* left_type, expr_node* right,
                      decl_node* right_type, decl_node** type) {
-    expr_node* node = make_node(op, left, right);
+    expr_node* node = new_operation(op, left, right);
     if (op != op_cat) {
         if (decl_node* call = resolve_operator(node, left_type, right_type)) {
             *type = ident_type(call);
-            return into_call_leaf(node, call);
+            return into_leaf(node, call);
         }
     }
     const int errors = analyzer().diagnostics.error_count;
@@ -268,7 +250,7 @@ expr_node* operation(int op, expr_node* left, decl_node* left_type, expr_node* r
     // An operation whose operands failed the checks is not folded: its
     // operand values may be of kinds the operator cannot take.
     if (analyzer().diagnostics.error_count != errors) {
-        into_call_leaf(node, error_nodes().error_interface);
+        into_leaf(node, error_nodes().error_interface);
     }
     return node;
 }
@@ -417,7 +399,7 @@ expr_node* simple_expression(const token_set* stop, decl_node** type) {
         query.op = sign;
         query.left = tree;
         if (decl_node* call = resolve_operator(&query, *type, nullptr)) {
-            tree = into_call_leaf(new_expr(), call);
+            tree = new_leaf(call);
             *type = ident_type(call);
         } else if (sign == op_sub) {
             int cls = type_class(*type);

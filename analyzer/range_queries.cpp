@@ -294,11 +294,7 @@ range_record* range_attribute(range_record* range, expr_node* attribute) {
             expr_node* direction = attribute_leaf(prefix, id_direction_attribute, dimension);
             range->direction_expr = reverse ? inverted_direction(direction) : direction;
         } else {
-            expr_node* ascending = new_expr();
-            ascending->op = 18;
-            ascending->left = range->left_expr;
-            ascending->right = range->right_expr;
-            range->direction_expr = ascending;
+            range->direction_expr = new_operation(18, range->left_expr, range->right_expr);
         }
         return range;
     }

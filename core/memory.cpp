@@ -149,6 +149,23 @@ expr_node* new_leaf(decl_node* operand) {
     return e;
 }
 
+expr_node* new_operation(int op, expr_node* left, expr_node* right) {
+    expr_node* e = new_expr();
+    e->op = op;
+    e->left = left;
+    e->right = right;
+    return e;
+}
+
+expr_node* into_leaf(expr_node* node, decl_node* operand) {
+    node->op = 0;
+    node->sign = 0;
+    node->left = nullptr;
+    node->right = nullptr;
+    node->operand = operand;
+    return node;
+}
+
 range_record* new_integer_range(std::int32_t left, std::int32_t right, expr_node* direction,
                                 decl_node* type) {
     auto* r = alloc_record<range_record>();

@@ -522,6 +522,10 @@ decl_node* new_anon_node(int kind);
 expr_node* new_expr();
 // A new leaf holding `operand`.
 expr_node* new_leaf(decl_node* operand);
+// A new operation node `op` over its operands.
+expr_node* new_operation(int op, expr_node* left, expr_node* right);
+// Turns `node` into a leaf holding `operand`; returns it.
+expr_node* into_leaf(expr_node* node, decl_node* operand);
 // A static integer range with its direction constant and type.
 range_record* new_integer_range(std::int32_t left, std::int32_t right, expr_node* direction,
                                 decl_node* type);

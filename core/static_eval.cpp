@@ -407,12 +407,7 @@ expr_node* fold_expr(expr_node* expr) {
     bool is_static = false;
     expr_node* tree = compactor(expr, &value, &is_static);
     if (!is_static) return tree;
-    expr->op = 0;
-    expr->sign = 0;
-    expr->left = nullptr;
-    expr->right = nullptr;
-    expr->operand = anonymous_constant(value);
-    return expr;
+    return into_leaf(expr, anonymous_constant(value));
 }
 
 expr_node* fold_value(expr_node* expr) { return fold_expr(expr); }

@@ -49,11 +49,7 @@ protected:
         n->as<subtype_payload>()->base = base;
         return n;
     }
-    expr_node* leaf(decl_node* operand) {
-        expr_node* e = new_expr();
-        e->operand = operand;
-        return e;
-    }
+    expr_node* leaf(decl_node* operand) { return new_leaf(operand); }
     expr_node* constant(value_record* v) { return leaf(anonymous_constant(v)); }
     expr_node* integer(std::int32_t value, decl_node* t = nullptr) {
         value_record* v = new_value();
@@ -89,13 +85,7 @@ protected:
         e->sign = 1;
         return e;
     }
-    expr_node* op(int number, expr_node* l, expr_node* r = nullptr) {
-        expr_node* e = new_expr();
-        e->op = number;
-        e->left = l;
-        e->right = r;
-        return e;
-    }
+    expr_node* op(int number, expr_node* l, expr_node* r = nullptr) { return new_operation(number, l, r); }
     // The value of a tree that must fold to one constant leaf.
     const value_record* fold(expr_node* e) {
         expr_node* f = fold_expr(e);

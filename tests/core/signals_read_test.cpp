@@ -27,17 +27,9 @@ protected:
     decl_node* variable(const char* text) { return make(lookup_name(text), kind_variable); }
     decl_node* attribute(int id) { return make(id, kind_attribute); }
 
-    static expr_node* leaf(decl_node* operand) {
-        expr_node* e = new_expr();
-        e->operand = operand;
-        return e;
-    }
+    static expr_node* leaf(decl_node* operand) { return new_leaf(operand); }
     static expr_node* op(int number, expr_node* left, expr_node* right) {
-        expr_node* e = new_expr();
-        e->op = number;
-        e->left = left;
-        e->right = right;
-        return e;
+        return new_operation(number, left, right);
     }
     decl_node* indexed(decl_node* prefix, expr_node* index) {
         decl_node* n = new_anon_node(kind_indexed_name);

@@ -18,11 +18,7 @@ protected:
         s.integer_subtype = new_anon_node(kind_subtype);
         s.integer_subtype->as<subtype_payload>()->base = s.universal_integer_type;
     }
-    expr_node* leaf(decl_node* operand) {
-        expr_node* e = new_expr();
-        e->operand = operand;
-        return e;
-    }
+    expr_node* leaf(decl_node* operand) { return new_leaf(operand); }
     expr_node* k(std::int32_t value) {
         value_record* v = new_value();
         v->integer = value;
@@ -30,13 +26,7 @@ protected:
         return leaf(anonymous_constant(v));
     }
     decl_node* symbol() { return new_anon_node(kind_variable); }
-    expr_node* op(int number, expr_node* l, expr_node* r) {
-        expr_node* e = new_expr();
-        e->op = number;
-        e->left = l;
-        e->right = r;
-        return e;
-    }
+    expr_node* op(int number, expr_node* l, expr_node* r) { return new_operation(number, l, r); }
     expr_node* times(expr_node* l, expr_node* r) { return op(9, l, r); }
     expr_node* plus(expr_node* l, expr_node* r) { return op(13, l, r); }
     expr_node* minus(expr_node* l, expr_node* r) { return op(14, l, r); }

@@ -123,18 +123,11 @@ protected:
         return head;
     }
     static expr_node* leaf(decl_node* operand, int sign = 0) {
-        expr_node* e = new_expr();
-        e->operand = operand;
+        expr_node* e = new_leaf(operand);
         e->sign = sign;
         return e;
     }
-    static expr_node* op(int op, expr_node* left, expr_node* right) {
-        expr_node* e = new_expr();
-        e->op = op;
-        e->left = left;
-        e->right = right;
-        return e;
-    }
+    static expr_node* op(int op, expr_node* left, expr_node* right) { return new_operation(op, left, right); }
     // An anonymous constant holding an integer of `type`.
     decl_node* int_constant(std::int32_t value, decl_node* type) {
         decl_node* c = node(id_anonymous, kind_constant);
