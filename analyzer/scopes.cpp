@@ -121,14 +121,6 @@ void pop_frame(scope_frame*& top) {
     scopes().give_back(frame);
 }
 
-decl_node* make_node(int name, int kind) {
-    decl_node* node = new_node();
-    node->name = name;
-    node->kind = kind;
-    alloc_payload(node);
-    return node;
-}
-
 }  // namespace
 
 void add_decl(decl_list* list, decl_node* node) {
@@ -355,17 +347,17 @@ decl_node* declare(int name, int kind) {
             earlier = bucket_candidate(top->outer, name);
         if (earlier && is_duplicate(kind, earlier)) {
             print_error(format_message("C0039 : Duplicate definition of %s.", get_name(name)));
-            return make_node(name, kind);
+            return new_named_node(name, kind);
         }
     }
-    decl_node* node = make_node(name, kind);
+    decl_node* node = new_named_node(name, kind);
     add_to_scope(node);
     if (s.package_body) node->flags |= flag_body_local;
     return node;
 }
 
 decl_node* declare_new(int name, int kind) {
-    decl_node* node = make_node(name, kind);
+    decl_node* node = new_named_node(name, kind);
     add_to_scope(node);
     if (scopes().package_body) node->flags |= flag_body_local;
     return node;

@@ -133,13 +133,15 @@ decl_node* new_node() {
     return node;
 }
 
-decl_node* new_anon_node(int kind) {
+decl_node* new_named_node(int name, int kind) {
     decl_node* node = new_node();
-    node->name = id_anonymous;
+    node->name = name;
     node->kind = kind;
     alloc_payload(node);
     return node;
 }
+
+decl_node* new_anon_node(int kind) { return new_named_node(id_anonymous, kind); }
 
 expr_node* new_expr() { return alloc_record<expr_node>(); }
 

@@ -519,6 +519,8 @@ std::size_t payload_size(int kind);
 
 decl_node* new_node();
 decl_node* new_anon_node(int kind);
+// A new node of `kind` named `name`, with its payload.
+decl_node* new_named_node(int name, int kind);
 expr_node* new_expr();
 // A new leaf holding `operand`.
 expr_node* new_leaf(decl_node* operand);

@@ -4,7 +4,6 @@
 #include "analyzer/type_relations.h"
 #include "analyzer_fixture.h"
 #include "core/memory.h"
-#include "tests/core/core_test_support.h"
 #include "core/standard.h"
 
 namespace tarn {
@@ -29,7 +28,7 @@ protected:
     static decl_node* element(decl_node* array) {
         return array->as<array_type_payload>()->element_type;
     }
-    decl_node* node(int name, int kind) { return testing::named_node(name, kind); }
+    decl_node* node(int name, int kind) { return new_named_node(name, kind); }
     decl_node* subtype(int name, decl_node* base, decl_node* resolution = nullptr) {
         decl_node* n = node(name, kind_subtype);
         n->as<subtype_payload>()->base = base;

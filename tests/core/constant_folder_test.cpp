@@ -43,7 +43,7 @@ protected:
         distance_ = type(get_name_id("distance"), kind_physical_type);
     }
 
-    decl_node* type(int name, int kind) { return testing::named_node(name, kind); }
+    decl_node* type(int name, int kind) { return new_named_node(name, kind); }
     decl_node* subtype(int name, decl_node* base) {
         decl_node* n = type(name, kind_subtype);
         n->as<subtype_payload>()->base = base;

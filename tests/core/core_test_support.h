@@ -19,13 +19,6 @@
 
 namespace tarn::testing {
 
-// A new node of `kind` named `name`, with its payload.
-inline decl_node* named_node(int name, int kind) {
-    decl_node* n = new_anon_node(kind);
-    n->name = name;
-    return n;
-}
-
 // The bytes of an open file from its current position to its end.
 inline std::string rest_of_file(std::FILE* f) {
     std::string bytes;

@@ -22,7 +22,7 @@ protected:
         host.placeholder = make(id_anonymous, kind_variable);
     }
 
-    decl_node* make(int name, int kind) { return testing::named_node(name, kind); }
+    decl_node* make(int name, int kind) { return new_named_node(name, kind); }
     decl_node* signal(const char* text) { return make(lookup_name(text), kind_signal); }
     decl_node* variable(const char* text) { return make(lookup_name(text), kind_variable); }
     decl_node* attribute(int id) { return make(id, kind_attribute); }

@@ -94,7 +94,7 @@ protected:
     }
 
     // Nodes.
-    decl_node* node(int name, int kind) { return named_node(name, kind); }
+    decl_node* node(int name, int kind) { return new_named_node(name, kind); }
     decl_node* predefined(int name, int kind) {
         decl_node* n = node(name, kind);
         n->flags |= flag_predefined;
