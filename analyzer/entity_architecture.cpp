@@ -51,10 +51,7 @@ void build(token_set* dst, const token_set* stop, std::initializer_list<const to
 
 // An anonymous STRING constant in the root region holding a unit's name.
 decl_node* make_name_constant(int name) {
-    decl_node* constant = new_node();
-    constant->name = id_anonymous;
-    constant->kind = kind_constant;
-    alloc_payload(constant);
+    decl_node* constant = new_anon_node(kind_constant);
     add_decl(error_nodes().root_region, constant);
     value_record* value = constant->as<value_record>();
     value->kind = value_string;

@@ -62,10 +62,7 @@ decl_node* declare_library_node(const library_entry* entry) {
     // object ids stay as they were.
     decl_node* earlier = find_decl(current_decls(), entry->name);
     if (earlier && earlier->kind == kind_library && earlier->as<region_payload>()->region == entry->units) {
-        decl_node* unused = new_node();
-        unused->name = entry->name;
-        unused->kind = kind_library;
-        alloc_payload(unused);
+        new_named_node(entry->name, kind_library);
         return earlier;
     }
     decl_node* library = declare_new(entry->name, kind_library);

@@ -569,10 +569,7 @@ decl_node* find_resolution_function(int name, decl_node* type) {
 
 decl_node* attribute_name(int name) {
     decl_node* declared = lookup_ident_kind(name, kind_attribute);
-    decl_node* node = new_node();
-    node->name = name;
-    node->kind = kind_attribute;
-    alloc_payload(node);
+    decl_node* node = new_named_node(name, kind_attribute);
     add_to_scope(node);
     attribute_payload* a = node->as<attribute_payload>();
     if (declared) {
