@@ -116,6 +116,19 @@ bool repeats_designator(int name, const token_set* stop) {
     return accept_identifier(stop) == name;
 }
 
+// Starts the code of a package or package body (`code`) and reads its
+// declarative part up to `end`.
+void package_part(int code, decl_node* package, const token_set* first, region_rule rule,
+                  const token_set* stop) {
+    put_code_int(code);
+    dump_name(package);
+    push_code_file();
+    save_use_scopes();
+    LocalSet local;
+    stop_set(local, stop, {}, {kw_end, tok_semicolon});
+    declarative_part(first, rule, local);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- packages
@@ -143,15 +156,7 @@ void package_declaration(use_item* uses, const token_set* stop) {
     p->uses = uses;
     push_scope(p->region, package);
 
-    put_code_int(code_package);
-    dump_name(package);
-    push_code_file();
-    save_use_scopes();
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {kw_end, tok_semicolon});
-        declarative_part(s.first_package_declarative_item, region_rule::package, local);
-    }
+    package_part(code_package, package, s.first_package_declarative_item, region_rule::package, stop);
     pop_code_file(nullptr);     // bodies come with the package body
     put_code_int(code_package_end);
 
@@ -204,15 +209,8 @@ void package_body(use_item* uses, const token_set* stop) {
         stop_set(local, stop, {s.first_package_body_declarative_item}, {kw_end, tok_semicolon});
         expect(kw_is, local);
     }
-    put_code_int(code_package_body);
-    dump_name(package);
-    push_code_file();
-    save_use_scopes();
-    {
-        LocalSet local;
-        stop_set(local, stop, {}, {kw_end, tok_semicolon});
-        declarative_part(s.first_package_body_declarative_item, region_rule::package_body, local);
-    }
+    package_part(code_package_body, package, s.first_package_body_declarative_item,
+                 region_rule::package_body, stop);
 
     unit_end({kw_package, kw_body}, name, "C0056 : Simple name must repeat package name", stop);
 
