@@ -276,12 +276,7 @@ void generation_scheme(decl_node* generate, const token_set* stop) {
         stop_set(local, stop, {sets().first_expression}, {});
         expect(kw_if, local);
     }
-    expr_node* e = condition(stop);
-    if (writing_operands()) {
-        dump_expr(e);
-        put_code_int(end_of_list);
-        put_code_int(end_of_list);
-    }
+    condition_scheme(stop);
 }
 
 }  // namespace

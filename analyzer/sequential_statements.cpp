@@ -177,12 +177,7 @@ void next_or_exit(int keyword, int opcode, const char* named_message, const char
 void iteration_scheme(const token_set* stop) {
     if (token_kind() == kw_while) {
         accept_token();
-        expr_node* e = condition(stop);
-        if (writing_operands()) {
-            dump_expr(e);
-            put_code_int(end_of_list);
-            put_code_int(end_of_list);
-        }
+        condition_scheme(stop);
         return;
     }
     accept_token();
@@ -527,6 +522,15 @@ decl_node* loop_statement(bool wait_allowed, const token_set* stop) {
     p->active = 0;
     pop_scope();
     return loop;
+}
+
+void condition_scheme(const token_set* stop) {
+    expr_node* e = condition(stop);
+    if (writing_operands()) {
+        dump_expr(e);
+        put_code_int(end_of_list);
+        put_code_int(end_of_list);
+    }
 }
 
 range_record* parameter_specification(decl_node* base, const token_set* stop) {

@@ -33,6 +33,9 @@ void report_statement(const token_set* stop);
 void if_statement(bool wait_allowed, const token_set* stop);
 void case_statement(bool wait_allowed, const token_set* stop);
 decl_node* loop_statement(bool wait_allowed, const token_set* stop);
+// The condition of a while loop or an if generate statement, written with
+// the parameter fields of a for scheme empty.
+void condition_scheme(const token_set* stop);
 // identifier in discrete_range, of a loop or a generate statement: declares
 // the parameter, of the range's type, and the anonymous subtype of the range
 // on `base` (the range's type when none), writes both; returns the range.
