@@ -19,12 +19,18 @@
 #include "analyzer/procedure_calls.h"
 #include "analyzer/process_statement.h"
 #include "analyzer/scopes.h"
-#include "analyzer/stand_ins.h"
+#include "analyzer/aggregate_syntax.h"
+#include "analyzer/constant_aggregates.h"
+#include "analyzer/libraries.h"
+#include "analyzer/library_index.h"
+#include "core/signals_read.h"
+#include "core/token_set.h"
 #include "analyzer/statement_state.h"
 #include "analyzer/visibility.h"
 #include "core/code_stream.h"
 #include "core/files.h"
 #include "core/memory.h"
+#include "core/static_eval.h"
 #include "core/names.h"
 #include "core/standard.h"
 
@@ -104,7 +110,8 @@ bool has_default(const decl_node* generic) {
 void settle_generic(decl_node* generic) {
     value_record* value = generic->as<value_record>();
     expr_node* default_value = value->expr;
-    const value_record* known = default_value ? static_value_of(default_value) : nullptr;
+    const value_record* known =
+        default_value && static_expr(default_value) ? static_constant(fold_expr(default_value)) : nullptr;
     if (!known) {
         value->integer = 1;
         value->real = 1.0;
