@@ -4,15 +4,6 @@
 
 #include "analyzer/constant_aggregates.h"
 #include "analyzer/range_queries.h"
-#include "analyzer/aggregate_syntax.h"
-#include "analyzer/call_name_checks.h"
-#include "analyzer/libraries.h"
-#include "analyzer/library_index.h"
-#include "analyzer/names.h"
-#include "analyzer/packages.h"
-#include "analyzer/visibility.h"
-#include "core/signals_read.h"
-#include "core/token_set.h"
 
 namespace tarn {
 
