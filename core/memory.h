@@ -502,6 +502,9 @@ struct region_payload : payload_record {              // 53, 54 (library: its un
 // Zero-filled block; none for size 0; "Out of memory!" and exit 1 when
 // memory is exhausted.
 void* zalloc(std::size_t size);
+// Prints "Out of memory!", lets the host remove partial output and exits
+// with status 1.
+[[noreturn]] void out_of_memory();
 // Releases a block from zalloc (mem_alloc with the pool switch off).
 void zfree(void* block);
 // Zero-filled bytes from the chunk pool (never freed piece by piece).

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/names.h"
 #include "core/object_file.h"
+#include "core/object_reader.h"
 
 namespace tarn {
 
@@ -86,6 +87,7 @@ std::int32_t region_field(decl_list*& region, bool make_empty) {
 }
 
 void put_record_head(int tag, std::int32_t id) {
+    check_user_abort();
     put(tag);
     put(id);
 }

@@ -1,0 +1,26 @@
+// The node flags and the working word that the elaboration passes set on
+// declaration nodes, named in one place.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+
+namespace tarn::elab {
+
+// A placeholder whose declaration was found; its copy word holds it.
+constexpr std::uint32_t flag_placeholder_resolved = 0x4;
+// An interface object that is an interface constant (a generic).
+constexpr std::uint32_t flag_interface_constant = 0x20;
+// A subprogram declared without a body (foreign).
+constexpr std::uint32_t flag_foreign = 0x400;
+// An architecture that cannot be shared among instances.
+constexpr std::uint32_t flag_not_shareable = 0x40;
+// A node replaced by, or copied into, the node in its copy word.
+constexpr std::uint32_t flag_replaced = 0x2000;
+
+// The copy word: the replacement or copy of a node, or a resolved
+// placeholder's declaration.
+inline decl_node*& copy_word(decl_node* node) { return node->work[0].node; }
+
+}  // namespace tarn::elab
