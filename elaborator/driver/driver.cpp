@@ -44,6 +44,9 @@ int tarnlink_main(int argc, char** argv) {
 void init_elaborator() {
     ElabState& s = elab().state;
     init_pools();
+    // Nodes and records live for the whole run: the chunk pool saves one
+    // system allocation per record, which dominated the time of a run.
+    elab().core.pool_switch = true;
     register_predefined_names();
     init_scopes();
     init_standard();
