@@ -33,6 +33,7 @@ check: build
 bench: build-host
 	./bench/run-scanner-bench $(BUILD)/bin/tarnc
 	./bench/run-structure-bench $(BUILD)/bin/tarnc
+	./bench/run-elaboration-bench $(BUILD)/bin
 
 clean:
 	rm -rf $(BUILD)
