@@ -29,6 +29,11 @@ USER = ("library mylib;\nuse mylib.p.all;\nentity top is\nend top;\n\narchitectu
         "    s <= inc(s) after 1 ns;\n    wait for 2 ns;\n  end process;\nend a;\n")
 LIBRARY = [["tarnc", "-Omylib.lib", "pkg.vhd"], ["tarnc", "top.vhd"]]
 
+# An architecture analysed into another object file than its entity.
+SPLIT = {"e1.vhd": "entity e is\n  port (a : in bit);\nend e;\n",
+         "a2.vhd": "architecture x of e is\n  signal s : bit;\nbegin\n  s <= a after 1 ns;\nend x;\n"}
+SPLIT_SETUP = [["tarnc", "-Owork.lib", "e1.vhd"], ["tarnc", "-Owork.lib", "a2.vhd"]]
+
 # Names that the elaborator's own table lacks but STANDARD declares: they
 # travel by their fixed ids.
 SPECIAL = ("entity t is\nend t;\narchitecture a of t is\n  signal c : character := '\xe9';\n"
@@ -140,6 +145,13 @@ CASES = [
             {"pkg.vhd": PKG, "top.vhd": USER}, LIBRARY + [make_older("top.an")], ["top.an", "top"],
             BANNER + "Design elaboration:\nloading top.an\n"
             "Error C0186 : top.an must be remade to be consistent with {D}/pkg.an.\n"
+            "Error Aborting compile.\n"),
+    elaborated("an entity of another object file is loaded by its origin", SPLIT, SPLIT_SETUP,
+               ["a2.an", "e", "x"], done("a2.an", "{D}/e1.an"), check=units_are("x", "e")),
+    refused("an architecture older than its entity's object file", SPLIT,
+            SPLIT_SETUP + [make_older("a2.an")], ["a2.an", "e", "x"],
+            BANNER + "Design elaboration:\nloading a2.an\n"
+            "Error C0186 : a2.an must be remade to be consistent with {D}/e1.an.\n"
             "Error Aborting compile.\n"),
     elaborated("fixed names of STANDARD unknown to the elaborator's table survive", {"t.vhd": SPECIAL},
                [["tarnc", "t.vhd"]], ["t.an", "t"], done("t.an"), check=marks_resolve),
