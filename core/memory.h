@@ -101,6 +101,29 @@ constexpr bool is_region_owner_kind(int kind) {
     }
 }
 
+// Kinds of type declarations.
+constexpr bool is_type_kind(int kind) {
+    switch (kind) {
+    case kind_universal_type:
+    case kind_enum_type:
+    case kind_subtype:
+    case kind_physical_type:
+    case kind_record_type:
+    case kind_access_type:
+    case kind_file_type:
+    case kind_constrained_array:
+    case kind_incomplete_type:
+    case kind_unconstrained_array:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr bool is_array_kind(int kind) {
+    return kind == kind_constrained_array || kind == kind_unconstrained_array;
+}
+
 // ---------------------------------------------------------------- node flags
 // The core sets and tests the flags marked "core"; the others are set by the
 // analyzer or the elaborator and mean different things per kind.

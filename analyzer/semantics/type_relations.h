@@ -7,6 +7,8 @@
 // every type, so that one fault of the source is reported once.
 #pragma once
 
+#include "core/memory.h"
+
 namespace tarn {
 
 struct decl_node;
@@ -25,9 +27,6 @@ struct TypeContext {
     context_cell* top = nullptr;
     context_cell* free_cells = nullptr;
 };
-
-bool is_type_kind(int kind);
-bool is_array_kind(int kind);
 
 // Follows the base of subtypes (kind 4) to the first node that is none.
 decl_node* base_type(decl_node* type);

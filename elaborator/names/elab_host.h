@@ -6,7 +6,7 @@
 
 namespace tarn::elab {
 
-class ElabHost final : public CoreHost {
+class ElabHost : public CoreHost {
 public:
     void print_error(std::string_view text) override;
     void abort_compile() override;

@@ -27,9 +27,7 @@ decl_node* designated(decl_node* type) {
     return type;
 }
 
-bool is_array(const decl_node* t) {
-    return t && (t->kind == kind_constrained_array || t->kind == kind_unconstrained_array);
-}
+bool is_array(const decl_node* t) { return t && is_array_kind(t->kind); }
 
 decl_node* element_of(decl_node* array) {
     return array && array->payload ? array->as<array_type_payload>()->element_type : nullptr;
@@ -62,10 +60,7 @@ decl_node* slice_type(decl_node* node) {
     }
     a->dimensions = 1;
     a->element_type = element_of(t);
-    decl_node* index = new_node();
-    index->name = id_anonymous;
-    index->kind = kind_subtype;
-    alloc_payload(index);
+    decl_node* index = new_anon_node(kind_subtype);
     index->as<subtype_payload>()->base = standard().integer_subtype;
     index->as<subtype_payload>()->constraint = p->range;
     auto* cell = alloc_record<item_cell>();
@@ -101,18 +96,8 @@ decl_node* name_prefix(decl_node* node) {
 
 decl_node* ident_type(decl_node* node) {
     if (!node) return nullptr;
+    if (is_type_kind(node->kind)) return node;
     switch (node->kind) {
-    case kind_universal_type:
-    case kind_enum_type:
-    case kind_subtype:
-    case kind_physical_type:
-    case kind_record_type:
-    case kind_access_type:
-    case kind_file_type:
-    case kind_constrained_array:
-    case kind_incomplete_type:
-    case kind_unconstrained_array:
-        return node;
     case kind_enum_literal:
     case kind_constant:
     case kind_generic_constant:

@@ -18,21 +18,13 @@ bool is_library_package(const decl_node* node) {
     return node && node->kind == kind_package && node->name != id_standard && node->name != id_textio;
 }
 
+// Types, literals, attributes and subprograms without a body.
 bool moves_at_once(const decl_node* node) {
+    if (is_type_kind(node->kind)) return true;
     switch (node->kind) {
-    case kind_universal_type:
-    case kind_enum_type:
     case kind_enum_literal:
-    case kind_subtype:
-    case kind_physical_type:
-    case kind_record_type:
-    case kind_access_type:
-    case kind_file_type:
-    case kind_constrained_array:
-    case kind_incomplete_type:
     case kind_attribute:
     case kind_attribute_name:
-    case kind_unconstrained_array:
         return true;
     case kind_subprogram:
         return node->flags & flag_foreign;
