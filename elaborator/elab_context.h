@@ -28,8 +28,8 @@ namespace elab {
 
 // ---------------------------------------------------------------- options
 struct ElabOptions {
-    bool specialise = false;            // -ss (no pass built yet)
-    bool lift = false;                  // -fs, -sim (no pass built yet)
+    bool specialise = false;            // -ss; -nss clears it
+    bool lift = false;                  // -fs, -sim
     bool flatten = false;               // -fn, -sim: pass 9
     bool flatten_generated = false;     // -fb: pass 9
     bool skip_resolution = false;       // -rr
@@ -37,8 +37,8 @@ struct ElabOptions {
     bool inline_calls = false;          // -si: pass 6
     bool extra_sweep = false;           // -sr, -si: pass 7
     bool static_reduction = true;       // -nrs clears it
-    bool outline = false;               // -oa (no pass built yet)
-    bool sdf = false;                   // -sdf (no pass built yet)
+    bool outline = false;               // -oa
+    bool sdf = false;                   // -sdf
     bool optimise = true;               // -O0 clears it
     int level = 2;                      // -D
     bool automatic_level = true;        // -D clears it

@@ -152,14 +152,14 @@ void dump_statement(stmt_record* s) {
         dump_node_name(o->selector_type);
         break;
     }
-    case 34: {
+    case op_kept_instance: {
         auto* o = s->as<node_pair_operands>();
         dump_node_name(o->first);
         dump_node_name(o->second);
         dump_name_list(o->first && o->first->payload ? o->first->as<block_payload>()->port_map : nullptr);
         break;
     }
-    case 35: {
+    case op_shared_instance: {
         auto* o = s->as<instance_block_operands>();
         dump_node_name(o->node);
         auto* b = o->block && o->block->payload ? o->block->as<block_payload>() : nullptr;
@@ -234,7 +234,7 @@ int line_word(int file, int line) {
 
 void dump_stmt(stmt_record* head) {
     for (stmt_record* s = head ? head->next : nullptr; s; s = s->next) {
-        if (s->opcode == op_null || s->opcode == op_subprogram_body || s->opcode == 30) continue;
+        if (s->opcode == op_null || s->opcode == op_subprogram_body || s->opcode == op_dropped_assignment) continue;
         put(s->opcode);
         put(line_word(s->file, s->line));
         dump_statement(s);

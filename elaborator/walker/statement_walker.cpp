@@ -250,7 +250,7 @@ void act(stmt_record* stmt) {
     case op_exit: scan_expr(&stmt->as<node_expr_operands>()->expr); break;
     case op_return: scan_return(stmt); break;
     case op_null:
-    case 30: break;
+    case op_dropped_assignment: break;
     case op_process: scan_process(stmt); break;
     case op_loop:
     case op_generate: scan_loop(stmt); break;
@@ -258,13 +258,13 @@ void act(stmt_record* stmt) {
     case op_subprogram_body: scan_subprogram_body(stmt); break;
     case op_conditional_assignment: scan_conditional_assignment(stmt); break;
     case op_selected_assignment: scan_selected_assignment(stmt); break;
-    case 34: {
+    case op_kept_instance: {
         auto* o = stmt->as<node_pair_operands>();
         if (o->first && o->first->kind == kind_block && o->first->payload)
             scan_name_list(o->first->as<block_payload>()->port_map);
         break;
     }
-    case 35: {
+    case op_shared_instance: {
         auto* o = stmt->as<instance_block_operands>();
         if (o->block && o->block->payload) {
             scan_name_list(o->block->as<block_payload>()->generic_map);
