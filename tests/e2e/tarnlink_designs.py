@@ -49,6 +49,30 @@ REDUCED = ("entity r is\nend r;\narchitecture a of r is\n  constant yes : boolea
            "  end process;\nend a;\n")
 
 
+REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def corpus_root():
+    """../shared/corpus beside the repository; from a linked work tree, beside
+    the repository's main checkout."""
+    here = os.path.join(REPO, "..", "shared", "corpus")
+    if os.path.isdir(here):
+        return here
+    common = subprocess.run(["git", "rev-parse", "--path-format=absolute", "--git-common-dir"],
+                            cwd=REPO, stdout=subprocess.PIPE, text=True).stdout.strip()
+    return os.path.join(os.path.dirname(common), "..", "shared", "corpus")
+
+
+CORPUS = os.path.join(corpus_root(), "designs")
+IEEE = "/usr/lib/ghdl/src/ieee/v93"
+# The light8080 CPU core: one flat entity over IEEE packages and its
+# microcode package, analysed into index-file libraries.
+LIGHT8080 = [["tarnc", "-Oieee.lib", f"{IEEE}/{f}.vhdl", f"{f}.an"]
+             for f in ("std_logic_1164", "std_logic_1164-body", "numeric_std", "numeric_std-body")] + [
+    ["tarnc", "-Owork.lib", os.path.join(CORPUS, "light8080", "light8080_ucode_pkg.vhdl"), "ucode.an"],
+    ["tarnc", "-Owork.lib", os.path.join(CORPUS, "light8080", "light8080.vhdl"), "light8080.an"]]
+
+
 def done(*objects):
     return BANNER + "Design elaboration:\n" + "".join(f"loading {o}\n" for o in objects) + "done\n"
 
@@ -161,6 +185,9 @@ CASES = [
     elaborated("-nrs keeps static assertions and if statements", {"r.vhd": REDUCED},
                [["tarnc", "r.vhd"]], ["r.an", "r"], done("r.an"), options=["-nrs"],
                check=statement_kinds([2, 2, 8, 8, 1])),
+    elaborated("the light8080 core of the corpus", {}, LIGHT8080, ["light8080.an", "light8080"],
+               done("light8080.an", "{D}/std_logic_1164.an", "{D}/numeric_std.an", "{D}/ucode.an"),
+               check=units_are("microcoded", "light8080")),
     elaborated("the bundled example's inverter",
                {"hello.vhd": open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                                "examples", "hello.vhd")).read()},
