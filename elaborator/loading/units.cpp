@@ -9,6 +9,7 @@
 #include "core/object_file.h"
 #include "core/object_reader.h"
 #include "elaborator/names/scopes.h"
+#include "elaborator/walker/node_marks.h"
 
 namespace tarn::elab {
 
@@ -226,7 +227,7 @@ decl_node* find_global_foreign(int name, int profile) {
     decl_list* region = root && root->node ? root->node->as<entity_payload>()->region : nullptr;
     for (decl_cell* c = region ? region->first : nullptr; c; c = c->next) {
         decl_node* n = c->node;
-        if (n && n->kind == kind_subprogram && (n->flags & flag_0x400) && n->name == name &&
+        if (n && n->kind == kind_subprogram && (n->flags & flag_foreign) && n->name == name &&
             n->payload && n->as<subprogram_payload>()->profile == profile)
             return n;
     }

@@ -6,6 +6,7 @@
 #include "core/standard.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/names/scopes.h"
+#include "elaborator/walker/node_marks.h"
 
 namespace tarn::elab {
 
@@ -52,10 +53,10 @@ decl_node* slice_type(decl_node* node) {
     decl_node* type = declare(id_anonymous, kind_constrained_array);
     auto* a = type->as<array_type_payload>();
     if (t->kind == kind_unconstrained_array) {
-        type->flags |= flag_0x100;
+        type->flags |= flag_has_base_array;
         a->base_array = t;
-    } else if (t->flags & flag_0x100) {
-        type->flags |= flag_0x100;
+    } else if (t->flags & flag_has_base_array) {
+        type->flags |= flag_has_base_array;
         a->base_array = t->as<array_type_payload>()->base_array;
     }
     a->dimensions = 1;
@@ -146,7 +147,7 @@ decl_node* compatible_type(decl_node* a, decl_node* b) {
     decl_node* result = through_subtypes(a);
     auto base = [](decl_node* t) {
         t = through_subtypes(t);
-        if (t && t->kind == kind_constrained_array && (t->flags & flag_0x100) && t->payload)
+        if (t && t->kind == kind_constrained_array && (t->flags & flag_has_base_array) && t->payload)
             t = t->as<array_type_payload>()->base_array;
         return t;
     };

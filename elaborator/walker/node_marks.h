@@ -8,6 +8,8 @@
 
 namespace tarn::elab {
 
+// A constrained array type whose base unconstrained array is its base word.
+constexpr std::uint32_t flag_has_base_array = 0x100;
 // A placeholder whose declaration was found; its copy word holds it.
 constexpr std::uint32_t flag_placeholder_resolved = 0x4;
 // An interface object that is an interface constant (a generic).
