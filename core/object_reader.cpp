@@ -478,7 +478,7 @@ void read_symbol(std::int32_t id) {
     node->name = map_name(name);
     node->payload = payload_ref(payload, kind);
     ensure_payload(node);
-    if (kind == kind_subprogram && (node->flags & flag_0x400)) {
+    if (kind == kind_subprogram && (node->flags & subprogram_flag::foreign)) {
         auto* p = node->as<subprogram_payload>();
         p->profile = map_name(p->profile);
     }

@@ -309,7 +309,7 @@ void enumeration_type_definition(decl_node* type, const token_set* stop) {
         accept_token();
     }
     expect(tok_rparen, stop);
-    if (all_characters) type->flags |= flag_character_type;
+    if (all_characters) type->flags |= enum_type_flag::character_type;
     check_follow(stop);
 }
 

@@ -462,8 +462,8 @@ decl_node* association_element(const token_set* stop, decl_node* formal, bool de
 
     if (p->actual_kind == actual_name && denotes_unresolved_formal(p->actual_name))
         undefined_actual(a, declare_undefined);
-    if (converts_actual(p)) a->flags |= flag_actual_conversion;
-    if (p->formal && p->formal->conversion) a->flags |= flag_formal_conversion;
+    if (converts_actual(p)) a->flags |= association_flag::actual_conversion;
+    if (p->formal && p->formal->conversion) a->flags |= association_flag::formal_conversion;
     return a;
 }
 
@@ -566,7 +566,7 @@ item_cell* port_map_aspect(const token_set* stop, bool declare_undefined) {
         if (p->actual_kind == actual_expression) {
             if (!vhdl93_mode())
                 bad = true;
-            else if (!(a->flags & flag_actual_conversion) && !static_expr(p->actual_expr))
+            else if (!(a->flags & association_flag::actual_conversion) && !static_expr(p->actual_expr))
                 print_error("C0223 : Expression actuals in port map aspect must be static");
         }
     }

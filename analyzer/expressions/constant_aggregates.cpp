@@ -206,7 +206,7 @@ decl_node* attrib_type(decl_node* name) {
     const attribute_name_payload* a = name->as<attribute_name_payload>();
     decl_node* attribute = a->attribute;
     if (!attribute || !attribute->payload) return error_nodes().error_type;
-    if (!(attribute->flags & flag_0x10)) {
+    if (!(attribute->flags & attribute_flag::predefined_attribute)) {
         if (attribute->kind != kind_attribute) return error_nodes().error_type;
         return attribute->as<attribute_payload>()->attribute_type;
     }

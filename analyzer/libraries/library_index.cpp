@@ -258,7 +258,7 @@ object_group* read_library_index(std::FILE* index, decl_node* library) {
         }
         group->units.push_back(unit);
     }
-    library->flags |= 0x1;
+    library->flags |= library_flag::index_read;
     return groups;
 }
 

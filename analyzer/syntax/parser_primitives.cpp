@@ -77,12 +77,12 @@ void end_of_labelled(int keyword, int label, const char* mismatch, const token_s
 bool others_or_all(std::uint32_t& flags) {
     if (token_kind() == kw_others) {
         accept_token();
-        flags |= 1;
+        flags |= spec_flag::others;
         return true;
     }
     if (token_kind() == kw_all) {
         accept_token();
-        flags |= 2;
+        flags |= spec_flag::all;
         return true;
     }
     return false;
