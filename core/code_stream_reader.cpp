@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/object_reader.h"
 
 namespace tarn {

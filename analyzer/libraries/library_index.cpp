@@ -14,7 +14,7 @@
 #include "analyzer/libraries/libraries.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

@@ -8,7 +8,7 @@
 #include "analyzer/semantics/type_relations.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 #include "core/standard.h"
 #include "core/static_eval.h"

@@ -5,7 +5,7 @@
 #include "analyzer/declarations/object_declarations.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/static_eval.h"
 
 namespace tarn {

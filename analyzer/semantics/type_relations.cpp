@@ -7,7 +7,7 @@
 #include "analyzer/expressions/constant_aggregates.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn {

@@ -15,7 +15,7 @@
 #include "analyzer/semantics/type_relations.h"
 #include "core/code_stream.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 #include "core/standard.h"
 

@@ -14,7 +14,7 @@
 #include "analyzer/declarations/type_declarations.h"
 #include "core/code_stream.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

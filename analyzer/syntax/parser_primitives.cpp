@@ -5,7 +5,7 @@
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/syntax/rule_support.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

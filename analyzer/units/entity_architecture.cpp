@@ -25,7 +25,7 @@
 #include "core/files.h"
 #include "core/memory.h"
 #include "core/static_eval.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn {
