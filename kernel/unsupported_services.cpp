@@ -1,7 +1,7 @@
 // Kernel entries whose feature the kernel does not have.  Compiled code
 // that calls one of the services ends the simulation with the fatal message
-// "<feature> is not supported (<entry>)"; so do the watch and trace
-// commands and a setup file.  The other entries serve state that cannot
+// "<feature> is not supported (<entry>)"; so do watch and trace records and
+// a setup file.  The other entries serve state that cannot
 // exist without their feature and have nothing to do.
 //
 // Whoever implements one of these entries removes it from this file; its
@@ -18,18 +18,19 @@
 
 namespace {
 
-[[noreturn]] void unsupported(const char* feature, const char* entry)
+// `missing` says what is not supported.
+[[noreturn]] void unsupported(const char* missing, const char* entry)
 {
-    fatal_errorf("%s is not supported (%s)", feature, entry);
+    fatal_errorf("%s (%s)", missing, entry);
 }
 
-constexpr char kArrays[] = "Array values";
-constexpr char kAttributes[] = "'IMAGE and 'VALUE";
-constexpr char kFiles[] = "VHDL files";
-constexpr char kTextio[] = "TEXTIO";
-constexpr char kVitalChecks[] = "VITAL timing checks";
-constexpr char kAcceleration[] = "VITAL acceleration";
-constexpr char kWatches[] = "Watch and trace";
+constexpr char kArrays[] = "Array values are not supported";
+constexpr char kAttributes[] = "'IMAGE and 'VALUE are not supported";
+constexpr char kFiles[] = "VHDL files are not supported";
+constexpr char kTextio[] = "TEXTIO is not supported";
+constexpr char kVitalChecks[] = "VITAL timing checks are not supported";
+constexpr char kAcceleration[] = "VITAL acceleration is not supported";
+constexpr char kWatches[] = "Watch and trace records are not supported";
 
 }  // namespace
 
@@ -105,7 +106,7 @@ ORV_SERVICE_ENTRY const sim_time* vital_calc_delay(uint32_t, uint32_t, const sim
 
 ORV_IMPORT_ENTRY void* resolve_foreign_call(uint32_t, const char*)
 {
-    unsupported("Foreign subprogram calls", "resolve_foreign_call");
+    unsupported("Foreign subprogram calls are not supported", "resolve_foreign_call");
 }
 
 ORV_IMPORT_ENTRY void activate_gate(void*) { unsupported(kAcceleration, "activate_gate"); }
@@ -121,22 +122,28 @@ ORV_IMPORT_ENTRY uint32_t ax_run(const uint32_t*) { unsupported(kAcceleration, "
 
 ORV_IMPORT_ENTRY uint32_t array_compare(uint32_t, const uint8_t*, uint32_t, const uint8_t*, uint32_t, uint32_t)
 {
-    unsupported("Array comparison", "array_compare");
+    unsupported("Array comparison is not supported", "array_compare");
 }
 ORV_IMPORT_ENTRY void time_times_real(sim_time*, const sim_time*, float)
 {
-    unsupported("Multiplying a time by a real", "time_times_real");
+    unsupported("Multiplying a time by a real is not supported", "time_times_real");
 }
 ORV_IMPORT_ENTRY void time_div_real(sim_time*, const sim_time*, float)
 {
-    unsupported("Dividing a time by a real", "time_div_real");
+    unsupported("Dividing a time by a real is not supported", "time_div_real");
 }
 ORV_IMPORT_ENTRY sim_time time_div_time(const sim_time*, const sim_time*)
 {
-    unsupported("Dividing a time by a time", "time_div_time");
+    unsupported("Dividing a time by a time is not supported", "time_div_time");
 }
-ORV_IMPORT_ENTRY int32_t int_power(int32_t, int32_t) { unsupported("Integer exponentiation", "int_power"); }
-ORV_IMPORT_ENTRY float real_power(float, int32_t) { unsupported("Real exponentiation", "real_power"); }
+ORV_IMPORT_ENTRY int32_t int_power(int32_t, int32_t)
+{
+    unsupported("Integer exponentiation is not supported", "int_power");
+}
+ORV_IMPORT_ENTRY float real_power(float, int32_t)
+{
+    unsupported("Real exponentiation is not supported", "real_power");
+}
 
 // ---- entries of the start-up, the simulation cycle and the front end
 

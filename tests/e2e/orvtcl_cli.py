@@ -42,7 +42,7 @@ CASES = [
          stdout=BANNER + "hello\n0\n", exit=3),
     Case("shell ends at the end of its input", run=["orvtcl", "-q", "E.vx"], files=E,
          stdin="puts -nonewline a\nputs b\n", stdout="ab\n", exit=0),
-    Case("a setup file stops with a message; further arguments are ignored",
+    Case("a setup file stops with a message and further arguments are ignored",
          run=["orvtcl", "-q", "E.vx", "s.env", "extra"],
          files={**E, "s.env": "# nothing to set up\n"}, stdin="puts ok\n",
          stdout="Setup file s.env not read: setup files are not supported.\n", exit=1),

@@ -104,8 +104,8 @@ TEST(UnsupportedServices, WatchesAndSetupFilesStop)
     EXPECT_THROW(add_kwatch(nullptr, 1), FatalError);
     EXPECT_THROW(remove_kwatch("top.clk", 0), FatalError);
     EXPECT_THROW(read_setup_file("top.env", 0), FatalError);
-    EXPECT_EQ(test_front_end().output, "Watch and trace are not supported (add_kwatch).\n"
-                                       "Watch and trace are not supported (remove_kwatch).\n"
+    EXPECT_EQ(test_front_end().output, "Watch and trace records are not supported (add_kwatch).\n"
+                                       "Watch and trace records are not supported (remove_kwatch).\n"
                                        "Setup file top.env not read: setup files are not supported.\n");
 }
 
