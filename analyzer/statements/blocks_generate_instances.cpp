@@ -302,7 +302,7 @@ decl_node* generate_statement(int label, const token_set* stop) {
     }
     if (vhdl93_mode()) {
         LocalSet local;
-        stop_set(local, body, {s.first_concurrent_statement}, {kw_begin});
+        stop_set(local, body, {s.first_concurrent_statement, s.first_block_declarative_item}, {kw_begin});
         while (set_member(s.first_block_declarative_item, token_kind())) block_declarative_item(local);
         if (token_kind() == kw_begin) accept_token();
     }
