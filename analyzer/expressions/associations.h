@@ -24,13 +24,6 @@ enum actual_kind_value : int {
 constexpr unsigned flag_actual_conversion = 16;   // actual converted by a function
 constexpr unsigned flag_formal_conversion = 32;   // formal part has a conversion
 
-struct AssociationState {
-    item_cell* formals = nullptr;           // formal list of the current list
-    decl_node* unresolved_formal = nullptr; // names that begin undefined
-};
-
-AssociationState& associations();
-
 // Elements separated by ","; `formals` (or none) gives each positional
 // element its formal's type. With `declare_undefined`, an actual that names
 // no visible declaration declares a signal of that name.

@@ -21,6 +21,8 @@
 #include "core/memory.h"
 #include "core/names.h"
 #include "core/static_eval.h"
+#include "analyzer/units/packages.h"
+#include "analyzer/libraries/libraries.h"
 
 namespace tarn {
 

@@ -78,16 +78,6 @@ decl_node* attribute_name(int name);
 bool default_expr(const decl_node* formal);
 decl_node* find_architecture(const decl_node* entity, int architecture);
 
-// Configuration specifications of the binding walk of one architecture.
-struct VisibilityState {
-    static constexpr int spec_bucket_count = 1024;
-    // Each bucket in the order of a chain built at its front: the last
-    // element is the head.
-    std::vector<std::vector<decl_node*>> spec_table =
-        std::vector<std::vector<decl_node*>>(spec_bucket_count);
-};
-VisibilityState& visibility();
-
 void build_spec_table();
 void add_spec(decl_node* spec);
 decl_node* find_config_spec(int label, int component);

@@ -10,6 +10,8 @@
 #include "core/memory.h"
 #include "core/names.h"
 #include "core/standard.h"
+#include "analyzer/libraries/libraries.h"
+#include "analyzer/units/packages.h"
 
 namespace tarn {
 

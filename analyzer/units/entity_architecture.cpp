@@ -27,6 +27,7 @@
 #include "core/static_eval.h"
 #include "core/names.h"
 #include "core/standard.h"
+#include "analyzer/libraries/libraries.h"
 
 namespace tarn {
 
