@@ -47,6 +47,8 @@ decl_node* lookup_ident_kind(int name, int kind);
 // declared in the current region and "C0044 : %s is an undefined identifier".
 decl_node* lookup_defined(int name);
 decl_node* lookup_kind_defined(int name, int kind);
+// "C0044 : <name> is an undefined <word>".
+void report_undefined_name(const char* name, const char* word = "identifier");
 // Only the root region and the use-visible regions are searched.
 decl_node* lookup_outermost(int name);
 decl_node* lookup_subprogram(int name, int profile);

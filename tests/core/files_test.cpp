@@ -40,8 +40,8 @@ TEST_F(FilesTest, CleanPathRemovesDotAndDotDotSteps) {
         {"/../x", "/x"},
         {"/a/../../x", "/x"},
         {"/a/./../b", "/b"},
-        {"/a/.", "/a/."},                  // trailing steps stay
-        {"/a/..", "/a/.."},
+        {"/a/.", "/a/"},                   // trailing steps resolve too
+        {"/a/..", "/"},
         {"/a/.hidden/b", "/a/.hidden/b"},
         {"/a/..b/c", "/a/..b/c"},
     };
