@@ -68,6 +68,7 @@ function(orv_add_vx_fixtures target dir)
   target_compile_definitions(${target} PRIVATE ORV_FIXTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/fixtures")
 endfunction()
 
+add_subdirectory(paths)
 add_subdirectory(kernel)
 add_subdirectory(batch)
 

@@ -148,7 +148,7 @@ void attribute_specification_rest(int designator, const token_set* stop) {
     if (a->entity_class != entity_class_label) {
         for (item_cell* c = a->entity_names; c; c = c->next)
             if (c->node && c->node->kind == kind_unresolved)
-                print_error(format_message("C0044 : %s is an undefined identifier", get_name(c->node->name)));
+                report_undefined_name(get_name(c->node->name));
     }
     if (designator == id_foreign) {
         value_record* v = a->attribute_value ? static_constant(fold_expr(a->attribute_value)) : nullptr;

@@ -15,6 +15,7 @@
 #include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
+#include "analyzer/units/packages.h"
 
 namespace tarn {
 

@@ -40,7 +40,7 @@ decl_node* attribute_suffix(decl_node* node, const token_set* stop, bool& done) 
     if (!attribute) {
         attribute = declare(id, kind_unresolved);
         attribute->payload = error_nodes().error_attribute->payload;
-        print_error(format_message("C0044 : %s is an undefined attribute", get_name(id)));
+        report_undefined_name(get_name(id), "attribute");
     }
     p->attribute = attribute;
     bool predefined = attribute->flags & attribute_flag::predefined_attribute;
@@ -160,8 +160,7 @@ decl_node* subtype_indication(const token_set* stop) {
         auto* s = resolved->as<subtype_payload>();
         s->resolution = find_resolution_function(function, mark);
         if (!s->resolution)
-            print_error(format_message("C0044 : %s is an undefined resolution function",
-                                       get_name(function)));
+            report_undefined_name(get_name(function), "resolution function");
         if (mark->kind == kind_file_type || mark->kind == kind_access_type)
             print_error(
                 "C0071 : A file or access subtype indication can not contain a resolution function");

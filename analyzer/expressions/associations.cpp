@@ -415,8 +415,7 @@ void undefined_actual(decl_node* a, bool declare_undefined) {
         if (x.positional_actual)
             x.undefined_actual = placeholder->name;
         else
-            print_error(format_message("C0044 : %s is an undefined identifier",
-                                       get_name(placeholder->name)));
+            report_undefined_name(get_name(placeholder->name));
         return;
     }
     decl_node* signal = declare(placeholder->name, kind_signal);
@@ -479,8 +478,7 @@ decl_node* association_element(const token_set* stop, decl_node* formal, bool de
                 if (type) pop_context_type();
             }
             if (x.undefined_actual && token_kind() != tok_arrow)
-                print_error(format_message("C0044 : %s is an undefined identifier",
-                                           get_name(x.undefined_actual)));
+                report_undefined_name(get_name(x.undefined_actual));
             x.undefined_actual = 0;
         } else {
             const int id = analyzer().scanner.current.value;

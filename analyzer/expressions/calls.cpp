@@ -87,7 +87,7 @@ decl_node* function_call_by_name(const token_set* stop) {
     expressions().last_identifier = id;
     decl_node* subprogram = id > 0 ? lookup_ident(id) : nullptr;
     if (!subprogram) {
-        print_error(format_message("C0044 : %s is an undefined subprogram", get_name(id)));
+        report_undefined_name(get_name(id), "subprogram");
         subprogram = error_nodes().error_subprogram;
     }
     return function_call(nullptr, subprogram, stop);

@@ -81,7 +81,7 @@ std::int32_t character_position(unsigned char code, decl_node* element_type, int
 
 void report_undefined_character(int code) {
     char text[4] = {'\'', static_cast<char>(code), '\'', '\0'};
-    print_error(format_message("C0044 : %s is an undefined character literal", text));
+    report_undefined_name(text, "character literal");
 }
 
 // Places the range 1 to n of a string literal's array type on the first

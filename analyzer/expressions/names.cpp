@@ -21,6 +21,8 @@
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "core/static_eval.h"
+#include "analyzer/units/packages.h"
+#include "analyzer/libraries/libraries.h"
 
 namespace tarn {
 
@@ -259,11 +261,7 @@ bool is_named_region(const decl_node* n) { return n && is_region_owner_kind(n->k
 int simple_name(const token_set* stop) { return identifier(stop); }
 
 void report_undefined(const char* word) {
-    const char* text = get_name(expressions().last_identifier);
-    if (word)
-        print_error(format_message("C0044 : %s is an undefined %s", text, word));
-    else
-        print_error(format_message("C0044 : %s is an undefined identifier", text));
+    report_undefined_name(get_name(expressions().last_identifier), word ? word : "identifier");
 }
 
 decl_node* name(const token_set* stop) {

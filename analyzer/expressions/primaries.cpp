@@ -116,7 +116,7 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
     if (!n) {
         declare(id, kind_unresolved);
         name(stop);
-        print_error(format_message("C0044 : %s is an undefined identifier", get_name(id)));
+        report_undefined_name(get_name(id));
         return error_leaf(type);
     }
     if (n->kind == kind_subprogram) {
@@ -157,7 +157,7 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
     stop_set(local, stop, {}, {tok_lparen, tok_tick});
     decl_node* named = name_after_prefix(n, local);
     if (!named) {
-        print_error(format_message("C0044 : %s is an undefined identifier", get_name(id)));
+        report_undefined_name(get_name(id));
         return error_leaf(type);
     }
     if (named->kind == kind_attribute_name && token_kind() == tok_lparen)

@@ -127,6 +127,10 @@ decl_node* unalias(decl_node* node) {
     return resolve_selected(node->as<alias_payload>()->aliased_name);
 }
 
+void report_undefined_name(const char* name, const char* word) {
+    print_error(format_message("C0044 : %s is an undefined %s", name, word));
+}
+
 namespace {
 
 struct ident_search {
@@ -168,7 +172,7 @@ decl_node* search_ident_kind(int name, int kind) {
 
 decl_node* undefined_placeholder(int name, int kind) {
     decl_node* placeholder = declare(name, kind);
-    print_error(format_message("C0044 : %s is an undefined identifier", get_name(name)));
+    report_undefined_name(get_name(name));
     return placeholder;
 }
 
@@ -584,7 +588,7 @@ decl_node* attribute_name(int name) {
     if (declared) {
         a->attribute_type = declared->as<attribute_payload>()->attribute_type;
     } else {
-        print_error(format_message("C0044 : %s is an undefined attribute", get_name(name)));
+        report_undefined_name(get_name(name), "attribute");
         a->attribute_type = error_nodes().error_type;
     }
     return node;

@@ -15,6 +15,7 @@
 #include "core/code_stream.h"
 #include "core/memory.h"
 #include "core/name_table.h"
+#include "analyzer/libraries/libraries.h"
 
 namespace tarn {
 

@@ -434,7 +434,7 @@ bool case_statement_alternative(decl_node* selector_type, bool wait_allowed,
     }
     choice_record* list = choices(selector_type, local);
     if (list && list->kind == choice_name && list->name && list->name->kind == kind_unresolved)
-        print_error(format_message("C0044 : %s is an undefined identifier", get_name(list->name->name)));
+        report_undefined_name(get_name(list->name->name));
     if (writing_operands()) dump_choices(list);
     expect(tok_arrow, local);
     sequence_of_statements(wait_allowed, stop);

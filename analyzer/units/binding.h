@@ -9,12 +9,6 @@ namespace tarn {
 struct decl_node;
 struct item_cell;
 
-struct BindingState {
-    int instance_label = 126;     // instance being bound or instantiated; 126: none
-};
-
-BindingState& binding();
-
 // Binds the instances of an architecture; false when one stays unbound.
 bool bind_components(decl_node* architecture);
 

@@ -194,8 +194,8 @@ binding_record* entity_aspect(const token_set* stop) {
             const int id = architecture_name > 0 ? architecture_name : id_anonymous;
             architecture = declare(id, kind_architecture);
             architecture->as<architecture_payload>()->entity = entity;
-            print_error(format_message("C0044 : %s is an undefined architecture",
-                                       architecture_name > 0 ? get_name(architecture_name) : "unknown"));
+            report_undefined_name(architecture_name > 0 ? get_name(architecture_name) : "unknown",
+                                  "architecture");
         }
         b->architecture = architecture;
         b->entity = architecture->as<architecture_payload>()->entity;

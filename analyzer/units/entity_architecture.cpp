@@ -1,6 +1,5 @@
 #include "analyzer/units/entity_architecture.h"
 
-#include <initializer_list>
 #include <string>
 
 #include "analyzer/driver/analyzer_context.h"
@@ -27,6 +26,8 @@
 #include "core/static_eval.h"
 #include "core/name_table.h"
 #include "core/standard.h"
+#include "analyzer/libraries/libraries.h"
+#include "analyzer/syntax/rule_support.h"
 
 namespace tarn {
 
@@ -35,16 +36,6 @@ DesignUnitState& design_units() { return analyzer().units; }
 namespace {
 
 constexpr int end_marker = -1;
-
-int token_kind() { return analyzer().scanner.current.kind; }
-
-// dst := stop + set + tokens.
-void build(token_set* dst, const token_set* stop, std::initializer_list<const token_set*> sets_,
-           std::initializer_list<int> tokens) {
-    set_assign(dst, stop);
-    for (const token_set* s : sets_) set_union(dst, s, dst);
-    for (int t : tokens) set_add(dst, t);
-}
 
 // An anonymous STRING constant in the root region holding a unit's name.
 decl_node* make_name_constant(int name) {
@@ -67,18 +58,18 @@ void print_progress(const std::string& line) {
 void unit_end(int word, int name, const char* mismatch, const token_set* stop) {
     {
         LocalSet local;
-        build(local, stop, {}, {tok_name, tok_semicolon});
+        stop_set(local, stop, {}, {tok_name, tok_semicolon});
         if (vhdl93_mode()) set_add(local, word);
         expect(kw_end, local);
     }
     if (vhdl93_mode() && token_kind() == word) {
         LocalSet local;
-        build(local, stop, {}, {tok_name, tok_semicolon});
+        stop_set(local, stop, {}, {tok_name, tok_semicolon});
         expect(word, local);
     }
     if (token_kind() == tok_name) {
         LocalSet local;
-        build(local, stop, {}, {tok_semicolon});
+        stop_set(local, stop, {}, {tok_semicolon});
         if (accept_identifier(local) != name) print_error(mismatch);
     }
     expect(tok_semicolon, stop);
@@ -154,11 +145,11 @@ void entity_declaration(use_item* uses, const token_set* stop) {
     const ParserSets& s = sets();
     DesignUnitState& u = design_units();
     LocalSet body;      // what may follow the entity's name
-    build(body, stop, {s.first_entity_header, s.first_entity_declarative_item},
-          {kw_is, kw_begin, kw_end, tok_semicolon});
+    stop_set(body, stop, {s.first_entity_header, s.first_entity_declarative_item},
+             {kw_is, kw_begin, kw_end, tok_semicolon});
     {
         LocalSet local;
-        build(local, body, {}, {tok_name});
+        stop_set(local, body, {}, {tok_name});
         expect(kw_entity, local);
     }
     int name = accept_identifier(body);
@@ -178,8 +169,8 @@ void entity_declaration(use_item* uses, const token_set* stop) {
 
     {
         LocalSet local;
-        build(local, stop, {s.first_entity_header, s.first_entity_declarative_item},
-              {kw_begin, kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_entity_header, s.first_entity_declarative_item},
+                 {kw_begin, kw_end, tok_semicolon});
         expect(kw_is, local);
         entity_header(entity, local);
     }
@@ -191,7 +182,7 @@ void entity_declaration(use_item* uses, const token_set* stop) {
     reset_code_stream();
     {
         LocalSet local;
-        build(local, stop, {s.first_entity_declarative_item}, {kw_begin, kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_entity_declarative_item}, {kw_begin, kw_end, tok_semicolon});
         while (set_member(s.first_entity_declarative_item, token_kind()))
             entity_declarative_item(local);
     }
@@ -199,7 +190,7 @@ void entity_declaration(use_item* uses, const token_set* stop) {
     push_code_file();
     if (token_kind() == kw_begin) {
         LocalSet local;
-        build(local, stop, {s.first_entity_statement}, {kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_entity_statement}, {kw_end, tok_semicolon});
         expect(kw_begin, local);
         while (set_member(s.first_entity_statement, token_kind())) entity_statement(local);
     }
@@ -218,7 +209,7 @@ void entity_header(decl_node* entity, const token_set* stop) {
     entity_payload* e = entity->as<entity_payload>();
     if (token_kind() == kw_generic) {
         LocalSet local;
-        build(local, stop, {}, {kw_port});
+        stop_set(local, stop, {}, {kw_port});
         e->generics = generic_clause(entity, local);
     }
     if (token_kind() == kw_port) e->ports = port_clause(entity, stop);
@@ -231,24 +222,24 @@ namespace {
 item_cell* interface_clause(int word, int kind, const token_set* stop) {
     {
         LocalSet local;
-        build(local, stop, {sets().first_interface_declaration},
-              {tok_lparen, tok_rparen, tok_semicolon});
+        stop_set(local, stop, {sets().first_interface_declaration},
+                 {tok_lparen, tok_rparen, tok_semicolon});
         expect(word, local);
     }
     {
         LocalSet local;
-        build(local, stop, {sets().first_interface_declaration}, {tok_rparen, tok_semicolon});
+        stop_set(local, stop, {sets().first_interface_declaration}, {tok_rparen, tok_semicolon});
         expect(tok_lparen, local);
     }
     item_cell* list;
     {
         LocalSet local;
-        build(local, stop, {}, {tok_rparen, tok_semicolon});
+        stop_set(local, stop, {}, {tok_rparen, tok_semicolon});
         list = interface_list(kind, local);
     }
     {
         LocalSet local;
-        build(local, stop, {}, {tok_semicolon});
+        stop_set(local, stop, {}, {tok_semicolon});
         expect(tok_rparen, local);
     }
     expect(tok_semicolon, stop);
@@ -314,7 +305,7 @@ void entity_statement(const token_set* stop) {
         case kw_assert: concurrent_assertion_statement(stop); break;
         case tok_name: {
             LocalSet local;
-            build(local, stop, {}, {tok_colon, tok_lparen, tok_semicolon});
+            stop_set(local, stop, {}, {tok_colon, tok_lparen, tok_semicolon});
             int name = accept_identifier(local);
             if (token_kind() != tok_colon) {
                 concurrent_call_by_id(name, stop);
@@ -322,7 +313,7 @@ void entity_statement(const token_set* stop) {
             }
             {
                 LocalSet after;
-                build(after, stop, {}, {kw_assert, kw_process, tok_name});
+                stop_set(after, stop, {}, {kw_assert, kw_process, tok_name});
                 expect(tok_colon, after);
             }
             if (token_kind() == kw_assert)
@@ -344,10 +335,10 @@ void architecture_body(use_item* uses, const token_set* stop) {
     const ParserSets& s = sets();
     DesignUnitState& u = design_units();
     LocalSet declarations;      // what may follow the entity name
-    build(declarations, stop, {s.first_block_declarative_item},
-          {kw_is, kw_begin, kw_end, tok_semicolon});
+    stop_set(declarations, stop, {s.first_block_declarative_item},
+             {kw_is, kw_begin, kw_end, tok_semicolon});
     LocalSet after_name;
-    build(after_name, declarations, {}, {kw_of, tok_name});
+    stop_set(after_name, declarations, {}, {kw_of, tok_name});
     expect(kw_architecture, after_name);
     int name = accept_identifier(after_name);
 
@@ -361,7 +352,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
 
     {
         LocalSet local;
-        build(local, declarations, {}, {tok_name});
+        stop_set(local, declarations, {}, {tok_name});
         expect(kw_of, local);
     }
     decl_node* entity;
@@ -397,7 +388,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
 
     {
         LocalSet local;
-        build(local, stop, {s.first_block_declarative_item}, {kw_begin, kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_block_declarative_item}, {kw_begin, kw_end, tok_semicolon});
         expect(kw_is, local);
     }
     put_code_int(code_architecture);
@@ -406,13 +397,13 @@ void architecture_body(use_item* uses, const token_set* stop) {
     reset_code_stream();
     {
         LocalSet local;
-        build(local, stop, {s.first_block_declarative_item}, {kw_begin, kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_block_declarative_item}, {kw_begin, kw_end, tok_semicolon});
         while (set_member(s.first_block_declarative_item, token_kind()))
             block_declarative_item(local);
     }
     {
         LocalSet local;
-        build(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
         expect(kw_begin, local);
     }
 
@@ -422,7 +413,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
     push_code_file();
     {
         LocalSet local;
-        build(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
         while (set_member(s.first_concurrent_statement, token_kind()))
             concurrent_statement(local);
     }
@@ -476,8 +467,7 @@ void check_region_end(decl_list* region) {
                     if (decl_node* label = find_decl(region, i->node->name))
                         i->node = label;
                     else
-                        print_error(format_message("C0044 : %s is an undefined identifier",
-                                                   get_name(i->node->name)));
+                        report_undefined_name(get_name(i->node->name));
                 }
                 break;
             }

@@ -190,7 +190,7 @@ void package_body(use_item* uses, const token_set* stop) {
     if (package) {
         apply_use_clauses(package->as<package_payload>()->uses);
     } else {
-        print_error(format_message("C0044 : %s is an undefined package", get_name(name)));
+        report_undefined_name(get_name(name), "package");
         package = error_nodes().error_package;
     }
     // Declarations of the body belong to the package's unit.
