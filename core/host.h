@@ -1,6 +1,6 @@
 // The one interface through which the design library core calls back into
-// the program that carries it (the analyzer tarnc, later the elaborator
-// tarnlink). The core never includes a header of its host: the host derives
+// the program that carries it (the analyzer tarnc; the elaborator tarnlink
+// is its other host). The core never includes a header of its host: the host derives
 // from CoreHost and installs itself in the CoreContext (core/context.h).
 #pragma once
 

@@ -15,7 +15,7 @@
 #include "analyzer/semantics/type_relations.h"
 #include "analyzer/semantics/visibility.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -319,7 +319,7 @@ void enumeration_type_definition(decl_node* type, const token_set* stop) {
         accept_token();
     }
     expect(tok_rparen, stop);
-    if (all_characters) type->flags |= flag_character_type;
+    if (all_characters) type->flags |= enum_type_flag::character_type;
     check_follow(stop);
 }
 

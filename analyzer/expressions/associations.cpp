@@ -17,7 +17,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 #include "core/static_eval.h"
 
@@ -415,8 +415,7 @@ void undefined_actual(decl_node* a, bool declare_undefined) {
         if (x.positional_actual)
             x.undefined_actual = placeholder->name;
         else
-            print_error(format_message("C0044 : %s is an undefined identifier",
-                                       get_name(placeholder->name)));
+            report_undefined_name(get_name(placeholder->name));
         return;
     }
     decl_node* signal = declare(placeholder->name, kind_signal);
@@ -479,8 +478,7 @@ decl_node* association_element(const token_set* stop, decl_node* formal, bool de
                 if (type) pop_context_type();
             }
             if (x.undefined_actual && token_kind() != tok_arrow)
-                print_error(format_message("C0044 : %s is an undefined identifier",
-                                           get_name(x.undefined_actual)));
+                report_undefined_name(get_name(x.undefined_actual));
             x.undefined_actual = 0;
         } else {
             const int id = analyzer().scanner.current.value;
@@ -513,8 +511,8 @@ decl_node* association_element(const token_set* stop, decl_node* formal, bool de
 
     if (p->actual_kind == actual_name && denotes_unresolved_formal(p->actual_name))
         undefined_actual(a, declare_undefined);
-    if (converts_actual(p)) a->flags |= flag_actual_conversion;
-    if (p->formal && p->formal->conversion) a->flags |= flag_formal_conversion;
+    if (converts_actual(p)) a->flags |= association_flag::actual_conversion;
+    if (p->formal && p->formal->conversion) a->flags |= association_flag::formal_conversion;
     return a;
 }
 
@@ -618,7 +616,7 @@ item_cell* port_map_aspect(const token_set* stop, bool declare_undefined, item_c
         if (p->actual_kind == actual_expression) {
             if (!vhdl93_mode())
                 bad = true;
-            else if (!(a->flags & flag_actual_conversion) && !static_expr(p->actual_expr))
+            else if (!(a->flags & association_flag::actual_conversion) && !static_expr(p->actual_expr))
                 print_error("C0223 : Expression actuals in port map aspect must be static");
         }
     }

@@ -20,18 +20,6 @@ enum actual_kind_value : int {
     actual_open = 3,
 };
 
-// Flags of association nodes.
-constexpr unsigned flag_actual_conversion = 16;   // actual converted by a function
-constexpr unsigned flag_formal_conversion = 32;   // formal part has a conversion
-
-struct AssociationState {
-    item_cell* formals = nullptr;           // formal list of the current list
-    decl_node* unresolved_formal = nullptr; // names that begin undefined
-    item_cell* ports = nullptr;             // ports of the instance being mapped
-};
-
-AssociationState& associations();
-
 // Elements separated by ","; `formals` (or none) gives each positional
 // element its formal's type. With `declare_undefined`, an actual that names
 // no visible declaration declares a signal of that name.

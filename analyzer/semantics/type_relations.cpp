@@ -7,7 +7,7 @@
 #include "analyzer/expressions/constant_aggregates.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn {
@@ -31,7 +31,7 @@ decl_node* designated_type(decl_node* access) {
 
 // An array subtype made by a constraint stands for its unconstrained base.
 decl_node* unconstrained_base(decl_node* type) {
-    if (type->kind == kind_constrained_array && (type->flags & flag_0x100)) {
+    if (type->kind == kind_constrained_array && (type->flags & subtype_flag::constrains_base)) {
         decl_node* base = type->as<array_type_payload>()->base_array;
         if (base) return base;
     }
@@ -77,7 +77,7 @@ decl_node* selected_type(decl_node* node) {
     decl_node* prefix = name_prefix(node);
     if (prefix && is_region_owner_kind(prefix->kind)) return ident_type(resolve_selected(node));
     decl_node* type = ident_type(p->prefix);
-    bool named = node->flags & 0x1;
+    bool named = node->flags & selected_name_flag::has_suffix;
     if (type->kind == kind_access_type) {
         decl_node* designated = designated_type(type);
         if (!named) return designated ? designated : error_type();
@@ -114,10 +114,10 @@ decl_node* slice_type(decl_node* node) {
     s->dimensions = 1;
     s->element_type = array->element_type;
     if (type->kind == kind_unconstrained_array) {
-        slice->flags |= flag_0x100;
+        slice->flags |= subtype_flag::constrains_base;
         s->base_array = type;
-    } else if (type->flags & flag_0x100) {
-        slice->flags |= flag_0x100;
+    } else if (type->flags & subtype_flag::constrains_base) {
+        slice->flags |= subtype_flag::constrains_base;
         s->base_array = array->base_array;
     }
     decl_node* index = new_anon_node(kind_subtype);
@@ -138,6 +138,28 @@ decl_node* association_type(decl_node* node) {
 }
 
 }  // namespace
+
+bool is_type_kind(int kind) {
+    switch (kind) {
+    case kind_universal_type:
+    case kind_enum_type:
+    case kind_subtype:
+    case kind_physical_type:
+    case kind_record_type:
+    case kind_access_type:
+    case kind_file_type:
+    case kind_constrained_array:
+    case kind_incomplete_type:
+    case kind_unconstrained_array:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_array_kind(int kind) {
+    return kind == kind_constrained_array || kind == kind_unconstrained_array;
+}
 
 decl_node* base_type(decl_node* type) {
     while (type && type->kind == kind_subtype && type->payload) {

@@ -7,26 +7,14 @@
 // every type, so that one fault of the source is reported once.
 #pragma once
 
-#include "core/memory.h"
+#include "analyzer/semantics/type_context_state.h"
 
 namespace tarn {
 
 struct decl_node;
 
-// The context type stack: the innermost expected type on top. Empty at
-// start; every push is paired with a pop. Popped cells are kept for reuse.
-struct context_cell {
-    decl_node* type;
-    context_cell* next;
-};
-struct TypeContext {
-    TypeContext() = default;
-    ~TypeContext();
-    TypeContext(const TypeContext&) = delete;
-    TypeContext& operator=(const TypeContext&) = delete;
-    context_cell* top = nullptr;
-    context_cell* free_cells = nullptr;
-};
+bool is_type_kind(int kind);
+bool is_array_kind(int kind);
 
 // Follows the base of subtypes (kind 4) to the first node that is none.
 decl_node* base_type(decl_node* type);

@@ -9,7 +9,7 @@
 #include "core/code_stream_reader.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/image/image_writer.h"

@@ -1,11 +1,11 @@
-// The elaborator's variant of the core's name table (core/names.h): the same
+// The elaborator's variant of the core's name table (core/name_table.h): the same
 // fixed ids below 500, other predefined texts, and no fixed texts for ids
 // without an entry ("unknown").
 #pragma once
 
 #include <iterator>
 
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn::elab {
 

@@ -5,7 +5,7 @@
 
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "elaborator/elab_context.h"
 
 namespace tarn::elab {

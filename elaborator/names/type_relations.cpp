@@ -2,7 +2,7 @@
 
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/names/scopes.h"
@@ -88,6 +88,14 @@ decl_node* selected_type(decl_node* node) {
 }
 
 }  // namespace
+
+bool is_type_kind(int kind) {
+    return kind_in(kind, {kind_universal_type, kind_enum_type, kind_subtype, kind_physical_type,
+                          kind_record_type, kind_access_type, kind_file_type, kind_constrained_array,
+                          kind_incomplete_type, kind_unconstrained_array});
+}
+
+bool is_array_kind(int kind) { return kind == kind_constrained_array || kind == kind_unconstrained_array; }
 
 decl_node* name_prefix(decl_node* node) {
     while (node && node->kind == kind_selected_name && node->payload)

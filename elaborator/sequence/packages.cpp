@@ -3,10 +3,11 @@
 #include <unordered_map>
 
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
+#include "elaborator/names/type_relations.h"
 #include "elaborator/sequence/elaborate.h"
 #include "elaborator/walker/node_marks.h"
 

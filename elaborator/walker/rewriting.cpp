@@ -5,7 +5,7 @@
 #include "core/code_stream_reader.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/object_writer.h"
 #include "core/static_eval.h"
 #include "elaborator/elab_context.h"

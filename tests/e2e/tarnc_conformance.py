@@ -56,6 +56,56 @@ entity e is
   port (d : in bit_vector(natural(real(n)) - 1 downto 0));
 end;
 """, ["entity e"]),
+    # Aggregates and choices (LRM 7.3.2, 8.8)
+    legal("choice lists in a qualified aggregate and of enumeration literals", """\
+entity e is end;
+architecture a of e is
+  subtype nib is bit_vector(3 downto 0);
+  type en is (e1, e2, e3, e4);
+  type ea is array (en) of bit;
+  signal s : nib;
+  signal t : ea;
+begin
+  s <= nib'(3 | 2 | 1 => '1', 0 => '0');
+  t <= (e4 | e2 | e1 => '1', others => '0');
+end;
+""", ARCH),
+    legal("a case choice range with an attribute bound", """\
+entity e is end;
+architecture a of e is begin
+  process
+    variable n : integer := 0;
+  begin
+    case n is
+      when integer'low to 0 => n := 1;
+      when others => null;
+    end case;
+    wait;
+  end process;
+end;
+""", ARCH),
+    legal("record element names that are also visible subprograms", """\
+entity e is end;
+architecture a of e is
+  type r is record write : bit; size : bit; end record;
+  procedure write is begin end;
+  signal s : r;
+begin
+  s <= (write => '0', size => '1');
+end;
+""", ARCH),
+    # Generate statements (LRM 9.7)
+    legal("a generate statement with several declarations before begin", """\
+entity e is end;
+architecture a of e is begin
+  g : for i in 0 to 1 generate
+    signal s : bit;
+    signal t : bit;
+  begin
+    s <= t;
+  end generate;
+end;
+""", ARCH),
     # Type conversions (LRM 7.3.5)
     legal("the operand of a conversion is typed without the context", """\
 entity e is end;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/names/scopes.h"
