@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch.h"
+#include "kernel/files/vhdl_files.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
 #include "kernel/pending.h"
@@ -34,9 +35,11 @@ void flush_tcl_output()
             Tcl_Flush(out);
 }
 
+// The shell's exit: the files are closed while Tcl's channels still work.
 void close_files_at_exit(ClientData)
 {
     close_vhdl_files();
+    front.interp = nullptr;
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ enum SimState : uint32_t {
 #include "kernel/kernel_init.h"
 #include "kernel/scheduler/processes.h"
 #include "kernel/commands/signal_api.h"
+#include "kernel/files/file_table.h"
 #include "kernel/scheduler/signals.h"
 #include "kernel/scheduler/sim_cycle.h"
 
@@ -88,6 +89,7 @@ struct Kernel {
     CycleState cycle;                // the simulation cycle and its requests
     InitState init;                  // kernel initialisation
     ApiState api;                    // result texts of the command layer
+    VhdlFileState files;             // the VHDL file table
 };
 
 Kernel& kernel();

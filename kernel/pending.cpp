@@ -11,10 +11,6 @@ PENDING void init_miniheap()
     arena_init();
 }
 
-PENDING void init_vhdl_files() {}
-
-PENDING void close_vhdl_files() {}
-
 PENDING void run_refresh_handlers(Tcl_Interp*) {}
 
 PENDING int add_kwatch(interface_t*, int)

@@ -11,9 +11,6 @@ struct interface_t;
 
 // Value run time: the arena's first block and the value heap.
 void init_miniheap();
-// VHDL files: the file table with std_input and std_output.
-void init_vhdl_files();
-void close_vhdl_files();
 void run_refresh_handlers(Tcl_Interp* interp);
 // Watch and trace records: every record takes the current values at the
 // end of a time step.

@@ -16,9 +16,3 @@ ORV_IMPORT_ENTRY schedule_pin_change();   // 9
 ORV_IMPORT_ENTRY ax_symbol();             // 10
 ORV_IMPORT_ENTRY ax_settle();             // 11
 ORV_IMPORT_ENTRY ax_run();                // 12
-ORV_IMPORT_ENTRY array_compare();         // 17
-ORV_IMPORT_ENTRY time_times_real();       // 19
-ORV_IMPORT_ENTRY time_div_real();         // 20
-ORV_IMPORT_ENTRY time_div_time();         // 21
-ORV_IMPORT_ENTRY int_power();             // 22
-ORV_IMPORT_ENTRY real_power();            // 23
