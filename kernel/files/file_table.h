@@ -60,6 +60,7 @@ struct vhdl_file {
     uint64_t size = 0;                 // bytes, taken when opened for reading or appending
     uint64_t position = 0;             // bytes read or written since opening
     bool console_ended = false;        // std_input: the console gave its last line
+    bool write_failed = false;         // a write failed and was reported; later ones are dropped
 };
 
 // The file table, newest first.

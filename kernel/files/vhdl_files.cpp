@@ -87,7 +87,7 @@ void close_stream(vhdl_file& f)
     f.stream = nullptr;
     if (!stream || stream == stdin || stream == stdout)
         return;
-    if (std::fclose(stream) != 0 && f.mode != FILE_MODE_READ)
+    if (std::fclose(stream) != 0 && f.mode != FILE_MODE_READ && !f.write_failed)
         halt_with_message("S0009 : Could not write file " + f.name);
 }
 
@@ -97,7 +97,7 @@ bool open_vhdl_file(vhdl_file& f, uint8_t* status)
 {
     f.open = true;
     f.size = f.position = 0;
-    f.console_ended = false;
+    f.console_ended = f.write_failed = false;
     f.file_type.reset();
     auto failed = [&](bool created, bool always_with_directory) {
         f.open = false;
@@ -258,7 +258,10 @@ bool is_console(const vhdl_file& f)
 
 bool write_file_bytes(vhdl_file& f, const void* data, size_t size)
 {
+    if (f.write_failed)
+        return false;
     if (size && std::fwrite(data, 1, size, f.stream) != size) {
+        f.write_failed = true;
         halt_with_message("S0009 : Could not write file " + f.name);
         return false;
     }

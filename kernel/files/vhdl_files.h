@@ -15,7 +15,8 @@ void close_vhdl_files();
 vhdl_file* find_vhdl_file(int32_t number);
 // True for std_input and std_output and files opened under those names.
 bool is_console(const vhdl_file& f);
-// Writes bytes to a file's stream; a failed write is reported and halts.
+// Writes bytes to a file's stream; the first failed write is reported and
+// halts, later writes to the file are dropped.
 bool write_file_bytes(vhdl_file& f, const void* data, size_t size);
 
 #define ORV_FILE_SERVICE extern "C" ORV_SERVICE
