@@ -342,7 +342,7 @@ def unwritable():
 
 
 CASES += [
-    Case("binary records round trip; reads of closed files and past the end", run=RUN,
+    Case("binary records round trip, reads of closed files and past the end", run=RUN,
          files={"D.vx": binary}, stdout=BINARY_OUTPUT, exit=1),
     Case("a file whose type header differs is refused", run=RUN,
          files={"D.vx": foreign_header, "ints.bin": struct.pack("<Ii", 1, 5)},
