@@ -135,7 +135,9 @@ class Steps:
 
     # building ----------------------------------------------------------------
     def vx(self):
-        asm = MACROS + "\n".join(self.data) + "\n.text\nmain:\n        BEGIN_CODE\n" + \
+        # The code starts on a page of its own: under an emulator, writes to
+        # a page that holds translated code are slow.
+        asm = MACROS + "\n".join(self.data) + "\n.balign 4096\n.text\nmain:\n        BEGIN_CODE\n" + \
             "\n".join("        " + c for c in self.code) + "\n        WAIT main, no_list\n        END_CODE\n"
         vx = Vx(asm=asm, header=self.header)
         vx.types = self.types
