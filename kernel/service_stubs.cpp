@@ -14,9 +14,7 @@
         fatal_error("S0001 : Internal error: " #name);              \
     }
 
-SERVICE_STAND_IN(new_array_value)
 SERVICE_STAND_IN(init_array)
-SERVICE_STAND_IN(active_values)
 SERVICE_STAND_IN(nested_to_array)
 SERVICE_STAND_IN(vital_recovery_removal_check)
 SERVICE_STAND_IN(vital_setup_hold_check)

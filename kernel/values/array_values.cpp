@@ -285,3 +285,212 @@ ORV_VALUE_SERVICE int32_t array_compare(int32_t op, const uint8_t* left, int32_t
     default: return 0;
     }
 }
+
+namespace {
+
+// First words of layout and copy templates.
+enum TemplateKind : uint32_t {
+    TEMPLATE_SCALAR = 0,
+    TEMPLATE_ARRAY = 1,
+    TEMPLATE_RECORD_END = 2,
+    TEMPLATE_RECORD = 3,
+};
+
+// Deepest nesting of templates that the walkers follow.
+constexpr int kMaxTemplateDepth = 1000;
+
+[[noreturn]] void bad_template()
+{
+    fatal_error("S0001 : Internal error: new_array_value");
+}
+
+// The word after a layout template.
+const uint32_t* after_layout(const uint32_t* t, int depth)
+{
+    if (depth > kMaxTemplateDepth)
+        bad_template();
+    switch (t[0]) {
+    case TEMPLATE_SCALAR:
+        return t + 2;
+    case TEMPLATE_ARRAY:
+        return after_layout(t + 2 + 4 * (t[1] & 0xff), depth + 1);
+    case TEMPLATE_RECORD:
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_layout(t, depth + 1)) {
+        }
+        return t + 1;
+    default:
+        bad_template();
+    }
+}
+
+// A new array value of a layout template's shape; the elements are not set.
+array_value* array_of_layout(const uint32_t* t)
+{
+    uint32_t dims = t[1] & 0xff;
+    uint64_t count = 1;
+    const auto* d = reinterpret_cast<const int32_t*>(t + 2);
+    for (uint32_t i = 0; i < dims; ++i, d += 4) {
+        count *= d[2] < d[1] ? 0 : count_of(d[3]);
+        if (count > 0x7fffffffu)
+            count = 0x7fffffffu;
+    }
+    uint64_t header = 8 + 16 * uint64_t(dims);
+    uint32_t size = t[1] >> 8;
+    uint8_t* block = arena_bytes(header + count * size);
+    auto* a = reinterpret_cast<array_value*>(block);
+    a->data = count && size ? block + header : nullptr;
+    a->shape = t[1] + 1;
+    d = reinterpret_cast<const int32_t*>(t + 2);
+    for (uint32_t i = 0; i < dims; ++i, d += 4)
+        a->dims[i] = {d[0], d[1], d[2], d[2] < d[1] ? 0 : d[3]};
+    return a;
+}
+
+// Copy templates: bytes of the element described, and the word after it.
+uint32_t copy_size(const uint32_t* t, int depth);
+
+const uint32_t* after_copy(const uint32_t* t, int depth)
+{
+    if (depth > kMaxTemplateDepth)
+        bad_template();
+    switch (t[0]) {
+    case TEMPLATE_SCALAR:
+        return t + 2;
+    case TEMPLATE_ARRAY:
+        return after_copy(t + 2, depth + 1);
+    case TEMPLATE_RECORD:
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_copy(t, depth + 1)) {
+        }
+        return t + 1;
+    default:
+        bad_template();
+    }
+}
+
+uint32_t copy_size(const uint32_t* t, int depth)
+{
+    switch (t[0]) {
+    case TEMPLATE_SCALAR:
+        return t[1];
+    case TEMPLATE_ARRAY:
+        return 4;
+    default: {
+        uint32_t n = 0;
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_copy(t, depth + 1))
+            n += copy_size(t, depth + 1);
+        return n;
+    }
+    }
+}
+
+array_value* copy_array(const array_value* source, const uint32_t* t, int depth);
+
+void copy_element(uint8_t* dst, const uint8_t* src, const uint32_t* t, int depth)
+{
+    if (depth > kMaxTemplateDepth)
+        bad_template();
+    switch (t[0]) {
+    case TEMPLATE_SCALAR:
+        std::memcpy(dst, src, t[1]);
+        return;
+    case TEMPLATE_ARRAY: {
+        uint32_t word;
+        std::memcpy(&word, src, 4);
+        const auto* nested = reinterpret_cast<const array_value*>(address(word));
+        word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nested ? copy_array(nested, t, depth + 1) : nullptr));
+        std::memcpy(dst, &word, 4);
+        return;
+    }
+    case TEMPLATE_RECORD:
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_copy(t, depth + 1)) {
+            uint32_t size = copy_size(t, depth + 1);
+            copy_element(dst, src, t, depth + 1);
+            dst += size;
+            src += size;
+        }
+        return;
+    default:
+        bad_template();
+    }
+}
+
+// A deep copy with the source's dimensions; `t` is the array's copy template.
+array_value* copy_array(const array_value* source, const uint32_t* t, int depth)
+{
+    uint32_t dims = array_dimensions(source);
+    uint32_t count = total_elements(source);
+    uint32_t size = t[1] >> 8;
+    uint64_t header = 8 + 16 * uint64_t(dims);
+    uint8_t* block = arena_bytes(header + uint64_t(count) * size);
+    auto* a = reinterpret_cast<array_value*>(block);
+    a->data = count && size ? block + header : nullptr;
+    a->shape = (size << 8) | (dims + 1);
+    for (uint32_t i = 0; i < dims; ++i)
+        a->dims[i] = source->dims[i];
+    uint32_t from = array_element_size(source);
+    for (uint32_t i = 0; i < count && size && source->data; ++i)
+        copy_element(a->data + uint64_t(i) * size, source->data + uint64_t(i) * from, t + 2, depth + 1);
+    return a;
+}
+
+// A 4-byte arena cell holding a value's pointer.
+uint32_t* value_cell(const array_value* a)
+{
+    auto* cell = static_cast<uint32_t*>(arena_alloc(4));
+    *cell = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a));
+    return cell;
+}
+
+// Bytes of the signal information that follow a scalar signal element.
+constexpr uint32_t kSignalInfoBytes = 20;
+
+}  // namespace
+
+ORV_VALUE_SERVICE uint32_t* new_array_value(const uint32_t* block, int32_t mode)
+{
+    if (mode == 2) {
+        const auto* source = reinterpret_cast<const array_value*>(address(block[0]));
+        return value_cell(source ? copy_array(source, block + 1, 0) : nullptr);
+    }
+    if (block[0] != TEMPLATE_ARRAY)
+        bad_template();
+    array_value* a = array_of_layout(block);
+    if (mode == 1 && a->data) {
+        const auto* initial = reinterpret_cast<const uint8_t*>(after_layout(block, 0));
+        uint32_t size = array_element_size(a);
+        uint32_t first = count_of(a->dims[0].length);
+        for (uint32_t i = 0; i < first; ++i)
+            std::memcpy(a->data + uint64_t(i) * size, initial, size);
+    }
+    return value_cell(a);
+}
+
+ORV_VALUE_SERVICE uint32_t* active_values(const uint32_t* block)
+{
+    uint32_t n = block[0];
+    uint32_t mode = block[1] >> 16, size = block[1] & 0xffff;
+    auto element = [&](uint32_t i) { return address(block[2 + i]); };
+    auto active = [&](uint32_t i) {
+        return size >= kSignalInfoBytes && (element(i)[size - kSignalInfoBytes] & vx::SB_CONNECTED);
+    };
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        count += active(i);
+    if (mode == 2 && count == 0)
+        return nullptr;
+    uint64_t header = sizeof(uint32_t) * 2 + sizeof(array_dim);
+    uint8_t* cell = arena_bytes(4 + header + uint64_t(count) * size);
+    auto* a = reinterpret_cast<array_value*>(cell + 4);
+    a->data = count && size ? cell + 4 + header : nullptr;
+    a->shape = (size << 8) | 2;
+    a->dims[0] = {1, 0, static_cast<int32_t>(count) - 1, static_cast<int32_t>(count)};
+    uint8_t* out = a->data;
+    for (uint32_t i = 0; i < n; ++i)
+        if (active(i)) {
+            std::memcpy(out, element(i), size);
+            out += size;
+        }
+    auto* word = reinterpret_cast<uint32_t*>(cell);
+    *word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a));
+    return word;
+}

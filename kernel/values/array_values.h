@@ -55,6 +55,15 @@ enum CompareOperator : int32_t {
 
 #define ORV_VALUE_SERVICE extern "C" ORV_SERVICE
 
+// Modes 0 and 1: a new array of a layout template's shape (mode 1: every
+// element of the first dimension set to the value after the template);
+// mode 2: block = (array value, copy template), a deep copy.  The result is
+// an arena cell holding the new value's pointer.
+ORV_VALUE_SERVICE uint32_t* new_array_value(const uint32_t* block, int32_t mode);
+// block = (count, mode << 16 | element size, element addresses): the
+// elements whose signal information is marked, copied into a new array;
+// the result's first word points to it.  Mode 2 with none marked: null.
+ORV_VALUE_SERVICE uint32_t* active_values(const uint32_t* block);
 // A one-dimensional array of 4-byte elements with the dimension (direction,
 // low, high, length), from the arena; the elements are not set.
 ORV_VALUE_SERVICE array_value* range_array(const int32_t* range);

@@ -517,3 +517,58 @@ CASES += [
     Case("concatenation, ranges, shifts and rotates, and comparisons", run=RUN, files={"D.vx": arrays},
          stdout=ARRAYS_OUTPUT),
 ]
+
+# ---------------------------------------------------------------- new values and attributes
+from vxbuild import Enum, Real  # noqa: E402
+
+
+def values():
+    d = Steps("values")
+    d.types = [Enum("state", ["idle", "run", "stop"]), Integer("integer"), Time("time"), Real("real")]
+    d.data.append("cell: .long 0")
+    # new_array_value: a layout template filled with its initial value, a
+    # null dimension, and a deep copy by a copy template.
+    d.call("SVC_NEW_ARRAY_VALUE", d.datum(".long 1, 0x101, 1, 2, 5, 4, 0, 1\n.byte 1"), 1)
+    d.asm("mov eax, dword ptr [eax]")
+    d.print_array()
+    d.call("SVC_NEW_ARRAY_VALUE", d.datum(".long 1, 0x101, 1, 5, 4, 7, 0, 1"), 0)
+    d.asm("mov eax, dword ptr [eax]")
+    d.print_array()
+    up = array_value(d, "010")
+    d.call("SVC_NEW_ARRAY_VALUE", d.datum(f".long {up.split()[-1]}, 1, 0x101, 0, 1"), 2)
+    d.asm("mov eax, dword ptr [eax]")
+    d.print_array()
+    # active_values: elements of 22 bytes (a 1-byte value, its copy, 20
+    # bytes of signal information); the first and third are marked.
+    marks = []
+    for value, mark in ((1, 8), (1, 0), (0, 8)):
+        marks.append(d.datum(f".byte {value}, {value}, {mark}\n.space 19").split()[-1])
+    for mode, elements in ((0, marks), (2, marks[1:2])):
+        d.call("SVC_ACTIVE_VALUES", d.datum(f".long {len(elements)}, {(mode << 16) | 22}, {', '.join(elements)}"))
+        d.asm("test eax, eax", "jz 1f", "mov eax, dword ptr [eax]", "1:")
+        d.print_array()
+    # 'IMAGE and 'VALUE.
+    for type_name, value in (("state", ".long 1"), ("state", ".long 7"), ("integer", ".long -5"),
+                             ("time", ".quad 1500"), ("real", ".float 2.5")):
+        d.call("SVC_IMAGE_OF", d.string(type_name), d.datum(value))
+        d.write(T["string"], "eax")
+        d.writeline()
+    for type_name, text in (("state", "STOP"), ("state", "bogus"), ("integer", "42")):
+        d.call("SVC_VALUE_OF_INT", d.string(type_name), d.string(text))
+        d.write(T["integer"], "eax")
+        d.writeline()
+    for type_name, text in (("real", "2.5"), ("time", "10 ns")):
+        d.call("SVC_VALUE_OF_REAL", d.string(type_name), d.string(text))
+        d.asm("fstp dword ptr [scratch]")
+        d.write(T["real"], "offset scratch")
+        d.writeline()
+    return d.build()
+
+
+VALUES_OUTPUT = ("2 5 4 1111\n5 4 0 \n0 2 3 010\n0 1 2 11\nnull\n"
+                 "run\n7\n-5\n1500 fs\n2.500000\n2\n3\n42\n2.5E+00\n1E+07\n")
+
+CASES += [
+    Case("new array values, active values, 'IMAGE and 'VALUE", run=RUN, files={"D.vx": values},
+         stdout=VALUES_OUTPUT),
+]

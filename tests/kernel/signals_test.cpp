@@ -280,6 +280,29 @@ TEST(SignalAssignment, AGlitchIsReportedAndMarkedWithX)
     EXPECT_EQ(glitch[16], 3);
 }
 
+// Values beyond the nine std_logic characters print as 'X'.
+TEST(SignalAssignment, GlitchValuesBeyondStdLogicPrintAsX)
+{
+    SchedulerScope scope;
+    scope.set_now(10000000);
+    Bit s{2, 0};
+    auto word = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+    uint32_t record[7] = {word(&s.value), word(&s.value), word(&s.flags), ~0u, ~0u, word(active_list), 1};
+    uint8_t glitch[17] = {};
+    sim_time scheduled = 20000000, glitch_time = 15000000;
+    std::memcpy(glitch, &scheduled, 8);
+    std::memcpy(glitch + 8, &glitch_time, 8);
+    glitch[16] = 12;
+    std::string port = "q";
+    uint32_t name[5] = {word(port.data()), 1, 1, 1, 1};
+    const sim_time delay = 12000000;
+    VitalGlitch(record, glitch, name, 200, &delay, 0, 0, 1, 1);
+    EXPECT_EQ(test_front_end().output,
+              "Report warning: VitalGlitch: GLITCH Detected on port q ; Preempted Future Value := X @ 15ns; "
+              "Newly Scheduled Value := X @ 22ns;\n");
+    clear_event_queue();
+}
+
 TEST(SignalAssignment, DepositedValuesApplyInTheNextDelta)
 {
     SchedulerScope scope;
