@@ -304,8 +304,21 @@ constexpr int kMaxTemplateDepth = 1000;
     fatal_error("S0001 : Internal error: new_array_value");
 }
 
-// The word after a layout template.
-const uint32_t* after_layout(const uint32_t* t, int depth)
+// Templates of arrays: where the element's template begins.
+using ElementTemplate = const uint32_t* (*)(const uint32_t* array_template);
+
+const uint32_t* layout_element(const uint32_t* t)
+{
+    return t + 2 + 4 * (t[1] & 0xff);
+}
+
+const uint32_t* copy_element_template(const uint32_t* t)
+{
+    return t + 2;
+}
+
+// The word after a layout or copy template.
+const uint32_t* after_template(const uint32_t* t, ElementTemplate element, int depth)
 {
     if (depth > kMaxTemplateDepth)
         bad_template();
@@ -313,9 +326,9 @@ const uint32_t* after_layout(const uint32_t* t, int depth)
     case TEMPLATE_SCALAR:
         return t + 2;
     case TEMPLATE_ARRAY:
-        return after_layout(t + 2 + 4 * (t[1] & 0xff), depth + 1);
+        return after_template(element(t), element, depth + 1);
     case TEMPLATE_RECORD:
-        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_layout(t, depth + 1)) {
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_template(t, element, depth + 1)) {
         }
         return t + 1;
     default:
@@ -346,27 +359,7 @@ array_value* array_of_layout(const uint32_t* t)
     return a;
 }
 
-// Copy templates: bytes of the element described, and the word after it.
-uint32_t copy_size(const uint32_t* t, int depth);
-
-const uint32_t* after_copy(const uint32_t* t, int depth)
-{
-    if (depth > kMaxTemplateDepth)
-        bad_template();
-    switch (t[0]) {
-    case TEMPLATE_SCALAR:
-        return t + 2;
-    case TEMPLATE_ARRAY:
-        return after_copy(t + 2, depth + 1);
-    case TEMPLATE_RECORD:
-        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_copy(t, depth + 1)) {
-        }
-        return t + 1;
-    default:
-        bad_template();
-    }
-}
-
+// Bytes of the element that a copy template describes.
 uint32_t copy_size(const uint32_t* t, int depth)
 {
     switch (t[0]) {
@@ -376,7 +369,7 @@ uint32_t copy_size(const uint32_t* t, int depth)
         return 4;
     default: {
         uint32_t n = 0;
-        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_copy(t, depth + 1))
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_template(t, copy_element_template, depth + 1))
             n += copy_size(t, depth + 1);
         return n;
     }
@@ -402,7 +395,7 @@ void copy_element(uint8_t* dst, const uint8_t* src, const uint32_t* t, int depth
         return;
     }
     case TEMPLATE_RECORD:
-        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_copy(t, depth + 1)) {
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_template(t, copy_element_template, depth + 1)) {
             uint32_t size = copy_size(t, depth + 1);
             copy_element(dst, src, t, depth + 1);
             dst += size;
@@ -429,7 +422,8 @@ array_value* copy_array(const array_value* source, const uint32_t* t, int depth)
         a->dims[i] = source->dims[i];
     uint32_t from = array_element_size(source);
     for (uint32_t i = 0; i < count && size && source->data; ++i)
-        copy_element(a->data + uint64_t(i) * size, source->data + uint64_t(i) * from, t + 2, depth + 1);
+        copy_element(a->data + uint64_t(i) * size, source->data + uint64_t(i) * from, copy_element_template(t),
+                     depth + 1);
     return a;
 }
 
@@ -456,7 +450,7 @@ ORV_VALUE_SERVICE uint32_t* new_array_value(const uint32_t* block, int32_t mode)
         bad_template();
     array_value* a = array_of_layout(block);
     if (mode == 1 && a->data) {
-        const auto* initial = reinterpret_cast<const uint8_t*>(after_layout(block, 0));
+        const auto* initial = reinterpret_cast<const uint8_t*>(after_template(block, layout_element, 0));
         uint32_t size = array_element_size(a);
         uint32_t first = count_of(a->dims[0].length);
         for (uint32_t i = 0; i < first; ++i)
