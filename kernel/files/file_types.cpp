@@ -278,23 +278,32 @@ uint64_t bounds_count(const uint8_t* bounds, int32_t dims)
     return n;
 }
 
-bool write_value(vhdl_file& f, const FileType& t, const uint8_t* place)
+// Visits the fields of a record or the elements of a constrained array
+// with their places, in file order; false as soon as a visit fails.
+template <class Place, class Visit>
+bool each_part(const FileType& t, Place place, Visit visit)
 {
-    switch (t.kind) {
-    case vx::TK_RECORD:
+    if (t.kind == vx::TK_RECORD) {
         for (const FileType& field : t.fields) {
-            if (!write_value(f, field, place))
+            if (!visit(field, place))
                 return false;
             place += memory_size(field);
         }
         return true;
-    case vx::TK_CARRAY: {
-        uint64_t n = carray_count(t), size = memory_size(*t.element);
-        for (uint64_t i = 0; i < n; ++i)
-            if (!write_value(f, *t.element, place + i * size))
-                return false;
-        return true;
     }
+    uint64_t n = carray_count(t), size = memory_size(*t.element);
+    for (uint64_t i = 0; i < n; ++i)
+        if (!visit(*t.element, place + i * size))
+            return false;
+    return true;
+}
+
+bool write_value(vhdl_file& f, const FileType& t, const uint8_t* place)
+{
+    switch (t.kind) {
+    case vx::TK_RECORD:
+    case vx::TK_CARRAY:
+        return each_part(t, place, [&](const FileType& part, const uint8_t* at) { return write_value(f, part, at); });
     case vx::TK_UARRAY: {
         if (!write_file_bytes(f, place + 4, 16 * size_t(t.dims)))
             return false;
@@ -364,19 +373,8 @@ bool read_value(vhdl_file& f, const FileType& t, uint8_t* place, int32_t* length
 {
     switch (t.kind) {
     case vx::TK_RECORD:
-        for (const FileType& field : t.fields) {
-            if (!read_value(f, field, place, nullptr))
-                return false;
-            place += memory_size(field);
-        }
-        return true;
-    case vx::TK_CARRAY: {
-        uint64_t n = carray_count(t), size = memory_size(*t.element);
-        for (uint64_t i = 0; i < n; ++i)
-            if (!read_value(f, *t.element, place + i * size, nullptr))
-                return false;
-        return true;
-    }
+    case vx::TK_CARRAY:
+        return each_part(t, place, [&](const FileType& part, uint8_t* at) { return read_value(f, part, at, nullptr); });
     case vx::TK_UARRAY: {
         std::vector<uint8_t> bounds(16 * size_t(t.dims));
         if (!read_bytes(f, bounds.data(), bounds.size()))
