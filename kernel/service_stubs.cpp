@@ -15,7 +15,6 @@
     }
 
 SERVICE_STAND_IN(init_array)
-SERVICE_STAND_IN(nested_to_array)
 SERVICE_STAND_IN(vital_recovery_removal_check)
 SERVICE_STAND_IN(vital_setup_hold_check)
 SERVICE_STAND_IN(vital_period_pulse_check)

@@ -54,7 +54,6 @@ ORV_SERVICE_ENTRY void free_and_clear(void** cell);
 // stand-ins that end with an internal error naming the service.
 #define ORV_PENDING_SERVICE extern "C" ORV_SERVICE void
 ORV_PENDING_SERVICE init_array();
-ORV_PENDING_SERVICE nested_to_array();
 ORV_PENDING_SERVICE vital_recovery_removal_check();
 ORV_PENDING_SERVICE vital_setup_hold_check();
 ORV_PENDING_SERVICE vital_period_pulse_check();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kernel/front_end.h"
 #include "kernel/runtime.h"
@@ -487,4 +488,46 @@ ORV_VALUE_SERVICE uint32_t* active_values(const uint32_t* block)
     auto* word = reinterpret_cast<uint32_t*>(cell);
     *word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a));
     return word;
+}
+
+ORV_VALUE_SERVICE uint32_t* nested_to_array(const uint32_t* block)
+{
+    const auto* source = reinterpret_cast<const array_value*>(address(block[0]));
+    const uint32_t* t = block + 1;
+    if (t[0] != TEMPLATE_ARRAY)
+        bad_template();
+    array_value* a = array_of_layout(t);
+    const uint32_t dims = array_dimensions(a), size = array_element_size(a), total = total_elements(a);
+    std::vector<uint32_t> position(dims, 0);
+    for (uint32_t n = 0; n < total && a->data; ++n) {
+        // The source element: each level's element at this dimension's
+        // position holds the next level's array value.
+        const array_value* level = source;
+        const uint8_t* element = nullptr;
+        uint32_t from = 0;
+        for (uint32_t d = 0; d < dims && level && level->data; ++d) {
+            if (position[d] >= count_of(level->dims[0].length))
+                break;
+            from = array_element_size(level);
+            const uint8_t* at = level->data + uint64_t(position[d]) * from;
+            if (d + 1 == dims) {
+                element = at;
+                break;
+            }
+            uint32_t word;
+            std::memcpy(&word, at, 4);
+            level = reinterpret_cast<const array_value*>(address(word));
+        }
+        uint8_t* out = a->data + uint64_t(n) * size;
+        if (element)
+            copy_elements(out, size, element, from, 1);
+        else
+            std::memset(out, 0, size);
+        for (uint32_t d = 0; d < dims; ++d) {
+            if (++position[d] < count_of(a->dims[d].length))
+                break;
+            position[d] = 0;
+        }
+    }
+    return value_cell(a);
 }

@@ -60,6 +60,10 @@ enum CompareOperator : int32_t {
 // mode 2: block = (array value, copy template), a deep copy.  The result is
 // an arena cell holding the new value's pointer.
 ORV_VALUE_SERVICE uint32_t* new_array_value(const uint32_t* block, int32_t mode);
+// block = (nested one-dimensional arrays, layout template of an array of
+// as many dimensions): the elements copied into a new array, the first
+// dimension varying fastest; an arena cell holding its pointer.
+ORV_VALUE_SERVICE uint32_t* nested_to_array(const uint32_t* block);
 // block = (count, mode << 16 | element size, element addresses): the
 // elements whose signal information is marked, copied into a new array;
 // the result's first word points to it.  Mode 2 with none marked: null.

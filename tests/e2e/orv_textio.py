@@ -538,6 +538,15 @@ def values():
     d.call("SVC_NEW_ARRAY_VALUE", d.datum(f".long {up.split()[-1]}, 1, 0x101, 0, 1"), 2)
     d.asm("mov eax, dword ptr [eax]")
     d.print_array()
+    # nested_to_array: an array (0 to 1) of arrays (0 to 2) into a 2 x 3
+    # array, the first dimension varying fastest.
+    inner = [array_value(d, bits).split()[-1] for bits in ("101", "011")]
+    outer = d.datum(f".long outer_e, {(4 << 8) | 2}, 1, 0, 1, 2\nouter_e: .long {inner[0]}, {inner[1]}")
+    d.data.append("flat: .long 0, 1, 0, 5, 6")
+    d.call("SVC_NESTED_TO_ARRAY", d.datum(f".long {outer.split()[-1]}, 1, {(1 << 8) | 2}, 1, 0, 1, 2, 1, 0, 2, 3, 0, 1"))
+    d.asm("mov eax, dword ptr [eax]", "mov ecx, dword ptr [eax]", "mov dword ptr [flat], ecx")
+    d.write(T["bit_vector"], "offset flat")
+    d.writeline()
     # active_values: elements of 22 bytes (a 1-byte value, its copy, 20
     # bytes of signal information); the first and third are marked.
     marks = []
@@ -565,10 +574,10 @@ def values():
     return d.build()
 
 
-VALUES_OUTPUT = ("2 5 4 1111\n5 4 0 \n0 2 3 010\n0 1 2 11\nnull\n"
+VALUES_OUTPUT = ("2 5 4 1111\n5 4 0 \n0 2 3 010\n100111\n0 1 2 11\nnull\n"
                  "run\n7\n-5\n1500 fs\n2.500000\n2\n3\n42\n2.5E+00\n1E+07\n")
 
 CASES += [
-    Case("new array values, active values, 'IMAGE and 'VALUE", run=RUN, files={"D.vx": values},
+    Case("new array values, nested arrays, active values, 'IMAGE and 'VALUE", run=RUN, files={"D.vx": values},
          stdout=VALUES_OUTPUT),
 ]
