@@ -398,6 +398,12 @@ decl_node* pop_context_type() {
 
 const context_cell* context_types() { return analyzer().type_context.top; }
 
+NoExpectedType::NoExpectedType() : hidden_(analyzer().type_context.top) {
+    analyzer().type_context.top = nullptr;
+}
+
+NoExpectedType::~NoExpectedType() { analyzer().type_context.top = hidden_; }
+
 double token_value() { return analyzer().scanner.current.number; }
 
 }  // namespace tarn

@@ -470,6 +470,18 @@ void report_candidates(std::string message, const item_cell* associations) {
     print_error(message);
 }
 
+namespace {
+
+// The same result type: the same node, or one type loaded twice (through
+// two object files that each hold a copy of it).
+bool same_result_type(decl_node* a, const decl_node* b) {
+    if (a == b) return true;
+    if (!a || !b || a->name != b->name || a->kind != b->kind) return false;
+    return is_compatible(a, const_cast<decl_node*>(b));
+}
+
+}  // namespace
+
 decl_node* find_same_profile(int name, const item_cell* formals, const decl_node* result) {
     const scope_frame* top = scopes().open_top;
     if (!top) return nullptr;
@@ -477,7 +489,7 @@ decl_node* find_same_profile(int name, const item_cell* formals, const decl_node
         decl_node* d = top->entries[i].node;
         if (d->name != name || d->kind != kind_subprogram) continue;
         const subprogram_payload* s = d->as<subprogram_payload>();
-        if (s->result_type != result || !same_count(s->parameters, formals)) continue;
+        if (!same_result_type(s->result_type, result) || !same_count(s->parameters, formals)) continue;
         const item_cell* a = s->parameters;
         const item_cell* b = formals;
         for (; a && b; a = a->next, b = b->next)

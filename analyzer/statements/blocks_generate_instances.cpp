@@ -417,7 +417,8 @@ decl_node* component_instance(int label, decl_node* unit, const token_set* stop)
     LocalSet local;
     stop_set(local, stop, {}, {kw_port, tok_semicolon});
     if (token_kind() == kw_generic) p->generic_map = generic_map_aspect(local, false, generics);
-    if (token_kind() == kw_port) p->port_map = port_map_aspect(local, false);
+    item_cell* ports = unit && unit->kind == kind_component ? unit->as<component_payload>()->ports : nullptr;
+    if (token_kind() == kw_port) p->port_map = port_map_aspect(local, false, ports);
     expect(tok_semicolon, stop);
     return instance;
 }
