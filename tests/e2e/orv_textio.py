@@ -542,10 +542,10 @@ def values():
     # array, the first dimension varying fastest.
     inner = [array_value(d, bits).split()[-1] for bits in ("101", "011")]
     outer = d.datum(f".long outer_e, {(4 << 8) | 2}, 1, 0, 1, 2\nouter_e: .long {inner[0]}, {inner[1]}")
-    d.data.append("flat: .long 0, 1, 0, 5, 6")
+    d.data.append("flat_view: .long 0, 1, 0, 5, 6")
     d.call("SVC_NESTED_TO_ARRAY", d.datum(f".long {outer.split()[-1]}, 1, {(1 << 8) | 2}, 1, 0, 1, 2, 1, 0, 2, 3, 0, 1"))
-    d.asm("mov eax, dword ptr [eax]", "mov ecx, dword ptr [eax]", "mov dword ptr [flat], ecx")
-    d.write(T["bit_vector"], "offset flat")
+    d.asm("mov eax, dword ptr [eax]", "mov ecx, dword ptr [eax]", "mov dword ptr [flat_view], ecx")
+    d.write(T["bit_vector"], "offset flat_view")
     d.writeline()
     # active_values: elements of 22 bytes (a 1-byte value, its copy, 20
     # bytes of signal information); the first and third are marked.
