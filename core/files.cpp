@@ -45,8 +45,14 @@ std::string format_message(const char* format, ...) {
 
 namespace {
 
-// Opens `path` with `mode`; a directory does not count as a file.
-std::FILE* open_file(const std::string& path, const char* mode) {
+// Opens `path` with `mode`; a directory does not count as a file, and with
+// `regular_only` nothing but a regular file does (a FIFO is never opened,
+// so it cannot block).
+std::FILE* open_file(const std::string& path, const char* mode, opened_files accept) {
+    if (accept == opened_files::regular_only) {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    }
     std::FILE* file = std::fopen(path.c_str(), mode);
     if (!file) return nullptr;
     struct stat info;
@@ -65,8 +71,9 @@ std::string join(std::string_view directory, std::string_view name) {
     return path;
 }
 
-std::FILE* search(const std::string& name, const char* mode, std::string* found) {
-    if (std::FILE* file = open_file(name, mode)) {
+std::FILE* search(const std::string& name, const char* mode, std::string* found,
+                  opened_files accept) {
+    if (std::FILE* file = open_file(name, mode, accept)) {
         if (found) *found = name;
         return file;
     }
@@ -84,7 +91,7 @@ std::FILE* search(const std::string& name, const char* mode, std::string* found)
             // An empty entry names no directory.
             if (!entry.empty()) {
                 std::string candidate = join(entry, name);
-                if (std::FILE* file = open_file(candidate, mode)) {
+                if (std::FILE* file = open_file(candidate, mode, accept)) {
                     if (found) *found = std::move(candidate);
                     return file;
                 }
@@ -95,7 +102,7 @@ std::FILE* search(const std::string& name, const char* mode, std::string* found)
     }
     if (c.program_dir) {
         std::string candidate = *c.program_dir + "/lib/" + name;
-        if (std::FILE* file = open_file(candidate, mode)) {
+        if (std::FILE* file = open_file(candidate, mode, accept)) {
             if (found) *found = std::move(candidate);
             return file;
         }
@@ -117,13 +124,14 @@ std::optional<std::string> working_directory() {
 
 }  // namespace
 
-std::FILE* search_open(const std::string& name, const char* mode, std::string* found) {
-    return search(name, mode, found);
+std::FILE* search_open(const std::string& name, const char* mode, std::string* found,
+                       opened_files accept) {
+    return search(name, mode, found, accept);
 }
 
 std::optional<std::string> search_path(const std::string& name) {
     std::string found;
-    std::FILE* file = search(name, "r", &found);
+    std::FILE* file = search(name, "r", &found, opened_files::regular_only);
     if (!file) return std::nullopt;
     std::fclose(file);
     return found;
@@ -160,9 +168,9 @@ std::optional<std::string> locate_program(const char* full_name, const std::stri
                                           const char* env_var) {
     std::optional<std::string> result;
     std::FILE* file = nullptr;
-    if (full_name && (file = open_file(full_name, "r"))) {
+    if (full_name && (file = open_file(full_name, "r", opened_files::regular_only))) {
         result = full_name;
-    } else if ((file = open_file(file_name, "r"))) {
+    } else if ((file = open_file(file_name, "r", opened_files::regular_only))) {
         if (std::optional<std::string> cwd = working_directory()) {
             result = join(*cwd, file_name);
         } else {
@@ -178,7 +186,8 @@ std::optional<std::string> locate_program(const char* full_name, const std::stri
                 std::string_view entry = rest.substr(0, end);
                 if (!entry.empty()) {
                     std::string candidate = join(entry, file_name);
-                    if ((file = open_file(candidate, "r"))) result = std::move(candidate);
+                    file = open_file(candidate, "r", opened_files::regular_only);
+                    if (file) result = std::move(candidate);
                 }
                 if (end == std::string_view::npos) break;
                 rest.remove_prefix(end + 1);

@@ -29,18 +29,21 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+bool write_object_header(std::FILE* out, const std::string& source_path) {
+    unsigned char header[object_header_size] = {
+        object_magic[0], object_magic[1], object_magic[2], object_magic[3], object_magic[4],
+        object_version, core().vhdl93_mode ? object_lang_vhdl93 : object_lang_vhdl87};
+    return std::fwrite(header, 1, sizeof header, out) == sizeof header &&
+           std::fwrite(source_path.c_str(), 1, source_path.size() + 1, out) ==
+               source_path.size() + 1;
+}
+
 std::FILE* create_object(const std::string& output_path, const std::string& source_path) {
     // Never truncate the source itself.
     if (same_file(output_path, source_path)) return nullptr;
     std::FILE* out = std::fopen(output_path.c_str(), "wb");
     if (!out) return nullptr;
-    unsigned char header[object_header_size] = {
-        object_magic[0], object_magic[1], object_magic[2], object_magic[3], object_magic[4],
-        object_version, core().vhdl93_mode ? object_lang_vhdl93 : object_lang_vhdl87};
-    bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header &&
-              std::fwrite(source_path.c_str(), 1, source_path.size() + 1, out) ==
-                  source_path.size() + 1;
-    if (!ok) {
+    if (!write_object_header(out, source_path)) {
         std::fclose(out);
         std::remove(output_path.c_str());
         return nullptr;
@@ -49,7 +52,7 @@ std::FILE* create_object(const std::string& output_path, const std::string& sour
 }
 
 std::FILE* open_object(const std::string& name, std::string& source_path) {
-    std::FILE* in = search_open(name, "rb");
+    std::FILE* in = search_open(name, "rb", nullptr, opened_files::regular_only);
     if (!in) return nullptr;
     auto reject = [in](const std::string& message) -> std::FILE* {
         std::fclose(in);
