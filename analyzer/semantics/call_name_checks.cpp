@@ -250,23 +250,32 @@ bool slice_in_range(decl_node* slice) {
     return in_index_range(index, p->range->left_int) && in_index_range(index, p->range->right_int);
 }
 
-decl_node* check_name(decl_node* name) {
-    if (!name || !name->payload) return name;
+decl_node* composite_name_prefix(decl_node* name) {
+    if (!name || !name->payload) return nullptr;
     switch (name->kind) {
-    case kind_indexed_name:
-        check_name(name->as<indexed_name_payload>()->prefix);
-        check_indexed_name(name);
-        break;
-    case kind_slice_name:
-        check_name(name->as<slice_name_payload>()->prefix);
-        check_slice_name(name);
-        break;
-    case kind_selected_name:
-        check_name(name->as<selected_name_payload>()->prefix);
-        check_selected_name(name);
-        break;
-    default:
-        break;
+    case kind_indexed_name: return name->as<indexed_name_payload>()->prefix;
+    case kind_slice_name: return name->as<slice_name_payload>()->prefix;
+    case kind_selected_name: return name->as<selected_name_payload>()->prefix;
+    default: return nullptr;
+    }
+}
+
+// Prefixes are checked before the names built on them; the chain is walked
+// iteratively, so a name of any length is checked.
+decl_node* check_name(decl_node* name) {
+    std::vector<decl_node*> chain;
+    for (decl_node* n = name; n && n->payload; n = composite_name_prefix(n)) {
+        if (n->kind != kind_indexed_name && n->kind != kind_slice_name &&
+            n->kind != kind_selected_name)
+            break;
+        chain.push_back(n);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        switch ((*it)->kind) {
+        case kind_indexed_name: check_indexed_name(*it); break;
+        case kind_slice_name: check_slice_name(*it); break;
+        default: check_selected_name(*it); break;
+        }
     }
     return name;
 }
