@@ -49,10 +49,13 @@ extern "C" void on_interrupt(int) {
     _exit(1);
 }
 
-void install_cleanup() {
+}  // namespace
+
+void remove_temporaries_on_interrupt() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    tracked().reserve(8);   // the handler must not be the first to allocate it
     std::atexit([] {
         InterruptsBlocked blocked;
         remove_tracked();
@@ -70,6 +73,8 @@ void install_cleanup() {
     }
 }
 
+namespace {
+
 mode_t new_file_mode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -77,6 +82,7 @@ mode_t new_file_mode() {
 }
 
 }  // namespace
+
 
 void untrack_temporary(const std::string& name) {
     InterruptsBlocked blocked;
@@ -89,7 +95,7 @@ std::FILE* create_temporary(const std::string& base, std::string& name) {
     int fd;
     {
         // Tracked before an interrupt can leave it behind.
-        install_cleanup();
+        remove_temporaries_on_interrupt();
         InterruptsBlocked blocked;
         fd = ::mkstemp(pattern.data());
         if (fd >= 0) tracked().push_back(pattern);

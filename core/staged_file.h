@@ -20,6 +20,10 @@ namespace tarn {
 // or is stopped by SIGINT, SIGTERM or SIGHUP (which then exit with status 1),
 // unless untrack_temporary was called for it first.
 std::FILE* create_temporary(const std::string& base, std::string& name);
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP (signals ignored at
+// start stay ignored); create_temporary installs them too. Programs call it
+// first thing, so that an interrupt at any moment exits with status 1.
+void remove_temporaries_on_interrupt();
 // The file is gone or has been renamed: forget it.
 void untrack_temporary(const std::string& name);
 

@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/names.h"
 #include "core/object_writer.h"
+#include "core/staged_file.h"
 #include "core/standard.h"
 #include "core/token_set.h"
 
@@ -32,6 +33,7 @@ std::string base_name(std::string path) {
 }  // namespace
 
 int tarnc_main(int argc, char** argv) {
+    remove_temporaries_on_interrupt();
     AnalyzerContext context;
     AnalyzerInstall install(context);
     find_program_dir(argc > 0 ? argv[0] : "tarnc");
