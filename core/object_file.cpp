@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/host.h"
+#include "core/memory.h"
 #include "core/object_file.h"
 
 namespace tarn {
@@ -28,6 +29,26 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+bool written_as_symbol(int kind) {
+    switch (kind) {
+    case kind_unresolved:
+    case kind_selected_name:
+    case kind_indexed_name:
+    case kind_slice_name:
+    case kind_attribute_name:
+    case kind_disconnect_spec:
+    case kind_aggregate:
+    case kind_call:
+    case tag_decl_cell:
+    case tag_interface_item:
+    case tag_end_declarations:
+    case kind_placeholder:
+        return false;
+    default:
+        return true;
+    }
+}
 
 bool write_object_header(std::FILE* out, const std::string& source_path) {
     unsigned char header[object_header_size] = {

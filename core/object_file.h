@@ -73,6 +73,11 @@ enum object_tag : int {
 };
 constexpr int tag_end_code = 29;   // closes the code section
 
+// Whether nodes of `kind` are written as symbol records. Names, aggregates,
+// calls and the other kinds that live inside other records are not; a
+// symbol record of such a kind is no valid object file.
+bool written_as_symbol(int kind);
+
 // Writes the header, with the language byte of the current mode, and
 // `source_path` with its NUL; false when a write failed.
 bool write_object_header(std::FILE* out, const std::string& source_path);

@@ -5,6 +5,7 @@ see its own name, and chains of operators or name components end in a
 message, never in a crash or a hang."""
 import os
 import stat
+import struct
 
 from e2e import Case
 
@@ -63,6 +64,21 @@ def symlink(target, name):
 
 def fifo(name):
     return lambda d: os.mkfifo(os.path.join(d, name))
+
+
+def symbol_made_a_name(name, kind):
+    """Setup step: the first symbol record of `kind` in object `name` becomes
+    a selected name (kind 21) without payload."""
+    def step(d):
+        path = os.path.join(d, name)
+        data = bytearray(open(path, "rb").read())
+        at = data.find(struct.pack("<i", 47))
+        while struct.unpack_from("<i", data, at + 12)[0] != kind:
+            at = data.find(struct.pack("<i", 47), at + 1)
+        data[at + 12:at + 16] = struct.pack("<i", 21)
+        data[at + 20:at + 24] = struct.pack("<i", 0)
+        open(path, "wb").write(data)
+    return step
 
 
 def in_package(text):
@@ -134,6 +150,14 @@ CASES = [
          setup=[fifo("gone.an")],
          stdout=BANNER + "u.vhd(2): Error C0044 : Undefined suffix in selected name: gone\n"
          "Compiling entity z\n \n1 error(s)\n", exit=1, timeout=10),
+
+    # ------------------------------------------------ object files
+    Case("a symbol record of a name kind is an invalid object file",
+         run=["tarnc", "u.vhd"], files={"p.vhd": PKG, "u.vhd": "library bad;\nuse bad.p.all;\n" +
+                                        in_package("constant d : integer := c;")},
+         setup=[["tarnc", "p.vhd", "bad.an"], symbol_made_a_name("bad.an", 16)],
+         stdout=BANNER + "u.vhd(1): Error C0179 : Invalid object file\n"
+         "u.vhd(1): Error Aborting compile\n", exit=1, absent=["u.an"] + NO_TEMPS),
 
     # ------------------------------------------------ a declaration naming itself
     refused("a subtype whose range names its own left bound",
