@@ -383,16 +383,17 @@ private:
 
     // ------------------------------------------------------------ ports
     // [ number ] or [ number : number ] after a name.
-    void index_rule(sdf_index_kind& kind, sdf_number& left, sdf_number& right, const token_set* stop) {
+    void index_rule(std::unique_ptr<sdf_index>& index, const token_set* stop) {
         if (next() != sdf_tok_lbracket) return;
         StopSet inner(stop, {sdf_tok_colon, sdf_tok_rbracket});
         take();
-        kind = sdf_index_kind::single;
-        sdf_number_rule(left, inner);
+        index = std::make_unique<sdf_index>();
+        index->kind = sdf_index_kind::single;
+        sdf_number_rule(index->left, inner);
         if (next() == sdf_tok_colon) {
             take();
-            kind = sdf_index_kind::range;
-            sdf_number_rule(right, inner);
+            index->kind = sdf_index_kind::range;
+            sdf_number_rule(index->right, inner);
         }
         sdf_match(sdf_tok_rbracket, stop);
     }
@@ -400,7 +401,7 @@ private:
     void sdf_port_instance_rule(sdf_port_instance& port, const token_set* stop) {
         StopSet inner(stop, {sdf_tok_lbracket});
         sdf_hier_name_rule(port.name, inner);
-        index_rule(port.index, port.left, port.right, stop);
+        index_rule(port.index, stop);
     }
 
     void sdf_edge_rule(sdf_edge& edge, const token_set* stop) {
@@ -472,15 +473,16 @@ private:
             deltype.kind = next() == sdf_kw_pathpulse ? sdf_deltype_kind::pathpulse
                                                       : sdf_deltype_kind::globalpathpulse;
             take();
+            deltype.pathpulse = std::make_unique<sdf_pathpulse>();
             if (is_ident_token(next())) {
-                deltype.has_ports = true;
-                sdf_port_instance_rule(deltype.in_port, inner);
-                sdf_port_instance_rule(deltype.out_port, inner);
+                deltype.pathpulse->has_ports = true;
+                sdf_port_instance_rule(deltype.pathpulse->in_port, inner);
+                sdf_port_instance_rule(deltype.pathpulse->out_port, inner);
             }
-            sdf_rvalue_rule(deltype.first_value, inner);
+            sdf_rvalue_rule(deltype.pathpulse->first_value, inner);
             if (next() == sdf_tok_lparen) {
-                deltype.has_second_value = true;
-                sdf_rvalue_rule(deltype.second_value, inner);
+                deltype.pathpulse->has_second_value = true;
+                sdf_rvalue_rule(deltype.pathpulse->second_value, inner);
             }
             break;
         case sdf_kw_increment:
@@ -652,7 +654,7 @@ private:
             StopSet inner(stop, {sdf_tok_lbracket});
             primary.kind = sdf_primary_kind::port;
             sdf_ident_rule(primary.name, inner);
-            index_rule(primary.index, primary.left, primary.right, stop);
+            index_rule(primary.index, stop);
             break;
         }
         default:
@@ -703,7 +705,8 @@ private:
             StopSet inner(stop, {sdf_tok_lparen, sdf_tok_rparen, sdf_tok_name, sdf_kw_z0, sdf_kw_z1});
             int depth = open(stop);
             take();
-            sdf_tchk_condition_rule(port.condition.emplace(), inner);
+            port.condition = std::make_unique<sdf_tchk_condition>();
+            sdf_tchk_condition_rule(*port.condition, inner);
             sdf_port_spec_rule(port.port, inner);
             close(depth);
             return;

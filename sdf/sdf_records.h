@@ -63,12 +63,18 @@ struct sdf_instance {
 
 enum class sdf_index_kind : std::uint8_t { none, single, range };
 
+// The numbers of an index [i] or a range [l:r]; kept apart from the name,
+// since few ports carry one.
+struct sdf_index {
+    sdf_index_kind kind = sdf_index_kind::none;
+    sdf_number left;            // the index, or the left bound of a range
+    sdf_number right;           // the right bound of a range
+};
+
 // A port, possibly with a path before it, and an index or a range [l:r].
 struct sdf_port_instance {
     sdf_hier_name name;
-    sdf_index_kind index = sdf_index_kind::none;
-    sdf_number left;            // the index, or the left bound of a range
-    sdf_number right;           // the right bound of a range
+    std::unique_ptr<sdf_index> index;        // none without [ ]
 };
 
 enum class sdf_edge_kind : std::uint8_t { posedge, negedge, edge_0z, edge_z1, edge_1z, edge_z0, number };
@@ -120,8 +126,7 @@ struct sdf_primary {
     sdf_primary_kind kind = sdf_primary_kind::port;
     // port: the name with its index or range
     sdf_ident name;
-    sdf_index_kind index = sdf_index_kind::none;
-    sdf_number left, right;
+    std::unique_ptr<sdf_index> index;
     sdf_constant constant;
     std::unique_ptr<sdf_expr> inner;         // parenthesized
     // braces: { a }, { a b } or { a b , c }
@@ -159,15 +164,19 @@ struct sdf_del_def {
 
 enum class sdf_deltype_kind : std::uint8_t { pathpulse, globalpathpulse, absolute, increment };
 
-struct sdf_deltype {
-    sdf_deltype_kind kind = sdf_deltype_kind::absolute;
-    std::vector<sdf_del_def> definitions;    // ABSOLUTE and INCREMENT
-    // PATHPULSE and GLOBALPATHPULSE
+// The body of PATHPULSE and GLOBALPATHPULSE.
+struct sdf_pathpulse {
     bool has_ports = false;
     sdf_port_instance in_port, out_port;
     sdf_rvalue first_value;
     bool has_second_value = false;
     sdf_rvalue second_value;
+};
+
+struct sdf_deltype {
+    sdf_deltype_kind kind = sdf_deltype_kind::absolute;
+    std::vector<sdf_del_def> definitions;    // ABSOLUTE and INCREMENT
+    std::unique_ptr<sdf_pathpulse> pathpulse;    // PATHPULSE and GLOBALPATHPULSE
 };
 
 // ---------------------------------------------------------------- timing checks
@@ -191,7 +200,7 @@ struct sdf_tchk_condition {
 
 // A port spec, or (COND condition port_spec).
 struct sdf_port_tchk {
-    std::optional<sdf_tchk_condition> condition;
+    std::unique_ptr<sdf_tchk_condition> condition;
     sdf_port_spec port;
 };
 

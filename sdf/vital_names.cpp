@@ -103,18 +103,18 @@ void GenericNameBuffer::append_constant_suffix(const sdf_constant& constant) {
 void GenericNameBuffer::append_primary_suffix(const sdf_primary& primary) {
     switch (primary.kind) {
     case sdf_primary_kind::port:
-        if (primary.index == sdf_index_kind::range) {
+        if (primary.index && primary.index->kind == sdf_index_kind::range) {
             // No "_" anywhere in a range part.
             append_name(primary.name.name);
-            append(primary.left.text);
+            append(primary.index->left.text);
             append("TO");
-            append(primary.right.text);
+            append(primary.index->right.text);
         } else {
             append("_");
             append_name(primary.name.name);
-            if (primary.index == sdf_index_kind::single) {
+            if (primary.index) {
                 append("_");
-                append(primary.left.text);
+                append(primary.index->left.text);
             }
         }
         break;

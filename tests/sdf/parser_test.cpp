@@ -92,8 +92,10 @@ TEST_F(SdfParserTest, PathsPortsAndInstances) {
     ASSERT_EQ(iopath.input.port.name.elements.size(), 3u);
     EXPECT_EQ(iopath.input.port.name.elements[2].name, get_name_id("A"));
     EXPECT_EQ(iopath.input.port.name.elements[2].divider, '.');
-    EXPECT_EQ(iopath.port.port.index, sdf_index_kind::range);
-    EXPECT_EQ(iopath.port.port.left.text, "3");
+    ASSERT_TRUE(iopath.port.port.index);
+    EXPECT_EQ(iopath.port.port.index->kind, sdf_index_kind::range);
+    EXPECT_EQ(iopath.port.port.index->left.text, "3");
+    EXPECT_EQ(iopath.port.port.index->right.text, "0");
     EXPECT_EQ(iopath.values.size(), 3u);
     EXPECT_TRUE(deltype.definitions.at(1).has_port);
     EXPECT_TRUE(deltype.definitions.at(1).port.instance);

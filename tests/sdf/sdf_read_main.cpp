@@ -1,6 +1,6 @@
 // sdf_read [--stats] file: reads one SDF file the way the elaborator does and
-// prints its errors; with --stats, a line of counts, the time taken and the
-// peak memory. Exit status 1 after any counted error. Used by the SDF
+// prints its errors; with --stats, a line of counts, the time taken (wall
+// clock and processor time of the whole run) and the peak memory. Exit status 1 after any counted error. Used by the SDF
 // fuzzer and benchmark.
 #include <sys/resource.h>
 
@@ -72,8 +72,10 @@ int main(int argc, char** argv) {
     if (stats) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("cells %ld entries %ld names %ld errors %d seconds %.3f peak_kb %ld\n", counts.cells,
-                    counts.entries, counts.names, host.errors, seconds, usage.ru_maxrss);
+        double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        std::printf("cells %ld entries %ld names %ld errors %d seconds %.3f cpu %.3f peak_kb %ld\n",
+                    counts.cells, counts.entries, counts.names, host.errors, seconds, cpu, usage.ru_maxrss);
     }
     return host.errors ? 1 : 0;
 }
