@@ -33,7 +33,9 @@ private:
     LocalSet set_;
 };
 
-bool is_ident_token(int token) { return token == sdf_tok_name || token == sdf_kw_z0 || token == sdf_kw_z1; }
+// Where only a name can stand, a keyword is read as a name too: cells have
+// ports such as SUM, and instances may be named like keywords.
+bool is_ident_token(int token) { return token == sdf_tok_name || token >= sdf_kw_delayfile; }
 bool is_bit_token(int token) { return token >= sdf_tok_bit_b0 && token <= sdf_tok_bit_B1; }
 
 std::optional<sdf_unary_op> unary_op(int token) {
@@ -317,8 +319,12 @@ private:
             ident.name = get_name_id(ident.kind == sdf_ident_kind::z0 ? "z0" : "z1");
             break;
         default:
-            sdf_match(sdf_tok_name, stop);
-            if (scan_.current().kind == sdf_tok_name) ident.name = scan_.current().value;
+            if (is_ident_token(next())) {
+                take();
+                ident.name = get_name_id(text());
+            } else if (sdf_match(sdf_tok_name, stop)) {
+                ident.name = scan_.current().value;
+            }
             break;
         }
     }
@@ -648,17 +654,15 @@ private:
             primary.kind = sdf_primary_kind::constant;
             sdf_constant_rule(primary.constant, stop);
             break;
-        case sdf_tok_name:
-        case sdf_kw_z0:
-        case sdf_kw_z1: {
+        default:
+            if (!is_ident_token(next())) {
+                fail(stop);
+                break;
+            }
             StopSet inner(stop, {sdf_tok_lbracket});
             primary.kind = sdf_primary_kind::port;
             sdf_ident_rule(primary.name, inner);
             index_rule(primary.index, stop);
-            break;
-        }
-        default:
-            fail(stop);
             break;
         }
     }

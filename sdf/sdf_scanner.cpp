@@ -330,7 +330,7 @@ void SdfScanner::sdf_consume() {
 std::string SdfScanner::sdf_token_text() const {
     std::string_view text = std::string_view(input_).substr(
         current_.begin, std::min(current_.end - current_.begin, sdf_max_token_length));
-    if (current_.kind == sdf_tok_name) return unescape_sdf_name(text);
+    if (current_.kind == sdf_tok_name || current_.kind >= sdf_kw_delayfile) return unescape_sdf_name(text);
     return std::string(text);
 }
 

@@ -153,7 +153,7 @@ public:
     void sdf_consume();
     const sdf_scanned& current() const { return current_; }
     // The current token's text as written (at most sdf_max_token_length
-    // characters); a name's text unescaped.
+    // characters); the text of a name or keyword unescaped.
     std::string sdf_token_text() const;
     // The line reached after the last consumed token.
     int line() const { return line_; }

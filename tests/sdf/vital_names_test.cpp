@@ -43,9 +43,12 @@ const NameCase name_cases[] = {
     {"DELAY", "(COND A === 1'b1 (IOPATH D Z (1)))", "tpd_D_Z_A_EQ3_1"},
     {"DELAY", "(COND A != 'B0 (IOPATH D Z (1)))", "tpd_D_Z_A_NE_0"},
     {"DELAY", "(COND A << 2 (IOPATH D Z (1)))", "tpd_D_Z_A_LS_2"},
+    {"DELAY", "(IOPATH CIN SUM (1))", "tpd_CIN_SUM"},
+    {"DELAY", "(COND Width == 1 (IOPATH \\DELAY Z (1)))", "tpd_DELAY_Z_width_EQ_1"},   // the table spells width its own way
     {"DELAY", "(PORT D (1))", "tipd_D"},
     {"DELAY", "(INTERCONNECT u1/Y u2/A (1))", "tipd_A"},
     {"DELAY", "(INTERCONNECT (INSTANCE u1) Y (INSTANCE u2) A (1))", "tipd_A"},
+    {"DELAY", "(INTERCONNECT cell/CELL delay/Port (1))", "tipd_port"},
     {"DELAY", "(DEVICE Y (1))", "tdevice_u1_Y"},
     {"DELAY", "(DEVICE (1))", "tdevice_u1"},
     {"DELAY", "(DEVICE Y (1))", "tdevice_Y", nullptr, "*"},
