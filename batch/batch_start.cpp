@@ -7,7 +7,7 @@
 #include "kernel/front_end.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_init.h"
-#include "kernel/loader.h"
+#include "kernel/loader/loader.h"
 #include "kernel/pending.h"
 #include "kernel/runtime.h"
 

@@ -9,9 +9,9 @@
 
 #include "batch.h"
 #include "kernel/front_end.h"
-#include "kernel/hierarchy.h"
+#include "kernel/loader/hierarchy.h"
 #include "kernel/pending.h"
-#include "kernel/sim_cycle.h"
+#include "kernel/scheduler/sim_cycle.h"
 #include "kernel/runtime.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "batch.h"
 #include "kernel/pending.h"
-#include "kernel/tcl_commands.h"
+#include "kernel/commands/tcl_commands.h"
 
 void batch_run()
 {

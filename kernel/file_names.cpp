@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime.h"
+#include "kernel/runtime.h"
 
 namespace {
 

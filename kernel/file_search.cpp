@@ -2,7 +2,7 @@
 // installation directory and its "lib" subdirectory.
 #include <cstdlib>
 
-#include "runtime.h"
+#include "kernel/runtime.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "kernel.h"
+#include "kernel/kernel.h"
 
 struct interface_t;
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "debug_lines.h"
-#include "hierarchy.h"
-#include "ident_table.h"
-#include "imported_words.h"
-#include "loader.h"
-#include "simtype.h"
+#include "kernel/loader/debug_lines.h"
+#include "kernel/loader/hierarchy.h"
+#include "kernel/loader/ident_table.h"
+#include "kernel/loader/imported_words.h"
+#include "kernel/loader/loader.h"
+#include "kernel/values/simtype.h"
 
 static_assert(sizeof(void*) == 4, "the kernel runs i386 code images in its own address space");
 
@@ -31,12 +31,12 @@ enum SimState : uint32_t {
 };
 
 // State of the kernel's parts that need the definitions above.
-#include "event_queue.h"
-#include "kernel_init.h"
-#include "processes.h"
-#include "signal_api.h"
-#include "signals.h"
-#include "sim_cycle.h"
+#include "kernel/scheduler/event_queue.h"
+#include "kernel/kernel_init.h"
+#include "kernel/scheduler/processes.h"
+#include "kernel/commands/signal_api.h"
+#include "kernel/scheduler/signals.h"
+#include "kernel/scheduler/sim_cycle.h"
 
 // Program-wide settings from the command line (batch) or the front end.
 struct SimSettings {

@@ -1,22 +1,22 @@
 // Kernel initialisation: the service vector, the kernel records, the
 // initialisation phase and the clean-up of a previous simulation.
-#include "kernel_init.h"
+#include "kernel/kernel_init.h"
 
 #include <cstring>
 
-#include "event_queue.h"
-#include "front_end.h"
-#include "hierarchy.h"
-#include "image_header.h"
-#include "kernel.h"
-#include "kernel_records.h"
-#include "loader.h"
-#include "pending.h"
-#include "processes.h"
-#include "runtime.h"
-#include "services.h"
-#include "signals.h"
-#include "sim_cycle.h"
+#include "kernel/scheduler/event_queue.h"
+#include "kernel/front_end.h"
+#include "kernel/loader/hierarchy.h"
+#include "kernel/loader/image_header.h"
+#include "kernel/kernel.h"
+#include "kernel/loader/kernel_records.h"
+#include "kernel/loader/loader.h"
+#include "kernel/pending.h"
+#include "kernel/scheduler/processes.h"
+#include "kernel/runtime.h"
+#include "kernel/services.h"
+#include "kernel/scheduler/signals.h"
+#include "kernel/scheduler/sim_cycle.h"
 
 namespace {
 

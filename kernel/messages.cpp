@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "front_end.h"
-#include "runtime.h"
+#include "kernel/front_end.h"
+#include "kernel/runtime.h"
 
 namespace {
 

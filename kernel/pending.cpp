@@ -1,8 +1,8 @@
 // Weak stand-ins for the entries declared in pending.h (see there).
-#include "pending.h"
+#include "kernel/pending.h"
 
-#include "front_end.h"
-#include "runtime.h"
+#include "kernel/front_end.h"
+#include "kernel/runtime.h"
 
 #define PENDING __attribute__((weak))
 

@@ -4,7 +4,7 @@
 // entries (with exactly this signature) replaces its stand-in at link time.
 #pragma once
 
-#include "kernel.h"
+#include "kernel/kernel.h"
 
 struct Tcl_Interp;
 struct interface_t;

@@ -1,15 +1,15 @@
 // Reports and assertions of the design and the run-time halts.
-#include "reports.h"
+#include "kernel/reports.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "front_end.h"
-#include "kernel.h"
-#include "kernel_strings.h"
-#include "services.h"
-#include "sim_cycle.h"
+#include "kernel/front_end.h"
+#include "kernel/kernel.h"
+#include "kernel/values/kernel_strings.h"
+#include "kernel/services.h"
+#include "kernel/scheduler/sim_cycle.h"
 
 namespace {
 

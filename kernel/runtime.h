@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "kernel.h"
+#include "kernel/kernel.h"
 
 // ---- memory (sim_memory.cpp)
 

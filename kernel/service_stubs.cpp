@@ -3,10 +3,10 @@
 // internal error naming it. A definition elsewhere replaces the stand-in.
 #include <string>
 
-#include "front_end.h"
-#include "kernel.h"
-#include "reports.h"
-#include "sim_cycle.h"
+#include "kernel/front_end.h"
+#include "kernel/kernel.h"
+#include "kernel/reports.h"
+#include "kernel/scheduler/sim_cycle.h"
 
 #define SERVICE_STAND_IN(name)                                      \
     extern "C" __attribute__((weak)) ORV_SERVICE void name()        \

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "event_queue.h"
-#include "kernel.h"
+#include "kernel/scheduler/event_queue.h"
+#include "kernel/kernel.h"
 
 struct interface_t;
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "front_end.h"
-#include "runtime.h"
+#include "kernel/front_end.h"
+#include "kernel/runtime.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // their choices, and the aggregates for which no type can be built.
 #include <string_view>
 
-#include "analyzer/aggregate_syntax.h"
-#include "analyzer/driver.h"
-#include "analyzer/expressions.h"
-#include "analyzer/parser_sets.h"
-#include "analyzer/range_queries.h"
-#include "analyzer/scopes.h"
-#include "analyzer/type_relations.h"
-#include "analyzer/visibility.h"
+#include "analyzer/expressions/aggregate_syntax.h"
+#include "analyzer/driver/driver.h"
+#include "analyzer/expressions/expressions.h"
+#include "analyzer/syntax/parser_sets.h"
+#include "analyzer/semantics/range_queries.h"
+#include "analyzer/semantics/scopes.h"
+#include "analyzer/semantics/type_relations.h"
+#include "analyzer/semantics/visibility.h"
 #include "analyzer_fixture.h"
 #include "core/standard.h"
 

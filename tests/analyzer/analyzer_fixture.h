@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "analyzer/analyzer_context.h"
-#include "analyzer/driver.h"
-#include "analyzer/scopes.h"
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/driver/driver.h"
+#include "analyzer/semantics/scopes.h"
 #include "core/memory.h"
 #include "core/names.h"
 #include "core/standard.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/associations.h"
-#include "analyzer/driver.h"
-#include "analyzer/entity_architecture.h"
-#include "analyzer/parser_sets.h"
-#include "analyzer/scopes.h"
-#include "analyzer/visibility.h"
+#include "analyzer/expressions/associations.h"
+#include "analyzer/driver/driver.h"
+#include "analyzer/units/entity_architecture.h"
+#include "analyzer/syntax/parser_sets.h"
+#include "analyzer/semantics/scopes.h"
+#include "analyzer/semantics/visibility.h"
 #include "analyzer_fixture.h"
 #include "core/standard.h"
 

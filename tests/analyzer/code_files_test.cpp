@@ -1,7 +1,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "analyzer/code_files.h"
+#include "analyzer/driver/code_files.h"
 #include "analyzer_fixture.h"
 #include "core/binio.h"
 

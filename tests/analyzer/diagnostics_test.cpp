@@ -1,5 +1,5 @@
-#include "analyzer/diagnostics.h"
-#include "analyzer/parser_primitives.h"
+#include "analyzer/syntax/diagnostics.h"
+#include "analyzer/syntax/parser_primitives.h"
 #include "analyzer_fixture.h"
 
 namespace tarn::testing {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/analyzer_context.h"
-#include "analyzer/libraries.h"
-#include "analyzer/library_index.h"
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/libraries/libraries.h"
+#include "analyzer/libraries/library_index.h"
 #include "analyzer_fixture.h"
 #include "core/files.h"
 #include "core/memory.h"

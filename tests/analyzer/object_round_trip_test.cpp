@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analyzer/analyzer_context.h"
-#include "analyzer/driver.h"
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/driver/driver.h"
 #include "analyzer_fixture.h"
 #include "core/code_stream_reader.h"
 #include "core/object_file.h"

@@ -1,4 +1,4 @@
-#include "analyzer/parser_sets.h"
+#include "analyzer/syntax/parser_sets.h"
 #include "analyzer_fixture.h"
 
 namespace tarn::testing {

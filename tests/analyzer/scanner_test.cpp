@@ -1,7 +1,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analyzer/scanner.h"
+#include "analyzer/syntax/scanner.h"
 #include "analyzer_fixture.h"
 
 namespace tarn::testing {

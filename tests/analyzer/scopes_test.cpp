@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/root_scope.h"
-#include "analyzer/scopes.h"
-#include "analyzer/visibility.h"
+#include "analyzer/semantics/root_scope.h"
+#include "analyzer/semantics/scopes.h"
+#include "analyzer/semantics/visibility.h"
 #include "analyzer_fixture.h"
 
 namespace tarn::testing {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/root_scope.h"
-#include "analyzer/scopes.h"
+#include "analyzer/semantics/root_scope.h"
+#include "analyzer/semantics/scopes.h"
 #include "analyzer_fixture.h"
 #include "core/standard.h"
 

@@ -1,4 +1,4 @@
-#include "analyzer/driver.h"
+#include "analyzer/driver/driver.h"
 #include "analyzer_fixture.h"
 
 namespace tarn::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/driver.h"
+#include "analyzer/driver/driver.h"
 #include "analyzer_fixture.h"
 #include "core/code_stream.h"
 #include "core/code_stream_reader.h"

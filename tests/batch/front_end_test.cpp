@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kernel/front_end.h"
-#include "kernel/hierarchy.h"
+#include "kernel/loader/hierarchy.h"
 
 namespace {
 

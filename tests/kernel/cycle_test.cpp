@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "kernel/hierarchy.h"
-#include "kernel/kernel_strings.h"
+#include "kernel/loader/hierarchy.h"
+#include "kernel/values/kernel_strings.h"
 #include "kernel/services.h"
-#include "kernel/signal_api.h"
+#include "kernel/commands/signal_api.h"
 #include "kernel_scope.h"
 
 namespace {

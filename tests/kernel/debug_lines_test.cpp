@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/debug_lines.h"
+#include "kernel/loader/debug_lines.h"
 #include "loaded_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "kernel/event_queue.h"
+#include "kernel/scheduler/event_queue.h"
 #include "kernel_scope.h"
 
 namespace {

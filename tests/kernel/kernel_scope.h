@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/image_header.h"
+#include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
-#include "kernel/loader.h"
-#include "kernel/processes.h"
-#include "kernel/signals.h"
-#include "kernel/sim_cycle.h"
+#include "kernel/loader/loader.h"
+#include "kernel/scheduler/processes.h"
+#include "kernel/scheduler/signals.h"
+#include "kernel/scheduler/sim_cycle.h"
 #include "test_front_end.h"
 
 // Empties the scheduler's queues and tables.

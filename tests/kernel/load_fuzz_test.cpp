@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/hierarchy.h"
+#include "kernel/loader/hierarchy.h"
 #include "loaded_fixture.h"
 #include "temp_dir.h"
 

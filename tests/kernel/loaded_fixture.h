@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "kernel/hierarchy.h"
+#include "kernel/loader/hierarchy.h"
 #include "kernel/kernel.h"
-#include "kernel/kernel_records.h"
-#include "kernel/loader.h"
+#include "kernel/loader/kernel_records.h"
+#include "kernel/loader/loader.h"
 #include "test_front_end.h"
 
 inline std::string fixture_path(const std::string& name)

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/hierarchy.h"
-#include "kernel/ident_table.h"
-#include "kernel/imported_words.h"
-#include "kernel/kernel_entries.h"
+#include "kernel/loader/hierarchy.h"
+#include "kernel/loader/ident_table.h"
+#include "kernel/loader/imported_words.h"
+#include "kernel/loader/kernel_entries.h"
 #include "kernel/services.h"
-#include "kernel/simtype.h"
+#include "kernel/values/simtype.h"
 #include "loaded_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kernel/processes.h"
+#include "kernel/scheduler/processes.h"
 #include "kernel/services.h"
 #include "kernel_scope.h"
 

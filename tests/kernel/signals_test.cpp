@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "kernel/event_queue.h"
+#include "kernel/scheduler/event_queue.h"
 #include "kernel/services.h"
-#include "kernel/signals.h"
+#include "kernel/scheduler/signals.h"
 #include "kernel_scope.h"
 
 namespace {

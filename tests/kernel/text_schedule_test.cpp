@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/hierarchy.h"
-#include "kernel/image_header.h"
+#include "kernel/loader/hierarchy.h"
+#include "kernel/loader/image_header.h"
 #include "kernel/pending.h"
-#include "kernel/simtype.h"
+#include "kernel/values/simtype.h"
 #include "kernel_scope.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/ident_table.h"
-#include "kernel/simtype.h"
+#include "kernel/loader/ident_table.h"
+#include "kernel/values/simtype.h"
 #include "loaded_fixture.h"
 
 namespace {

@@ -1,0 +1,156 @@
+#include "analyzer/driver/code_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/units/entity_architecture.h"
+#include "core/binio.h"
+#include "core/files.h"
+#include "core/object_file.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr const char* root_base_name = "$$code$$.an";
+
+// Names of the code files that exist right now, so that an exit that skips
+// the clean-up (exhausted memory) still removes them.
+std::vector<std::string>& live_files() {
+    static auto* names = new std::vector<std::string>;
+    return *names;
+}
+
+void remove_live_files() {
+    for (const std::string& name : live_files()) ::unlink(name.c_str());
+    live_files().clear();
+}
+
+void forget(const std::string& name) {
+    auto& names = live_files();
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+// Creates "<base>.XXXXXX" exclusively in the working directory, open for
+// writing and reading back; none on failure.
+std::FILE* create_unique(const std::string& base, std::string& name) {
+    static bool registered = false;
+    if (!registered) {
+        std::atexit(remove_live_files);
+        registered = true;
+    }
+    std::string pattern = base + ".XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, "w+b");
+    if (!stream) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return nullptr;
+    }
+    name = pattern;
+    live_files().push_back(name);
+    return stream;
+}
+
+std::string working_directory() {
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).string();
+    return ec ? std::string() : dir;
+}
+
+}  // namespace
+
+CodeFiles::~CodeFiles() { remove_code_files(); }
+
+void CodeFiles::make_current(std::FILE* stream) {
+    current = stream;
+    if (CoreContext* c = installed_core()) c->code_stream = stream;
+}
+
+void CodeFiles::open_code_file() {
+    root_.stream = create_unique(root_base_name, root_.name);
+    if (!root_.stream)
+        fatal(format_message("C0136 : Cannot create temporary file %s%c%s\n",
+                             working_directory().c_str(), '/', root_base_name));
+    make_current(root_.stream);
+}
+
+void CodeFiles::push_code_file() {
+    std::string base = "$$temp" + std::to_string(depth()) + ".an";
+    code_file file;
+    file.stream = create_unique(base, file.name);
+    if (!file.stream)
+        fatal(format_message("C0136 : Could not create temporary file %s%c%s\n",
+                             working_directory().c_str(), '/', base.c_str()));
+    temps_.push_back(std::move(file));
+    make_current(temps_.back().stream);
+}
+
+void CodeFiles::pop_code_file(decl_list* region) {
+    if (temps_.empty()) fatal("C0034 : Internal error: pop_code_file");
+    code_file& file = temps_.back();
+    long size = std::ftell(file.stream);
+    make_current(root_.stream);
+    if (region) check_region_end(region);
+    append(file, size, root_.stream);
+    discard(file);
+    temps_.pop_back();
+}
+
+void CodeFiles::finish_code_file(std::FILE* object) {
+    bprintf(current, "%d\n", tag_end_code);
+    long size = std::ftell(root_.stream);
+    append(root_, size, object);
+    discard(root_);
+    make_current(nullptr);
+}
+
+void CodeFiles::append(code_file& from, long size, std::FILE* to) {
+    if (size < 0 || std::fflush(from.stream) != 0) fatal("C0144 : Error writing object file");
+    if (std::fseek(from.stream, 0, SEEK_SET) != 0) fatal("C0137 : Cannot open temporary file");
+    char block[1 << 16];
+    while (size > 0) {
+        std::size_t want = std::min<long>(size, sizeof block);
+        std::size_t got = std::fread(block, 1, want, from.stream);
+        if (got != want) fatal("C0137 : Cannot open temporary file");
+        if (std::fwrite(block, 1, got, to) != got) fatal("C0144 : Error writing object file");
+        size -= static_cast<long>(got);
+    }
+}
+
+void CodeFiles::discard(code_file& file) {
+    if (file.stream) std::fclose(file.stream);
+    file.stream = nullptr;
+    if (!file.name.empty()) {
+        ::unlink(file.name.c_str());
+        forget(file.name);
+        file.name.clear();
+    }
+}
+
+void CodeFiles::remove_code_files() {
+    while (!temps_.empty()) {
+        discard(temps_.back());
+        temps_.pop_back();
+    }
+    discard(root_);
+    make_current(nullptr);
+}
+
+void open_code_file() { analyzer().code_files.open_code_file(); }
+void reset_code_stream() { analyzer().code_files.reset_code_stream(); }
+void push_code_file() { analyzer().code_files.push_code_file(); }
+void pop_code_file(decl_list* region) { analyzer().code_files.pop_code_file(region); }
+std::FILE* current_code_stream() { return analyzer().code_files.current; }
+
+void finish_code_file() {
+    AnalyzerContext& a = analyzer();
+    a.code_files.finish_code_file(a.files.object);
+}
+
+}  // namespace tarn

@@ -1,0 +1,123 @@
+// The command line of tarnc: options, the source file and the object file.
+#include <sys/stat.h>
+
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/syntax/diagnostics.h"
+#include "analyzer/driver/driver.h"
+#include "core/files.h"
+#include "core/object_file.h"
+
+namespace tarn {
+
+const char* const tarnc_usage = "usage: tarnc [options] <source> [output]";
+
+namespace {
+
+void print_banner() {
+    print_line("Tarn VHDL Analyzer Version 4.0");
+    print_line("Build Jul 25 2001.");
+    print_line("");
+}
+
+// True when `path` names the file that `open` reads (also through links).
+bool same_file(std::FILE* open, const std::string& path) {
+    struct stat a, b;
+    return fstat(fileno(open), &a) == 0 && stat(path.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv) {
+    AnalyzerContext& a = analyzer();
+    AnalyzerSettings& settings = a.settings;
+    if (argc == 0) {
+        print_line(tarnc_usage);
+        return false;
+    }
+    print_banner();
+    settings.library_index_path.reset();
+    settings.vl_texts.clear();
+
+    // Options are judged by their first letter after the '-'.
+    int i = 0;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const char* option = argv[i];
+        switch (option[1]) {
+        case 'O':
+            if (option[2])
+                settings.library_index_path = option + 2;
+            else
+                settings.library_index_path.reset();
+            break;
+        case 'n':
+            settings.toc_roc_handling = false;
+            break;
+        case 'v':
+            if (option[2] == 'l')
+                settings.vl_texts.emplace_back(option + 3);
+            else
+                settings.verbose_binding = true;
+            break;
+        case '8':
+            if (option[2] != '7') {
+                print_line("Invalid option.");
+                return false;
+            }
+            a.core.vhdl93_mode = false;
+            break;
+        case 'L':
+            a.core.search_path = option + 2;
+            break;
+        default:
+            print_line("Invalid option.");
+            return false;
+        }
+    }
+    if (i == argc) {
+        print_line(tarnc_usage);
+        return false;
+    }
+
+    // The source, then the object file name as given; further arguments
+    // are ignored.
+    AnalyzerFiles& files = a.files;
+    files.source_name = argv[i];
+    std::string name = files.source_name;
+    add_extension(name, "vhd");
+    std::string found;
+    files.source = search_open(name, "r", &found);
+    if (!files.source) {
+        print_line(format_message("C0142 : Cannot open source file %s.", name.c_str()));
+        return false;
+    }
+    a.diagnostics.source_path = found;
+
+    if (i + 1 < argc) {
+        files.object_path = argv[i + 1];
+    } else {
+        files.object_path = files.source_name;
+        strip_extension(files.object_path);
+        files.object_path += ".an";
+    }
+    make_absolute(files.object_path);
+    files.source_absolute = found;
+    make_absolute(files.source_absolute);
+
+    // An object path that names the source itself is refused before
+    // anything is truncated.
+    if (!same_file(files.source, files.object_path))
+        files.object = create_object(files.object_path, files.source_absolute);
+    if (!files.object) {
+        print_line(format_message("C0145 : Cannot create object file %s.",
+                                  files.object_path.c_str()));
+        return false;
+    }
+    // Only a regular file is ours to remove again; a device (/dev/null,
+    // /dev/full) or a pipe named as output stays.
+    struct stat made;
+    files.object_created = fstat(fileno(files.object), &made) == 0 && S_ISREG(made.st_mode);
+    return true;
+}
+
+}  // namespace tarn

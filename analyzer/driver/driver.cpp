@@ -1,0 +1,138 @@
+#include "analyzer/driver/driver.h"
+
+#include <unistd.h>
+
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/driver/code_files.h"
+#include "analyzer/units/design_file.h"
+#include "analyzer/syntax/diagnostics.h"
+#include "analyzer/syntax/parser_sets.h"
+#include "analyzer/semantics/range_queries.h"
+#include "analyzer/semantics/root_scope.h"
+#include "analyzer/syntax/scanner.h"
+#include "analyzer/libraries/library_index.h"
+#include "core/files.h"
+#include "core/memory.h"
+#include "core/names.h"
+#include "core/object_writer.h"
+#include "core/standard.h"
+#include "core/token_set.h"
+
+namespace tarn {
+
+namespace {
+
+// The base name of a path: extension and directory cut off.
+std::string base_name(std::string path) {
+    strip_extension(path);
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int tarnc_main(int argc, char** argv) {
+    AnalyzerContext context;
+    AnalyzerInstall install(context);
+    find_program_dir(argc > 0 ? argv[0] : "tarnc");
+    bool ready = parse_options(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0));
+    if (ready) {
+        init_compile();
+        compile();
+        clean_up();
+    }
+    std::fflush(context.diagnostics.out);
+    return !ready || context.diagnostics.error_count >= 1 ? 1 : 0;
+}
+
+// Start-up in a fixed order: later steps rely on earlier ones, and the order
+// in which texts are entered fixes the name ids above 500.
+void init_compile() {
+    AnalyzerContext& a = analyzer();
+    init_pools();
+    register_predefined_names();
+    a.scanner.attach(a.files.source);
+    a.scanner.next_char();
+    init_sets();
+    init_root_scope();
+    init_standard();
+    init_assertion_defaults();
+    open_code_file();
+    a.scanner.next_token();
+
+    AnalyzerSettings& settings = a.settings;
+    settings.vl_names.clear();
+    for (const std::string& text : settings.vl_texts) settings.vl_names.push_back(get_name_id(text));
+    settings.toc_id = get_name_id("TOC");
+    settings.toc_v_id = get_name_id("TOC_V");
+    settings.roc_id = get_name_id("ROC");
+    settings.roc_v_id = get_name_id("ROC_V");
+    if (settings.library_index_path)
+        settings.working_library_id = get_name_id(base_name(*settings.library_index_path));
+}
+
+void compile() {
+    AnalyzerContext& a = analyzer();
+    AnalyzerFiles& files = a.files;
+    Diagnostics& d = a.diagnostics;
+    {
+        LocalSet stop;
+        set_add(stop, tok_eof);
+        a.settings.output_name_id = get_name_id(base_name(files.object_path));
+        std::fflush(d.out);
+        design_file(stop);
+        if (d.error_count == 0) {
+            CurrentObjectFile object(files.object);
+            write_names();
+            write_units(a.error_nodes.root_region, true);
+            finish_code_file();
+        }
+    }
+    std::FILE* object = files.object;
+    files.object = nullptr;
+    // A failed flush leaves an incomplete object file: never report success.
+    if (object && std::fclose(object) != 0 && d.error_count == 0)
+        fatal("C0144 : Error writing object file");
+    if (d.error_count == 0 && a.settings.library_index_path)
+        update_library_index(*a.settings.library_index_path, files.object_path,
+                             a.error_nodes.root_region);
+
+    if (d.error_count == 0 && d.warning_count == 0)
+        print_line(files.source_name + " compiled successfully");
+    else
+        print_line(" ");
+    if (d.error_count > 0) print_line(std::to_string(d.error_count) + " error(s)");
+    if (d.warning_count > 0) print_line(std::to_string(d.warning_count) + " warning(s)");
+}
+
+void clean_up() {
+    AnalyzerContext& a = analyzer();
+    AnalyzerFiles& files = a.files;
+    a.code_files.remove_code_files();
+    if (files.source) {
+        std::fclose(files.source);
+        files.source = nullptr;
+        a.scanner.attach(nullptr);
+    }
+    if (files.object) {
+        std::fclose(files.object);
+        files.object = nullptr;
+    }
+    if (a.diagnostics.error_count >= 1 && files.object_created) {
+        ::unlink(files.object_path.c_str());
+        files.object_created = false;
+    }
+}
+
+// The abort path of fatal errors: the message was printed; this reports
+// "Aborting compile" (a counted error, so the partial object file goes too)
+// and cleans up. fatal() then exits with status 1.
+void abort_compile() {
+    AnalyzerContext& a = analyzer();
+    if (a.aborting) return;
+    a.aborting = true;
+    print_error("Aborting compile");
+    clean_up();
+}
+
+}  // namespace tarn

@@ -1,0 +1,255 @@
+#include "analyzer/expressions/calls.h"
+
+#include "analyzer/expressions/associations.h"
+#include "analyzer/syntax/diagnostics.h"
+#include "analyzer/expressions/expression_state.h"
+#include "analyzer/expressions/expressions.h"
+#include "analyzer/expressions/literals.h"
+#include "analyzer/semantics/parameter_checks.h"
+#include "analyzer/syntax/parser_primitives.h"
+#include "analyzer/expressions/primaries.h"
+#include "analyzer/syntax/rule_support.h"
+#include "analyzer/semantics/scopes.h"
+#include "analyzer/expressions/aggregate_syntax.h"
+#include "analyzer/declarations/subtype_indications.h"
+#include "analyzer/semantics/call_name_checks.h"
+#include "analyzer/semantics/type_relations.h"
+#include "analyzer/semantics/visibility.h"
+#include "core/files.h"
+#include "core/memory.h"
+#include "core/names.h"
+#include "core/standard.h"
+#include "core/static_eval.h"
+
+namespace tarn {
+
+namespace {
+
+// Operators of the conversions between INTEGER and REAL.
+constexpr int op_to_integer = 30;
+constexpr int op_to_real = 31;
+
+// Predefined functions that convert a positional actual.
+constexpr int id_to_integer_function = 494;
+constexpr int id_to_real_function = 495;
+
+bool is_text_io_call(int name) { return name == id_read || name == id_write || name == id_writeline; }
+
+// The owner of `region` when the name rules just selected it; the
+// overload resolution then looks in that region only.
+decl_node* owner_of(decl_list* region) {
+    if (!region) return nullptr;
+    decl_node* prefix = expressions().selection_prefix;
+    return prefix && ident_scope(prefix) == region ? prefix : nullptr;
+}
+
+decl_node* conversion_attribute() {
+    decl_node* attribute = lookup_ident_kind(id_conversion_attribute, kind_attribute);
+    return attribute ? attribute : error_nodes().error_attribute;
+}
+
+// The expression of a qualified expression or allocator that begins with
+// "(" already consumed: an aggregate or a parenthesized expression.
+expr_node* qualified_operand(decl_node** type, const token_set* stop) {
+    if (token_kind() == kw_others) {
+        decl_node* a = aggregate(stop);
+        *type = ident_type(a);
+        return primary_leaf(a);
+    }
+    LocalSet local;
+    stop_set(local, stop, {}, {tok_rparen, tok_arrow, tok_comma});
+    expr_node* e = expression(local, type);
+    if (token_kind() == tok_arrow || token_kind() == tok_comma) {
+        decl_node* a = aggregate_after_first(e, *type, stop);
+        *type = ident_type(a);
+        return primary_leaf(a);
+    }
+    expect(tok_rparen, stop);
+    return e;
+}
+
+}  // namespace
+
+decl_node* alias_target(decl_node* node) {
+    if (node && node->kind == kind_alias) {
+        decl_node* aliased = node->as<alias_payload>()->aliased_name;
+        if (aliased) return aliased;
+    }
+    return node;
+}
+
+decl_node* function_call_by_name(const token_set* stop) {
+    LocalSet local;
+    stop_set(local, stop, {}, {tok_lparen});
+    const int id = identifier(local);
+    expressions().last_identifier = id;
+    decl_node* subprogram = id > 0 ? lookup_ident(id) : nullptr;
+    if (!subprogram) {
+        print_error(format_message("C0044 : %s is an undefined subprogram", get_name(id)));
+        subprogram = error_nodes().error_subprogram;
+    }
+    return function_call(nullptr, subprogram, stop);
+}
+
+decl_node* function_call(decl_list* region, decl_node* subprogram, const token_set* stop) {
+    if (token_kind() == tok_tick) return subprogram;
+    subprogram = alias_target(subprogram);
+    // Taken before the actuals are parsed: their names reset the selection.
+    decl_node* owner = owner_of(region);
+    decl_node* call = new_anon_node(kind_call);
+    item_cell* actuals = nullptr;
+    ExpressionState& x = expressions();
+    const bool procedure_wanted = x.procedure_call;
+    if (token_kind() == tok_lparen) {
+        ProcedureCallCleared cleared;
+        LocalSet inner;
+        stop_set(inner, stop, {}, {tok_rparen});
+        expect(tok_lparen, inner);
+        item_cell* formals =
+            subprogram->kind == kind_subprogram ? subprogram->as<subprogram_payload>()->parameters
+                                                : nullptr;
+        actuals = association_list(inner, false, formals);
+        expect(tok_rparen, stop);
+    }
+    decl_node* resolved =
+        resolve_subprogram(owner, subprogram->name, actuals, !procedure_wanted);
+    call_payload* p = call->as<call_payload>();
+    p->associations = actuals;
+    if (resolved) {
+        p->subprogram = resolved;
+        if (!is_text_io_call(resolved->name))
+            check_parameter_associations(resolved->as<subprogram_payload>()->parameters, actuals);
+    } else {
+        report_candidates(format_message("C0114 : couldn't resolve subprogram %s",
+                                         get_name(subprogram->name)),
+                          actuals);
+        p->subprogram = subprogram;
+    }
+    return call;
+}
+
+expr_node* qualified_expression(decl_node* mark, decl_node** type, const token_set* stop) {
+    ExpectedType context(mark);
+    *type = mark;
+    {
+        LocalSet local;
+        stop_set(local, stop, {sets().first_expression}, {kw_others, tok_rparen});
+        expect(tok_lparen, local);
+    }
+    decl_node* expr_type = nullptr;
+    expr_node* tree = qualified_operand(&expr_type, stop);
+    compatible_type(expr_type, mark, true);
+    if (expr_type && expr_type->kind == kind_constrained_array && mark &&
+        mark->kind == kind_unconstrained_array) {
+        decl_node* base = expr_type->as<array_type_payload>()->base_array;
+        if (base && base->name == mark->name) *type = expr_type;
+    }
+    if (*type == expr_type) return tree;
+    decl_node* wrapper = new_anon_node(kind_attribute_name);
+    attribute_name_payload* p = wrapper->as<attribute_name_payload>();
+    p->prefix = *type;
+    p->attribute = conversion_attribute();
+    p->parameter = tree;
+    return new_leaf(wrapper);
+}
+
+expr_node* type_conversion(decl_node* mark, decl_node** type, const token_set* stop) {
+    *type = mark;
+    LocalSet inner;
+    stop_set(inner, stop, {}, {tok_rparen});
+    {
+        LocalSet local;
+        stop_set(local, inner, {sets().first_expression}, {});
+        expect(tok_lparen, local);
+    }
+    ExpressionState& x = expressions();
+    const StandardCells& s = standard();
+    decl_node* expr_type = nullptr;
+    expr_node* result;
+    if (!x.positional_actual || token_kind() != tok_name) {
+        expr_node* e = expression(inner, &expr_type);
+        if (is_related(expr_type, mark))
+            result = e;
+        else if (is_related(mark, s.integer_subtype) && is_related(expr_type, s.real_subtype))
+            result = new_operation(op_to_integer, e, nullptr);
+        else if (is_related(mark, s.real_subtype) && is_related(expr_type, s.integer_subtype))
+            result = new_operation(op_to_real, e, nullptr);
+        else {
+            print_error("C0050 : Type mismatch");
+            result = e;
+        }
+    } else {
+        // A conversion in a positional actual may turn out to be the
+        // conversion of a formal that is not visible here.
+        const int id = analyzer().scanner.current.value;
+        if (!lookup_ident(id)) {
+            x.undefined_actual = id;
+            declare(id, kind_unresolved);
+        }
+        expr_node* e = expression(inner, &expr_type);
+        int function = 0;
+        if (is_related(mark, s.integer_subtype))
+            function = id_to_integer_function;
+        else if (is_related(mark, s.real_subtype))
+            function = id_to_real_function;
+        decl_node* converter = function ? lookup_ident(function) : nullptr;
+        result = converter ? new_leaf(single_argument_call(converter, e, expr_type)) : e;
+    }
+    expect(tok_rparen, stop);
+    return result;
+}
+
+decl_node* allocator(const token_set* stop) {
+    decl_node* allocated = declare(id_anonymous, kind_allocated_object);
+    object_payload* p = allocated->as<object_payload>();
+    {
+        LocalSet local;
+        stop_set(local, stop, {}, {tok_name});
+        expect(kw_new, local);
+    }
+    LocalSet after_mark;
+    stop_set(after_mark, stop, {}, {tok_tick, tok_lparen, kw_range});
+    decl_node* mark = type_mark(after_mark);
+    if (token_kind() == tok_tick) peek_tokens(1);
+    if (token_kind() == tok_tick && peeked_token(0).kind == tok_lparen) {
+        accept_token();
+        ExpectedType context(mark);
+        decl_node* type = nullptr;
+        p->initial = expression(stop, &type);
+        p->object_type = type;
+        related_type(type, mark, true);
+    } else {
+        p->object_type = subtype_indication_rest(mark, stop);
+    }
+    if (!p->object_type || p->object_type->kind != kind_access_type) {
+        decl_node* access = declare(id_anonymous, kind_access_type);
+        access->as<access_type_payload>()->designated = p->object_type;
+        p->object_type = access;
+    }
+    decl_node* designated = p->object_type->as<access_type_payload>()->designated;
+    if (!p->initial && contains_unconstrained(designated))
+        print_error("C0102 : Array allocator type must be constrained");
+    return allocated;
+}
+
+decl_node* single_argument_call(decl_node* function, expr_node* expr, decl_node* type) {
+    decl_node* association = new_anon_node(kind_association);
+    association_payload* a = association->as<association_payload>();
+    if (plain_operand(expr)) {
+        a->actual_kind = actual_name;
+        a->actual_name = expr->operand;
+        a->actual_type = ident_type(expr->operand);
+    } else {
+        a->actual_kind = actual_expression;
+        a->actual_expr = expr;
+        a->actual_type = type;
+    }
+    item_cell* cell = alloc_record<item_cell>();
+    cell->node = association;
+    decl_node* call = new_anon_node(kind_call);
+    call->as<call_payload>()->subprogram = function;
+    call->as<call_payload>()->associations = cell;
+    return call;
+}
+
+}  // namespace tarn

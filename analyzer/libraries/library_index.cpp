@@ -1,0 +1,292 @@
+#include "analyzer/libraries/library_index.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <list>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/libraries/libraries.h"
+#include "core/files.h"
+#include "core/memory.h"
+#include "core/names.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr unsigned char unit_mark = 0xA8;   // between object path and unit name
+constexpr unsigned char kind_mark = 0xA9;   // between unit name and kind letter
+
+bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// One line without its line end; false at the end of the file.
+bool read_line(std::FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getc(file)) != EOF) {
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF && line.empty()) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool read_count(std::FILE* file, std::uint32_t& count) {
+    unsigned char b[4];
+    if (std::fread(b, 1, 4, file) != 4) return false;
+    count = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return true;
+}
+
+// The next white-space separated word of `text` from `at`.
+std::string_view next_word(std::string_view text, std::size_t& at) {
+    while (at < text.size() && is_blank(static_cast<unsigned char>(text[at]))) ++at;
+    std::size_t start = at;
+    while (at < text.size() && !is_blank(static_cast<unsigned char>(text[at]))) ++at;
+    return text.substr(start, at - start);
+}
+
+// An index line taken apart.
+struct index_line {
+    std::string path;
+    std::string unit;
+    char kind = '\0';
+    std::string entity;
+};
+
+index_line parse_line(std::string_view line) {
+    index_line parsed;
+    std::size_t mark = line.find(static_cast<char>(unit_mark));
+    if (mark == std::string_view::npos) {
+        // The older form: two words.
+        std::size_t at = 0;
+        parsed.path = next_word(line, at);
+        parsed.unit = next_word(line, at);
+        return parsed;
+    }
+    parsed.path = line.substr(0, mark);
+    std::size_t at = mark + 1;
+    std::size_t end = at;
+    while (end < line.size() && static_cast<unsigned char>(line[end]) != kind_mark &&
+           !is_blank(static_cast<unsigned char>(line[end])))
+        ++end;
+    parsed.unit = line.substr(at, end - at);
+    if (end + 1 < line.size()) {
+        parsed.kind = line[end + 1];
+        std::size_t rest = end + 2;
+        parsed.entity = next_word(line, rest);
+    }
+    return parsed;
+}
+
+std::string absolute(std::string path) {
+    make_absolute(path);
+    return path;
+}
+
+// ---------------------------------------------------------------- the update's entries
+
+// VHDL names are equal without regard to case, extended identifiers aside.
+std::string fold(std::string_view name) {
+    if (!name.empty() && name.front() == '\\') return std::string(name);
+    return lower_copy(name);
+}
+
+struct index_entry {
+    char kind;              // 'A', 'E', 'C', 'P', or NUL for an older line
+    std::string path;
+    std::string unit;
+    std::optional<std::string> entity;
+};
+
+// The entries, first line first; an added entry replaces what the index
+// said about the same design unit: same name and kind, and for an
+// architecture the same entity. Older lines know no kind: they stand for
+// every unit of their name.
+class IndexEntries {
+public:
+    void add(index_entry entry) {
+        std::string key = fold(entry.unit);
+        auto& same_name = by_unit_[key];
+        for (auto it = same_name.begin(); it != same_name.end();) {
+            if (replaces(entry, **it)) {
+                entries_.erase(*it);
+                it = same_name.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        entries_.push_front(std::move(entry));
+        same_name.push_back(entries_.begin());
+    }
+
+    void drop_object(const std::string& path) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (absolute(it->path) == path) {
+                auto& same_name = by_unit_[fold(it->unit)];
+                std::erase(same_name, it);
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    const std::list<index_entry>& entries() const { return entries_; }
+
+private:
+    static bool replaces(const index_entry& added, const index_entry& old) {
+        if (added.kind == '\0' || old.kind == '\0') return true;
+        if (added.kind != old.kind) return false;
+        if (added.kind != 'A') return true;
+        return fold(added.entity.value_or("")) == fold(old.entity.value_or(""));
+    }
+
+    std::list<index_entry> entries_;
+    std::unordered_map<std::string, std::vector<std::list<index_entry>::iterator>> by_unit_;
+};
+
+void read_previous(std::FILE* file, IndexEntries& entries) {
+    std::uint32_t count;
+    if (!read_count(file, count)) return;
+    std::string line;
+    for (std::uint32_t i = 0; i < count && read_line(file, line); ++i) {
+        index_line parsed = parse_line(line);
+        if (parsed.path.empty() || parsed.unit.empty()) continue;
+        // A carried-over line keeps an entity field, empty or not.
+        entries.add({parsed.kind, std::move(parsed.path), std::move(parsed.unit),
+                     std::optional<std::string>(std::move(parsed.entity))});
+    }
+}
+
+char kind_letter(int kind) {
+    switch (kind) {
+    case kind_architecture: return 'A';
+    case kind_entity: return 'E';
+    case kind_configuration: return 'C';
+    case kind_package: return 'P';
+    default: return 0;
+    }
+}
+
+// The -O name with its file-name part lower-cased.
+std::string index_file_name(const std::string& name) {
+    std::size_t slash = name.rfind('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return name.substr(0, start) + lower_copy(std::string_view(name).substr(start));
+}
+
+[[noreturn]] void write_failed(const std::string& temporary) {
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    fatal("writing library file");
+}
+
+bool put(std::FILE* file, std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+void write_index(const std::string& target, const IndexEntries& entries) {
+    std::string temporary = target + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) write_failed("");
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        write_failed(temporary);
+    }
+    auto count = static_cast<std::uint32_t>(entries.entries().size());
+    unsigned char bytes[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
+                              static_cast<unsigned char>(count >> 16),
+                              static_cast<unsigned char>(count >> 24)};
+    bool ok = std::fwrite(bytes, 1, 4, file) == 4;
+    std::string line;
+    for (const index_entry& e : entries.entries()) {
+        if (!ok) break;
+        line = e.path;
+        line.push_back(static_cast<char>(unit_mark));
+        line += e.unit;
+        line.push_back(static_cast<char>(kind_mark));
+        line.push_back(e.kind);
+        if (e.entity) {
+            line.push_back(' ');
+            line += *e.entity;
+        }
+        line += "\r\n";
+        ok = put(file, line);
+    }
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) write_failed(temporary);
+}
+
+}  // namespace
+
+object_group* read_library_index(std::FILE* index, decl_node* library) {
+    object_group* groups = nullptr;
+    const std::string output = absolute(analyzer().files.object_path);
+    std::uint32_t count = 0;
+    read_count(index, count);
+    std::unordered_map<int, object_group*> by_name;
+    std::string line;
+    for (std::uint32_t i = 0; i < count && read_line(index, line); ++i) {
+        index_line parsed = parse_line(line);
+        if (parsed.path.empty() || parsed.unit.empty()) continue;
+        int unit = lookup_name(parsed.unit);
+        std::string file = parsed.path;
+        add_extension(file, "an");
+        // The object file being written replaces what the index says of it.
+        if (!output.empty() && absolute(file) == output) continue;
+        std::optional<std::string> found = search_path(file);
+        if (!found) continue;
+        int name = lookup_name(*found);
+        object_group*& group = by_name[name];
+        if (!group) {
+            group = new_object_group(name);
+            group->next = groups;
+            groups = group;
+        }
+        group->units.push_back(unit);
+    }
+    library->flags |= 0x1;
+    return groups;
+}
+
+void update_library_index(const std::string& index_name, const std::string& object_path,
+                          decl_list* root) {
+    std::string target = index_file_name(index_name);
+    std::string object = absolute(object_path);
+    IndexEntries entries;
+    if (std::FILE* previous = std::fopen(target.c_str(), "rb")) {
+        read_previous(previous, entries);
+        std::fclose(previous);
+        entries.drop_object(object);
+    }
+    for (decl_cell* cell = root ? root->first : nullptr; cell; cell = cell->next) {
+        decl_node* unit = cell->node;
+        if (!unit) continue;
+        char kind = kind_letter(unit->kind);
+        if (!kind || unit->name == id_anonymous || unit->name == id_standard ||
+            unit->name == id_textio)
+            continue;
+        index_entry entry{kind, object_path, get_name(unit->name), std::nullopt};
+        if (unit->kind == kind_architecture) {
+            decl_node* entity = unit->payload ? unit->as<architecture_payload>()->entity : nullptr;
+            entry.entity = entity ? get_name(entity->name) : "";
+        }
+        entries.add(std::move(entry));
+    }
+    write_index(target, entries);
+}
+
+}  // namespace tarn

@@ -1,0 +1,392 @@
+#include "analyzer/semantics/scopes.h"
+
+#include <algorithm>
+
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/syntax/diagnostics.h"
+#include "core/files.h"
+
+namespace tarn {
+
+// ---------------------------------------------------------------- frames
+
+void scope_frame::build(decl_list* region, decl_node* region_owner, scope_frame* next_outer) {
+    list = region;
+    owner = region_owner;
+    outer = next_outer;
+    std::fill(std::begin(heads), std::end(heads), -1);
+    entries.clear();
+    in_sync = region != nullptr;
+    synced_first = region ? region->first : nullptr;
+    if (region) {
+        for (const decl_cell* cell = region->first; cell; cell = cell->next) {
+            if (!cell->node) continue;
+            std::int32_t& first = heads[scope_bucket(cell->node->name)];
+            entries.push_back({cell->node, first});
+            first = static_cast<std::int32_t>(entries.size() - 1);
+        }
+    }
+    built = static_cast<std::int32_t>(entries.size());
+}
+
+void scope_frame::index(const decl_cell* cell) {
+    std::int32_t& first = heads[scope_bucket(cell->node->name)];
+    entries.push_back({cell->node, first});
+    first = static_cast<std::int32_t>(entries.size() - 1);
+    // Still the whole list only when the cell went in front of what we knew.
+    if (in_sync && cell->next == synced_first)
+        synced_first = cell;
+    else
+        in_sync = false;
+}
+
+ScopeState::~ScopeState() {
+    while (open_top) {
+        scope_frame* frame = open_top;
+        open_top = frame->outer;
+        delete frame;
+    }
+    while (use_top) {
+        scope_frame* frame = use_top;
+        use_top = frame->outer;
+        delete frame;
+    }
+}
+
+scope_frame* ScopeState::take_frame() {
+    if (free_frames.empty()) return new scope_frame;
+    scope_frame* frame = free_frames.back().release();
+    free_frames.pop_back();
+    return frame;
+}
+
+void ScopeState::give_back(scope_frame* frame) { free_frames.emplace_back(frame); }
+
+ScopeState& scopes() { return analyzer().scopes; }
+
+// ---------------------------------------------------------------- lists
+
+decl_list* new_decl_list() { return alloc_record<decl_list>(); }
+
+namespace {
+
+// A list changed behind the indexes' backs: they no longer cover it.
+void unsync_frames(const decl_list* list) {
+    ScopeState& s = scopes();
+    for (scope_frame* stack : {s.open_top, s.use_top})
+        for (scope_frame* frame = stack; frame; frame = frame->outer)
+            if (frame->list == list) frame->in_sync = false;
+    auto found = s.list_indexes.find(list);
+    if (found != s.list_indexes.end()) found->second.valid = false;
+}
+
+}  // namespace
+
+decl_list* append_decls(decl_list* a, decl_list* b) {
+    if (!a || !b || !b->first) return a;
+    decl_cell** tail = &a->first;
+    while (*tail) tail = &(*tail)->next;
+    *tail = b->first;
+    unsync_frames(a);
+    return a;
+}
+
+namespace {
+
+decl_cell* prepend_cell(decl_list* list, decl_node* node) {
+    decl_cell* cell = alloc_record<decl_cell>();
+    cell->node = node;
+    cell->next = list->first;
+    list->first = cell;
+    return cell;
+}
+
+bool list_holds(const decl_list* list, const decl_node* node) {
+    if (!list) return false;
+    for (const decl_cell* cell = list->first; cell; cell = cell->next)
+        if (cell->node == node) return true;
+    return false;
+}
+
+void push_frame(scope_frame*& top, decl_list* list, decl_node* owner) {
+    scope_frame* frame = scopes().take_frame();
+    frame->build(list, owner, top);
+    top = frame;
+}
+
+void pop_frame(scope_frame*& top) {
+    scope_frame* frame = top;
+    if (!frame) return;
+    top = frame->outer;
+    scopes().give_back(frame);
+}
+
+}  // namespace
+
+void add_decl(decl_list* list, decl_node* node) {
+    for (scope_frame* frame = scopes().open_top; frame; frame = frame->outer) {
+        if (frame->list == list) {
+            frame->index(prepend_cell(list, node));
+            return;
+        }
+    }
+    prepend_cell(list, node);
+}
+
+// ---------------------------------------------------------------- stacks
+
+void push_scope(decl_list* list, decl_node* owner) { push_frame(scopes().open_top, list, owner); }
+
+void push_use_scope(decl_list* list, decl_node* owner) {
+    if (!list) return;
+    ScopeState& s = scopes();
+    push_frame(s.use_top, list, owner);
+    ++s.use_depth;
+}
+
+void pop_scope() { pop_frame(scopes().open_top); }
+
+void pop_use_scope() {
+    ScopeState& s = scopes();
+    if (!s.use_top) return;
+    pop_frame(s.use_top);
+    --s.use_depth;
+}
+
+void clear_scopes() {
+    ScopeState& s = scopes();
+    while (s.use_top) pop_use_scope();
+    while (s.open_top && s.open_top->owner) pop_scope();
+    if (!s.open_top) fatal("C0034 : Internal error: clear_scopes");
+}
+
+void save_use_scopes() {
+    ScopeState& s = scopes();
+    s.saved_use_depths.push_back(s.use_depth);
+}
+
+void restore_use_scopes() {
+    ScopeState& s = scopes();
+    if (s.saved_use_depths.empty()) return;
+    int depth = s.saved_use_depths.back();
+    s.saved_use_depths.pop_back();
+    while (s.use_depth > depth) pop_use_scope();
+}
+
+decl_list* current_decls() {
+    scope_frame* top = scopes().open_top;
+    return top ? top->list : nullptr;
+}
+
+void top_scope(decl_list** list, decl_node** owner) {
+    scope_frame* top = scopes().open_top;
+    if (list) *list = top ? top->list : nullptr;
+    if (owner) *owner = top ? top->owner : nullptr;
+}
+
+decl_node* scope_owner_of(const decl_node* node) {
+    ScopeState& s = scopes();
+    for (scope_frame* frame = s.open_top; frame; frame = frame->outer)
+        if (list_holds(frame->list, node)) return frame->owner;
+    for (scope_frame* frame = s.use_top; frame; frame = frame->outer)
+        if (list_holds(frame->list, node)) return frame->owner;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- regions
+
+decl_list* ident_scope(const decl_node* node) {
+    if (!node) return nullptr;
+    const payload_record* p = node->payload;
+    switch (node->kind) {
+        case kind_component:
+            return p ? node->as<component_payload>()->component_scope : nullptr;
+        case kind_subprogram: return p ? node->as<subprogram_payload>()->region : nullptr;
+        case kind_architecture: return p ? node->as<architecture_payload>()->region : nullptr;
+        case kind_entity: return p ? node->as<entity_payload>()->region : nullptr;
+        case kind_block: return p ? node->as<block_payload>()->region : nullptr;
+        case kind_generate: return p ? node->as<generate_payload>()->region : nullptr;
+        case kind_package: return p ? node->as<package_payload>()->region : nullptr;
+        case kind_loop: return p ? node->as<loop_payload>()->region : nullptr;
+        case kind_process: return p ? node->as<process_payload>()->region : nullptr;
+        case kind_library: return p ? node->as<region_payload>()->region : nullptr;
+        default: fatal("C0034 : Internal error: ident_scope");
+    }
+}
+
+namespace {
+
+// The innermost frame whose index covers the whole list.
+const scope_frame* covering_frame(const decl_list* list) {
+    ScopeState& s = scopes();
+    for (const scope_frame* stack : {s.open_top, s.use_top})
+        for (const scope_frame* frame = stack; frame; frame = frame->outer)
+            if (frame->list == list && frame->covers_list()) return frame;
+    return nullptr;
+}
+
+// Brings a list index up to date: cells put at the front since the last
+// look are added; any other change rebuilds it.
+void update_list_index(list_index& ix, const decl_list* list) {
+    if (ix.valid && list->first == ix.synced_first) return;
+    std::vector<decl_node*>& added = scopes().index_scratch;
+    added.clear();
+    const decl_cell* cell = list->first;
+    if (ix.valid)
+        for (; cell && cell != ix.synced_first; cell = cell->next)
+            if (cell->node) added.push_back(cell->node);
+    if (!ix.valid || cell != ix.synced_first) {
+        ix.heads.clear();
+        ix.entries.clear();
+        added.clear();
+        for (cell = list->first; cell; cell = cell->next)
+            if (cell->node) added.push_back(cell->node);
+    }
+    // Oldest first, each in front of its name's chain.
+    for (auto it = added.rbegin(); it != added.rend(); ++it) {
+        std::int32_t& head = ix.heads.try_emplace((*it)->name, -1).first->second;
+        ix.entries.push_back({*it, head});
+        head = static_cast<std::int32_t>(ix.entries.size() - 1);
+    }
+    ix.synced_first = list->first;
+    ix.valid = true;
+}
+
+decl_node* find_in_list_index(const decl_list* list, int name, int wanted) {
+    list_index& ix = scopes().list_indexes[list];
+    update_list_index(ix, list);
+    auto head = ix.heads.find(name);
+    if (head == ix.heads.end()) return nullptr;
+    decl_node* first = nullptr;
+    for (std::int32_t i = head->second; i >= 0; i = ix.entries[i].next) {
+        decl_node* node = ix.entries[i].node;
+        if (node->name != name) continue;
+        if (wanted == no_expected_kind || node->kind == wanted) return node;
+        if (!first) first = node;
+    }
+    return first;
+}
+
+// Lists up to this length are walked; longer ones get a list index.
+constexpr int short_list_cells = 32;
+
+// find_decl over one bucket of a covering frame, in list order by rank.
+decl_node* find_in_frame(const scope_frame* frame, int name, int wanted) {
+    decl_node* first = nullptr;
+    decl_node* of_kind = nullptr;
+    std::int32_t first_rank = -1;
+    std::int32_t kind_rank = -1;
+    for (std::int32_t i = frame->head(name); i >= 0; i = frame->entries[i].next) {
+        decl_node* node = frame->entries[i].node;
+        if (node->name != name) continue;
+        std::int32_t rank = frame->rank(i);
+        if (rank > first_rank) {
+            first = node;
+            first_rank = rank;
+        }
+        if (wanted != no_expected_kind && node->kind == wanted && rank > kind_rank) {
+            of_kind = node;
+            kind_rank = rank;
+        }
+    }
+    return of_kind ? of_kind : first;
+}
+
+}  // namespace
+
+decl_node* find_decl(const decl_list* list, int name) {
+    if (!list) return nullptr;
+    int wanted = scopes().expected_kind;
+    if (const scope_frame* frame = covering_frame(list)) return find_in_frame(frame, name, wanted);
+    decl_node* first = nullptr;
+    int walked = 0;
+    for (const decl_cell* cell = list->first; cell; cell = cell->next) {
+        if (++walked > short_list_cells) return find_in_list_index(list, name, wanted);
+        decl_node* node = cell->node;
+        if (!node || node->name != name) continue;
+        if (wanted == no_expected_kind) return node;
+        if (node->kind == wanted) return node;
+        if (!first) first = node;
+    }
+    return first;
+}
+
+// ---------------------------------------------------------------- declaring
+
+void add_to_scope(decl_node* node) {
+    scope_frame* top = scopes().open_top;
+    if (!top || !top->list) fatal("C0034 : Internal error: add_to_scope");
+    top->index(prepend_cell(top->list, node));
+}
+
+namespace {
+
+// The last node named `name` in the frame's bucket.
+decl_node* bucket_candidate(const scope_frame* frame, int name) {
+    decl_node* found = nullptr;
+    for (std::int32_t i = frame->head(name); i >= 0; i = frame->entries[i].next)
+        if (frame->entries[i].node->name == name) found = frame->entries[i].node;
+    return found;
+}
+
+bool is_duplicate(int kind, const decl_node* earlier) {
+    if (kind == kind_entity && earlier->kind == kind_library) return false;
+    if ((kind == kind_secondary_unit || kind == kind_primary_unit) && earlier->kind != kind)
+        return false;
+    return true;
+}
+
+}  // namespace
+
+decl_node* declare(int name, int kind) {
+    ScopeState& s = scopes();
+    if (name != id_anonymous && s.open_top) {
+        const scope_frame* top = s.open_top;
+        decl_node* earlier = bucket_candidate(top, name);
+        if (!earlier && top->outer && top->outer->owner && top->outer->owner->kind == kind_entity)
+            earlier = bucket_candidate(top->outer, name);
+        if (earlier && is_duplicate(kind, earlier)) {
+            print_error(format_message("C0039 : Duplicate definition of %s.", get_name(name)));
+            return new_named_node(name, kind);
+        }
+    }
+    decl_node* node = new_named_node(name, kind);
+    add_to_scope(node);
+    if (s.package_body) node->flags |= flag_body_local;
+    return node;
+}
+
+decl_node* declare_new(int name, int kind) {
+    decl_node* node = new_named_node(name, kind);
+    add_to_scope(node);
+    if (scopes().package_body) node->flags |= flag_body_local;
+    return node;
+}
+
+void drop_body_decls(decl_list* list) {
+    if (!list) return;
+    bool dropped = false;
+    decl_cell** link = &list->first;
+    while (*link) {
+        if ((*link)->node && ((*link)->node->flags & flag_body_local)) {
+            *link = (*link)->next;
+            dropped = true;
+        } else {
+            link = &(*link)->next;
+        }
+    }
+    if (dropped) unsync_frames(list);
+}
+
+// ---------------------------------------------------------------- switches
+
+int expected_kind() { return scopes().expected_kind; }
+void set_expected_kind(int kind) { scopes().expected_kind = kind; }
+
+PackageBodyScope::PackageBodyScope() : previous_(scopes().package_body) {
+    scopes().package_body = true;
+}
+
+PackageBodyScope::~PackageBodyScope() { scopes().package_body = previous_; }
+
+}  // namespace tarn

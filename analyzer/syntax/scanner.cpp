@@ -1,0 +1,404 @@
+#include "analyzer/syntax/scanner.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "analyzer/driver/analyzer_context.h"
+#include "analyzer/syntax/diagnostics.h"
+#include "core/files.h"
+#include "core/names.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr std::size_t buffer_size = 1 << 16;
+
+// Character classes are ASCII only.
+inline bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Value of a hexadecimal digit, -1 for any other character.
+inline int hex_value(int c) {
+    if (is_digit(c)) return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+constexpr std::int32_t int32_max = 2147483647;
+
+}  // namespace
+
+Scanner::Scanner() : buffer_(new unsigned char[buffer_size]) {}
+
+Scanner::~Scanner() = default;
+
+void Scanner::attach(std::FILE* source) {
+    source_ = source;
+    pos_ = end_ = 0;
+    at_end_ = false;
+}
+
+bool Scanner::refill() {
+    if (!source_) return false;
+    end_ = std::fread(buffer_.get(), 1, buffer_size, source_);
+    pos_ = 0;
+    return end_ > 0;
+}
+
+// The byte after the current character, not consumed; -1 at end of file.
+int Scanner::peek_byte() {
+    if (pos_ < end_) return buffer_[pos_];
+    return refill() ? buffer_[pos_] : -1;
+}
+
+void Scanner::too_long() { fatal("C0200 : String too long"); }
+
+void Scanner::next_char() {
+    if (ch_ == '\n') {
+        ++line;
+        syntax_error_flag = true;
+    }
+    if (at_end_) {
+        ch_ = eof_char;
+        return;
+    }
+    int b = read_byte();
+    if (b < 0 || b == 26 || b == eof_char) {
+        ch_ = eof_char;
+        at_end_ = true;
+    } else {
+        ch_ = b;
+    }
+}
+
+// Called at the second '-' of a comment. Bytes are taken as they are: a
+// control-Z inside a comment does not end the file.
+void Scanner::skip_line() {
+    while (ch_ != '\n') {
+        int b = read_byte();
+        if (b < 0) {
+            ch_ = eof_char;
+            at_end_ = true;
+            break;
+        }
+        ch_ = b;
+    }
+    ++last_token_line;
+    syntax_error_flag = true;
+}
+
+void Scanner::scan_token() {
+    int previous = previous_kind_;
+    token& t = scanned;
+    t.value = 0;
+    t.number = 0.0;
+    for (;;) {
+        while (is_space(ch_)) next_char();
+        int c = ch_;
+        switch (c) {
+        case '"':
+            t.kind = tok_string;
+            t.value = scan_string();
+            break;
+        case '&': t.kind = tok_ampersand; next_char(); break;
+        case '(': t.kind = tok_lparen; next_char(); break;
+        case ')': t.kind = tok_rparen; next_char(); break;
+        case '+': t.kind = tok_plus; next_char(); break;
+        case ',': t.kind = tok_comma; next_char(); break;
+        case '.': t.kind = tok_dot; next_char(); break;
+        case ';': t.kind = tok_semicolon; next_char(); break;
+        case '[': t.kind = tok_lbracket; next_char(); break;
+        case ']': t.kind = tok_rbracket; next_char(); break;
+        case '|': t.kind = tok_bar; next_char(); break;
+        case '*':
+            next_char();
+            if (ch_ == '*') { t.kind = tok_double_star; next_char(); }
+            else t.kind = tok_star;
+            break;
+        case '-':
+            next_char();
+            if (ch_ == '-') {
+                skip_line();
+                continue;   // the kind remembered above stays
+            }
+            t.kind = tok_minus;
+            break;
+        case '/':
+            next_char();
+            if (ch_ == '=') { t.kind = tok_ne; next_char(); }
+            else t.kind = tok_slash;
+            break;
+        case ':':
+            next_char();
+            if (ch_ == '=') { t.kind = tok_assign; next_char(); }
+            else t.kind = tok_colon;
+            break;
+        case '=':
+            next_char();
+            if (ch_ == '>') { t.kind = tok_arrow; next_char(); }
+            else t.kind = tok_eq;
+            break;
+        case '>':
+            next_char();
+            if (ch_ == '=') { t.kind = tok_ge; next_char(); }
+            else t.kind = tok_gt;
+            break;
+        case '<':
+            next_char();
+            if (ch_ == '=') { t.kind = tok_le; next_char(); }
+            else if (ch_ == '>') { t.kind = tok_box; next_char(); }
+            else t.kind = tok_lt;
+            break;
+        case '\'':
+            next_char();
+            // A character literal needs a closing apostrophe two characters
+            // on and must not follow a NAME (x'length, a'b'c are ticks).
+            if (ch_ != eof_char && peek_byte() == '\'' && previous != tok_name) {
+                t.kind = tok_char;
+                t.value = static_cast<signed char>(ch_);
+                next_char();
+                next_char();
+            } else {
+                t.kind = tok_tick;
+            }
+            break;
+        case '\\':
+            if (vhdl93_mode()) {
+                scan_extended_identifier();
+            } else {
+                t.kind = tok_unknown;
+                next_char();
+            }
+            break;
+        case eof_char:
+            t.kind = tok_eof;     // not consumed
+            break;
+        default:
+            if (is_digit(c)) {
+                scan_number();
+            } else if (is_letter(c)) {
+                int lower = c | 0x20;
+                if ((lower == 'b' || lower == 'o' || lower == 'x') && peek_byte() == '"') {
+                    t.kind = lower == 'b' ? tok_bit_string_b
+                           : lower == 'o' ? tok_bit_string_o : tok_bit_string_x;
+                    next_char();
+                    t.value = scan_string();
+                } else {
+                    scan_identifier();
+                    if (t.kind == kw_range && previous == tok_tick) {
+                        t.kind = tok_name;
+                        t.value = id_range_attribute;
+                    }
+                }
+            } else {
+                t.kind = tok_unknown;
+                next_char();
+            }
+            break;
+        }
+        break;
+    }
+    previous_kind_ = t.kind;
+}
+
+void Scanner::scan_identifier() {
+    length_ = 0;
+    do {
+        keep(ch_);
+        next_char();
+    } while (is_letter(ch_) || is_digit(ch_) || ch_ == '_');
+    int kind = name_kind_name;
+    int id = lookup_name(std::string_view(text_, length_), &kind);
+    if (kind == name_kind_reserved) {
+        scanned.kind = id;
+    } else {
+        scanned.kind = tok_name;
+        scanned.value = id;
+    }
+}
+
+// \text\ ; a line end or the end of the file before the closing backslash
+// ends the text instead (C0147).
+void Scanner::scan_extended_identifier() {
+    length_ = 0;
+    keep(ch_);
+    for (;;) {
+        next_char();
+        int c = ch_;
+        if (c == '\\') {
+            keep(c);
+            break;
+        }
+        if (c == '\r' || c == '\n' || c == eof_char) {
+            print_error("C0147 : Unterminated extended identifier");
+            keep(c);
+            break;
+        }
+        keep(c);
+    }
+    scanned.kind = tok_name;
+    scanned.value = lookup_name(std::string_view(text_, length_));
+    next_char();
+}
+
+// Up to 255 decimal digits, underscores after each skipped; a value above
+// 2147483647 is "C0171 : Numeric literal out of range" and gives 2147483647.
+std::int32_t Scanner::scan_digits() {
+    std::int64_t value = 0;
+    bool overflow = false;
+    for (int n = 0; n < 255 && is_digit(ch_); ++n) {
+        if (!overflow) {
+            value = value * 10 + (ch_ - '0');
+            if (value > int32_max) overflow = true;
+        }
+        next_char();
+        while (ch_ == '_') next_char();
+    }
+    if (overflow) {
+        print_error("C0171 : Numeric literal out of range");
+        return int32_max;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void Scanner::scan_number() {
+    std::int32_t integer_part = scan_digits();
+    int base = 10;
+    scanned.kind = tok_integer;
+    scanned.number = integer_part;
+    if (ch_ == '.') {
+        next_char();
+        scanned.kind = tok_real;
+        double value = integer_part;
+        double scale = 1.0;
+        while (is_digit(ch_)) {
+            scale *= 10.0;
+            value += (ch_ - '0') / scale;
+            next_char();
+            while (ch_ == '_') next_char();
+        }
+        scanned.number = value;
+    } else if (ch_ == '#') {
+        next_char();
+        scan_based(integer_part);
+        base = integer_part;
+    }
+    if (ch_ == 'E' || ch_ == 'e') {
+        next_char();
+        bool negative = false;
+        if (ch_ == '-' || ch_ == '+') {
+            negative = ch_ == '-';
+            next_char();
+        }
+        std::int32_t exponent = scan_digits();
+        if (negative) exponent = -exponent;
+        scanned.number *= std::pow(static_cast<double>(base), exponent);
+        if (exponent < 0) scanned.kind = tok_real;
+    }
+}
+
+// After "base#": digits up to '#', '.' or the end of the file (white space
+// is no terminator here), an optional fraction, and the closing '#'.
+void Scanner::scan_based(std::int32_t base) {
+    if (base < 2 || base > 16) fatal("C0143 : Invalid base");
+    auto skip_underscores = [this] {
+        while (ch_ == '_') next_char();
+    };
+    skip_underscores();
+    std::int64_t value = 0;
+    bool overflow = false;
+    while (ch_ != '#' && ch_ != '.' && ch_ != eof_char) {
+        int d = hex_value(ch_);
+        if (d < 0) {
+            print_error(format_message("C0132 : Invalid digit for based literal, base %d", base));
+        } else if (d >= base) {
+            print_error(format_message("C0132 : Invalid digit for base %d", base));
+        } else if (!overflow) {
+            value = value * base + d;
+            if (value > int32_max) overflow = true;
+        }
+        next_char();
+        skip_underscores();
+    }
+    if (overflow) {
+        print_error("C0171 : Numeric literal out of range");
+        value = int32_max;
+    }
+    scanned.kind = tok_integer;
+    scanned.number = static_cast<double>(value);
+    if (ch_ == '.') {
+        next_char();
+        scanned.kind = tok_real;
+        double fraction = 0.0;
+        double scale = 1.0;
+        while (ch_ != '#' && ch_ != eof_char) {
+            int d = hex_value(ch_);
+            if (d < 0 || d >= base) {
+                print_error(format_message("C0132 : Invalid digit for based literal, base %d", base));
+            } else {
+                scale *= base;
+                fraction += d / scale;
+            }
+            next_char();
+            skip_underscores();
+        }
+        scanned.number += fraction;
+    }
+    if (ch_ == '#') next_char();
+}
+
+// At the opening quotation mark of a string or bit string; returns the
+// literal's number in the string-literal list.
+int Scanner::scan_string() {
+    int start_line = last_token_line;
+    next_char();
+    length_ = 0;
+    bool terminated = false;
+    while (ch_ != eof_char) {
+        if (ch_ == '"') {
+            next_char();
+            if (ch_ != '"') {
+                terminated = true;
+                break;
+            }
+        }
+        keep(ch_);
+        next_char();
+    }
+    if (!terminated)
+        print_error(format_message("C0133 : Error on line %d: Non-terminating string", start_line));
+    return add_string_literal(std::string_view(text_, length_));
+}
+
+void Scanner::next_token() {
+    previous = current;
+    if (count_ > 0) {
+        current = ring_[head_];
+        head_ = (head_ + 1) % ring_size;
+        --count_;
+    } else {
+        scan_token();
+        current = scanned;
+    }
+}
+
+void Scanner::peek_tokens(int n) {
+    if (n > ring_size) fatal("C0034 : Internal error: peek_tokens");
+    while (count_ < n) {
+        scan_token();
+        ring_[(head_ + count_) % ring_size] = scanned;
+        ++count_;
+    }
+}
+
+void next_char() { analyzer().scanner.next_char(); }
+void next_token() { analyzer().scanner.next_token(); }
+void peek_tokens(int n) { analyzer().scanner.peek_tokens(n); }
+const token& peeked_token(int k) { return analyzer().scanner.peeked(k); }
+const token& current_token() { return analyzer().scanner.current; }
+const token& previous_token() { return analyzer().scanner.previous; }
+
+}  // namespace tarn

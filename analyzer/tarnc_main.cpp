@@ -1,6 +1,0 @@
-// tarnc: the VHDL analyzer.
-#include <cstdlib>
-
-#include "analyzer/driver.h"
-
-int main(int argc, char** argv) { std::exit(tarn::tarnc_main(argc, argv)); }

@@ -1,0 +1,38 @@
+// Executable memory: code images, callback thunks and breakpoint trampolines
+// run from here, never from malloc memory.
+#include <sys/mman.h>
+
+#include <cstdio>
+
+#include "kernel/front_end.h"
+#include "kernel/runtime.h"
+
+namespace {
+// Each mapping starts with its length; the block handed out follows it.
+constexpr uint32_t kPrefix = 16;
+}
+
+void* exec_alloc(uint32_t size)
+{
+    kernel().runtime.allocated_bytes += size;
+    if (size > UINT32_MAX - kPrefix) {
+        printf("(%d) ", static_cast<int>(size));
+        fatal_error("S0004 : Out of memory");
+    }
+    size_t length = size_t(size) + kPrefix;
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        printf("(%d) ", static_cast<int>(size));
+        fatal_error("S0004 : Out of memory");
+    }
+    *static_cast<size_t*>(map) = length;
+    return static_cast<char*>(map) + kPrefix;
+}
+
+void exec_free(void* block)
+{
+    if (!block)
+        return;
+    char* map = static_cast<char*>(block) - kPrefix;
+    munmap(map, *reinterpret_cast<size_t*>(map));
+}
