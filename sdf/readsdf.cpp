@@ -514,20 +514,34 @@ private:
         values_rule(def.values, stop);
     }
 
+    static std::optional<sdf_del_kind> del_kind(int keyword) {
+        switch (keyword) {
+        case sdf_kw_iopath: return sdf_del_kind::iopath;
+        case sdf_kw_cond: return sdf_del_kind::cond;
+        case sdf_kw_port: return sdf_del_kind::port;
+        case sdf_kw_interconnect: return sdf_del_kind::interconnect;
+        case sdf_kw_netdelay: return sdf_del_kind::netdelay;
+        case sdf_kw_device: return sdf_del_kind::device;
+        default: return std::nullopt;
+        }
+    }
+
     void sdf_del_def_rule(sdf_del_def& def, const token_set* stop) {
         StopSet inner(stop, {sdf_tok_lparen, sdf_tok_rparen});
         StopSet ports(inner, {sdf_tok_name, sdf_kw_z0, sdf_kw_z1});
         int depth = open(inner);
-        int keyword = next();
-        switch (keyword) {
-        case sdf_kw_iopath:
-            def.kind = sdf_del_kind::iopath;
-            take();
+        std::optional<sdf_del_kind> kind = del_kind(next());
+        if (!kind) {
+            close(depth);               // reports the entry and skips it
+            return;
+        }
+        def.kind = *kind;
+        take();
+        switch (def.kind) {
+        case sdf_del_kind::iopath:
             iopath_rest(def, inner);
             break;
-        case sdf_kw_cond: {
-            def.kind = sdf_del_kind::cond;
-            take();
+        case sdf_del_kind::cond: {
             def.condition = std::make_unique<sdf_expr>();
             sdf_expr_rule(*def.condition, inner);
             StopSet iopath_stop(inner, {sdf_kw_iopath});
@@ -537,36 +551,20 @@ private:
             close(iopath_depth);
             break;
         }
-        case sdf_kw_port:
-            def.kind = sdf_del_kind::port;
-            take();
+        case sdf_del_kind::port:
             sdf_port_instance_rule(def.port.port, inner);
             values_rule(def.values, inner);
             break;
-        case sdf_kw_interconnect:
-            def.kind = sdf_del_kind::interconnect;
-            take();
+        case sdf_del_kind::interconnect:
             sdf_port_ref_rule(def.source, ports);
             sdf_port_ref_rule(def.port, inner);
             values_rule(def.values, inner);
             break;
-        case sdf_kw_netdelay:
-            def.kind = sdf_del_kind::netdelay;
-            take();
-            sdf_port_ref_rule(def.port, inner);
+        case sdf_del_kind::netdelay:
+        case sdf_del_kind::device:
+            def.has_port = def.kind == sdf_del_kind::netdelay || port_ref_follows();
+            if (def.has_port) sdf_port_ref_rule(def.port, inner);
             values_rule(def.values, inner);
-            break;
-        case sdf_kw_device:
-            def.kind = sdf_del_kind::device;
-            take();
-            if (port_ref_follows()) {
-                def.has_port = true;
-                sdf_port_ref_rule(def.port, inner);
-            }
-            values_rule(def.values, inner);
-            break;
-        default:
-            // close() reports the entry and skips it
             break;
         }
         close(depth);

@@ -158,7 +158,7 @@ struct sdf_del_def {
     // The port the delay ends at: the output of IOPATH and COND, the port of
     // PORT, NETDELAY and DEVICE, the destination of INTERCONNECT.
     sdf_port_ref port;
-    bool has_port = false;                   // DEVICE: a port was written
+    bool has_port = false;                   // NETDELAY, and DEVICE when a port was written
     std::vector<sdf_rvalue> values;
 };
 
