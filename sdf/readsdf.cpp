@@ -207,17 +207,22 @@ private:
         sdf_rvalue value;
         int depth = open(inner);
         sdf_match(keyword, inner);
-        bool triple = next() == sdf_tok_colon || next(1) == sdf_tok_colon ||
-                      (next(1) != sdf_tok_rparen && next(2) == sdf_tok_colon);
-        if (triple) {
-            value.kind = sdf_rvalue_kind::triple;
-            sdf_triple_rule(value.triple, inner);
-        } else {
-            value.kind = sdf_rvalue_kind::single;
-            sdf_number_rule(value.single, inner);
-        }
+        number_or_triple(value, inner);
         close(depth);
         return value;
+    }
+
+    // A triple when a ':' comes within the first three tokens (a sign and a
+    // number before it), else a single number.
+    void number_or_triple(sdf_rvalue& value, const token_set* stop) {
+        if (next() == sdf_tok_colon || next(1) == sdf_tok_colon ||
+            (next(1) != sdf_tok_rparen && next(2) == sdf_tok_colon)) {
+            value.kind = sdf_rvalue_kind::triple;
+            sdf_triple_rule(value.triple, stop);
+        } else {
+            value.kind = sdf_rvalue_kind::single;
+            sdf_number_rule(value.single, stop);
+        }
     }
 
     void sdf_header_rule(sdf_header& header, const token_set* stop) {
@@ -367,16 +372,10 @@ private:
     void sdf_rvalue_rule(sdf_rvalue& value, const token_set* stop) {
         StopSet inner(stop, {sdf_tok_rparen});
         int depth = open(inner);
-        if (next() == sdf_tok_rparen) {
+        if (next() == sdf_tok_rparen)
             value.kind = sdf_rvalue_kind::empty;
-        } else if (next() == sdf_tok_colon || next(1) == sdf_tok_colon ||
-                   (next(1) != sdf_tok_rparen && next(2) == sdf_tok_colon)) {
-            value.kind = sdf_rvalue_kind::triple;
-            sdf_triple_rule(value.triple, inner);
-        } else {
-            value.kind = sdf_rvalue_kind::single;
-            sdf_number_rule(value.single, inner);
-        }
+        else
+            number_or_triple(value, inner);
         close(depth);
     }
 
