@@ -1,12 +1,7 @@
-// Fatal errors, the file search, absolute and cleaned paths, the program
-// directory and file-name extensions.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// Fatal errors, the file search along the search path and the program
+// directory.
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/context.h"
 #include "core/files.h"
@@ -45,74 +40,26 @@ std::string format_message(const char* format, ...) {
 
 namespace {
 
-// Opens `path` with `mode`; a directory does not count as a file.
-std::FILE* open_file(const std::string& path, const char* mode) {
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (!file) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
-// `directory` and `name` joined by one '/'.
-std::string join(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
+using paths::join_path;
+using paths::open_file;
 
 std::FILE* search(const std::string& name, const char* mode, std::string* found) {
-    if (std::FILE* file = open_file(name, mode)) {
-        if (found) *found = name;
+    auto opened = [&](std::string candidate) -> std::FILE* {
+        std::FILE* file = open_file(candidate, mode);
+        if (file && found) *found = std::move(candidate);
         return file;
-    }
+    };
+    if (std::FILE* file = opened(name)) return file;
     CoreContext& c = core();
-    const char* setting = nullptr;
-    if (c.search_path)
-        setting = c.search_path->c_str();
-    else
-        setting = std::getenv("VHDLPATH");
+    const char* setting = c.search_path ? c.search_path->c_str() : std::getenv("VHDLPATH");
     if (setting) {
-        std::string_view rest(setting);
-        while (true) {
-            std::size_t end = rest.find(';');
-            std::string_view entry = rest.substr(0, end);
-            // An empty entry names no directory.
-            if (!entry.empty()) {
-                std::string candidate = join(entry, name);
-                if (std::FILE* file = open_file(candidate, mode)) {
-                    if (found) *found = std::move(candidate);
-                    return file;
-                }
-            }
-            if (end == std::string_view::npos) break;
-            rest.remove_prefix(end + 1);
-        }
+        for (std::string_view entry : paths::split_search_path(setting, ";"))
+            if (std::FILE* file = opened(join_path(entry, name))) return file;
     }
     if (c.program_dir) {
-        std::string candidate = *c.program_dir + "/lib/" + name;
-        if (std::FILE* file = open_file(candidate, mode)) {
-            if (found) *found = std::move(candidate);
-            return file;
-        }
+        if (std::FILE* file = opened(join_path(join_path(*c.program_dir, "lib"), name))) return file;
     }
     return nullptr;
-}
-
-std::optional<std::string> working_directory() {
-    std::string buffer(256, '\0');
-    while (true) {
-        if (getcwd(buffer.data(), buffer.size())) {
-            buffer.resize(std::strlen(buffer.c_str()));
-            return buffer;
-        }
-        if (errno != ERANGE) return std::nullopt;
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 }  // namespace
@@ -129,33 +76,6 @@ std::optional<std::string> search_path(const std::string& name) {
     return found;
 }
 
-void make_absolute(std::string& path) {
-    if (path.empty() || path[0] != '/') {
-        if (std::optional<std::string> cwd = working_directory()) path = join(*cwd, path);
-    }
-    clean_path(path);
-}
-
-void clean_path(std::string& path) {
-    if (path.empty() || path[0] != '/') return;
-    std::string out;
-    out.reserve(path.size());
-    std::string_view in(path);
-    std::size_t i = 0;
-    while (i < in.size()) {
-        if (in.compare(i, 3, "/./") == 0) {
-            i += 2;   // the following '/' is copied normally
-        } else if (in.compare(i, 4, "/../") == 0) {
-            std::size_t slash = out.rfind('/');
-            out.resize(slash == std::string::npos ? 0 : slash);
-            i += 3;
-        } else {
-            out += in[i++];
-        }
-    }
-    path = std::move(out);
-}
-
 std::optional<std::string> locate_program(const char* full_name, const std::string& file_name,
                                           const char* env_var) {
     std::optional<std::string> result;
@@ -163,8 +83,8 @@ std::optional<std::string> locate_program(const char* full_name, const std::stri
     if (full_name && (file = open_file(full_name, "r"))) {
         result = full_name;
     } else if ((file = open_file(file_name, "r"))) {
-        if (std::optional<std::string> cwd = working_directory()) {
-            result = join(*cwd, file_name);
+        if (std::optional<std::string> cwd = paths::working_directory()) {
+            result = join_path(*cwd, file_name);
         } else {
             std::fclose(file);
             file = nullptr;
@@ -172,16 +92,12 @@ std::optional<std::string> locate_program(const char* full_name, const std::stri
     }
     if (!file && env_var) {
         if (const char* value = std::getenv(env_var)) {
-            std::string_view rest(value);
-            while (!file) {
-                std::size_t end = rest.find_first_of(";:");
-                std::string_view entry = rest.substr(0, end);
-                if (!entry.empty()) {
-                    std::string candidate = join(entry, file_name);
-                    if ((file = open_file(candidate, "r"))) result = std::move(candidate);
+            for (std::string_view entry : paths::split_search_path(value, ";:")) {
+                std::string candidate = join_path(entry, file_name);
+                if ((file = open_file(candidate, "r"))) {
+                    result = std::move(candidate);
+                    break;
                 }
-                if (end == std::string_view::npos) break;
-                rest.remove_prefix(end + 1);
             }
         }
     }
@@ -196,37 +112,13 @@ std::optional<std::string> locate_program(const char* full_name, const std::stri
 
 std::optional<std::string> find_program_dir(const char* program_name) {
     std::string name = program_name ? program_name : "";
-    std::size_t slash = name.rfind('/');
     std::optional<std::string> located =
-        slash == std::string::npos ? locate_program(nullptr, name, "PATH")
-                                   : locate_program(name.c_str(), name.substr(slash + 1), "PATH");
+        name.find('/') == std::string::npos
+            ? locate_program(nullptr, name, "PATH")
+            : locate_program(name.c_str(), std::string(paths::base_name(name)), "PATH");
     CoreContext& c = core();
-    c.program_dir.reset();
-    if (located) {
-        std::size_t cut = located->rfind('/');
-        if (cut != std::string::npos) c.program_dir = located->substr(0, cut);
-    }
+    c.program_dir = located ? paths::directory_part(*located) : std::nullopt;
     return c.program_dir;
-}
-
-namespace {
-// Position of the '.' that begins the extension of the last component.
-std::size_t extension_dot(const std::string& path) {
-    std::size_t at = path.find_last_of("./");
-    if (at != std::string::npos && path[at] == '.') return at;
-    return std::string::npos;
-}
-}  // namespace
-
-void add_extension(std::string& path, std::string_view extension) {
-    if (extension_dot(path) != std::string::npos) return;
-    path += '.';
-    path += extension;
-}
-
-void strip_extension(std::string& path) {
-    std::size_t dot = extension_dot(path);
-    if (dot != std::string::npos) path.resize(dot);
 }
 
 std::string lower_copy(std::string_view text) {

@@ -11,7 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "paths/paths.h"
+
 namespace tarn {
+
+// The context-free path functions the analyzer and the elaborator use.
+using paths::add_extension;
+using paths::clean_path;
+using paths::make_absolute;
+using paths::strip_extension;
 
 // Prints `message` through the host's print_error, runs its abort_compile and
 // ends the program with status 1.
@@ -28,11 +36,6 @@ std::FILE* search_open(const std::string& name, const char* mode,
 // The path under which the file search opens `name` (mode "r").
 std::optional<std::string> search_path(const std::string& name);
 
-// Relative paths get the working directory in front; then clean_path.
-void make_absolute(std::string& path);
-// Removes "/./" and "/name/../" steps of a path that begins with '/'.
-void clean_path(std::string& path);
-
 // Locates the running program from argv[0] and records its directory as the
 // program directory; returns it.
 std::optional<std::string> find_program_dir(const char* program_name);
@@ -42,10 +45,6 @@ std::optional<std::string> find_program_dir(const char* program_name);
 std::optional<std::string> locate_program(const char* full_name, const std::string& file_name,
                                           const char* env_var);
 
-// Appends "." and `extension` when the last path component has no '.'.
-void add_extension(std::string& path, std::string_view extension);
-// Cuts the last path component at its last '.'.
-void strip_extension(std::string& path);
 // The text with every upper-case ASCII letter lowered.
 std::string lower_copy(std::string_view text);
 

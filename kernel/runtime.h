@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/kernel.h"
+#include "paths/paths.h"
 
 // ---- memory (sim_memory.cpp)
 
@@ -19,6 +20,8 @@ char* sim_strdup(const char* text);
 // Per-delta arena: memory valid until the next arena_reset.
 inline constexpr uint32_t kArenaBlockSize = 8192;
 void arena_init();
+// The value run time's start-up: the arena's first block.
+void init_miniheap();
 ORV_SERVICE void* arena_alloc(uint32_t size);
 void arena_reset();
 
@@ -46,12 +49,12 @@ bool parse_time(const char* text, sim_time* out);
 
 // ---- file names (file_names.cpp)
 
-void strip_extension(std::string& name);
-void strip_directory(std::string& name);
+using paths::strip_directory;
+using paths::strip_extension;
 // Appends "." and the extension when the last component has none; returns
 // the position of the extension, or npos when the name was left alone.
 size_t default_extension(std::string& name, const char* extension);
-void canonical_path(std::string& path);
+inline void canonical_path(std::string& path) { paths::clean_path(path); }
 std::optional<std::string> find_in_path(const std::string& name, const char* variable);
 // Sets the installation directory from the program's name as invoked.
 std::optional<std::string> find_program_dir(const char* argv0);

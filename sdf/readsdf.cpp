@@ -12,7 +12,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/host.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/token_set.h"
 #include "sdf/sdf_scanner.h"
 

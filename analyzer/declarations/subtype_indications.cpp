@@ -15,7 +15,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
@@ -40,10 +40,10 @@ decl_node* attribute_suffix(decl_node* node, const token_set* stop, bool& done) 
     if (!attribute) {
         attribute = declare(id, kind_unresolved);
         attribute->payload = error_nodes().error_attribute->payload;
-        print_error(format_message("C0044 : %s is an undefined attribute", get_name(id)));
+        report_undefined_name(get_name(id), "attribute");
     }
     p->attribute = attribute;
-    bool predefined = attribute->flags & flag_0x10;
+    bool predefined = attribute->flags & attribute_flag::predefined_attribute;
     decl_node* parameter_type = nullptr;
     if (current_kind() == tok_lparen && predefined && !takes_no_parameter(attribute->name)) {
         ExpectedType expected(ident_type(node));
@@ -74,7 +74,7 @@ decl_node* constrained_array(decl_node* mark, decl_node* array, const token_set*
         print_error("C0072 : Typemark of index constraint must be an array type");
     }
     decl_node* a = declare(id_anonymous, kind_constrained_array);
-    a->flags |= flag_0x100;
+    a->flags |= subtype_flag::constrains_base;
     auto* p = a->as<array_type_payload>();
     p->indexes = index_constraint(stop, index_list);
     p->element_type = element;
@@ -160,8 +160,7 @@ decl_node* subtype_indication(const token_set* stop) {
         auto* s = resolved->as<subtype_payload>();
         s->resolution = find_resolution_function(function, mark);
         if (!s->resolution)
-            print_error(format_message("C0044 : %s is an undefined resolution function",
-                                       get_name(function)));
+            report_undefined_name(get_name(function), "resolution function");
         if (mark->kind == kind_file_type || mark->kind == kind_access_type)
             print_error(
                 "C0071 : A file or access subtype indication can not contain a resolution function");

@@ -4,6 +4,11 @@
 
 #include "analyzer/expressions/constant_aggregates.h"
 #include "analyzer/semantics/range_queries.h"
+#include "analyzer/syntax/diagnostics.h"
+#include "analyzer/driver/driver.h"
+#include "analyzer/semantics/scopes.h"
+#include "analyzer/semantics/visibility.h"
+#include "analyzer/libraries/libraries.h"
 
 namespace tarn {
 

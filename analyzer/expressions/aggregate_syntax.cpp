@@ -18,7 +18,7 @@
 #include "analyzer/declarations/subtype_indications.h"
 #include "analyzer/semantics/type_relations.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -275,12 +275,15 @@ choice_record* choice(decl_node* expected, const token_set* stop) {
     choice_record* c;
     if (token_kind() == tok_name) {
         LocalSet local;
-        stop_set(local, stop, {}, {tok_tick});
+        stop_set(local, stop, {sets().adding_operators, sets().multiplying_operators},
+                 {tok_tick, kw_to, kw_downto, tok_lparen, tok_dot});
         decl_node* n = type_name(local, false);
         const bool tick = token_kind() == tok_tick;
-        if (n->kind == kind_unresolved) {
+        const bool alone = token_kind() == tok_arrow || token_kind() == tok_bar;
+        if (n->kind == kind_unresolved || (n->kind == kind_subprogram && alone)) {
+            // A name not visible, or a subprogram's: a record element name.
             c = new_choice(choice_name);
-            c->name = n;
+            c->name = n->kind == kind_unresolved ? n : new_named_node(n->name, kind_unresolved);
         } else if (((is_type_kind(n->kind) || n->kind == kind_subtype) && !tick) ||
                    (n->kind == kind_subprogram && token_kind() != tok_lparen)) {
             c = range_choice(discrete_range_after_name(n, stop));

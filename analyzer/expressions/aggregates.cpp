@@ -13,7 +13,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -62,6 +62,8 @@ struct ChoiceScan {
     bool has_others = false;
     bool complete = true;        // nothing stopped the scan
     bool only_static_named = true;
+    bool ranges_or_generics = true;  // every choice a static range or a generic
+    bool names_constant = true;      // every name choice a constant, generic or literal
     expr_node* direction = nullptr;
 
     void extend(std::int32_t v) {
@@ -109,15 +111,19 @@ ChoiceScan scan_choices(const element_cell* a, bool positional_bounds) {
                 } else {
                     s.counts_known = s.all_static = s.complete = false;
                     s.only_static_named = false;
+                    s.ranges_or_generics = false;
                 }
                 break;
             case choice_name:
+                if (!is_constant_name(c->name)) s.names_constant = false;
+                if (!c->name || c->name->kind != kind_generic_constant) s.ranges_or_generics = false;
                 if (c->name && (c->name->kind == kind_constant || c->name->kind == kind_enum_literal))
                     s.single(node_value(c->name));
                 else
                     s.single(std::nullopt);
                 break;
             case choice_expr:
+                s.ranges_or_generics = false;
                 if (c->expr && locally_static(c->expr) && c->expr->op == 0)
                     s.single(static_value(c->expr));
                 else
@@ -346,51 +352,8 @@ decl_node* redimension_array(decl_node* element, decl_node* array, element_cell*
     if (!t) return nullptr;
     const int depth = expressions().aggregate_depth;
     const std::int32_t de = dimension_count(element), dt = dimension_count(t);
-    ChoiceScan s;
-    bool ranges_or_generics = true;
-    {
-        std::int32_t positions = 0;
-        for (const element_cell* a = associations; a; a = a->next) {
-            if (!a->choices) {
-                ++positions;
-                continue;
-            }
-            for (const choice_record* c = a->choices; c; c = c->next) {
-                s.has_choices = true;
-                switch (c->kind) {
-                case choice_name:
-                    if (!is_constant_name(c->name) && !(c->name && c->name->kind == kind_generic_constant))
-                        return nullptr;
-                    ++positions;
-                    if (c->name->kind == kind_generic_constant) break;
-                    ranges_or_generics = false;
-                    s.extend(real_to_integer(node_value(c->name)));
-                    break;
-                case choice_expr:
-                    ++positions;
-                    ranges_or_generics = false;
-                    s.all_static = false;
-                    break;
-                case choice_range:
-                    if (is_static_integer_range(c->range)) {
-                        const std::int32_t lo = std::min(c->range->left_int, c->range->right_int);
-                        const std::int32_t hi = std::max(c->range->left_int, c->range->right_int);
-                        if (!node_direction_null(c->range)) positions += hi - lo + 1;
-                        s.extend(lo);
-                        s.extend(hi);
-                    } else {
-                        ranges_or_generics = false;
-                        s.all_static = false;
-                    }
-                    break;
-                default:
-                    s.has_others = true;
-                    break;
-                }
-            }
-        }
-        s.positions = positions;
-    }
+    const ChoiceScan s = scan_choices(associations, false);
+    if (!s.names_constant) return nullptr;
     if (dt != depth + 1 + de) return nullptr;
     const std::vector<decl_node*> indexes = all_indexes(t);
     if (depth < 0 || static_cast<std::size_t>(depth) >= indexes.size()) return nullptr;
@@ -415,7 +378,7 @@ decl_node* redimension_array(decl_node* element, decl_node* array, element_cell*
     }
     const array_type_payload* ia = inner->as<array_type_payload>();
     bool mismatch = false;
-    if (!contains_unconstrained(inner) && !s.has_others && s.has_choices && ranges_or_generics && ia->indexes) {
+    if (!contains_unconstrained(inner) && !s.has_others && s.has_choices && s.ranges_or_generics && ia->indexes) {
         decl_node* first = ia->indexes->node;
         if (s.least != no_least && (s.least != lower_int(first) || s.greatest != upper_int(first)))
             mismatch = true;

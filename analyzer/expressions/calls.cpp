@@ -17,7 +17,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -57,9 +57,11 @@ expr_node* qualified_operand(decl_node** type, const token_set* stop) {
         return primary_leaf(a);
     }
     LocalSet local;
-    stop_set(local, stop, {}, {tok_rparen, tok_arrow, tok_comma});
+    stop_set(local, stop, {}, {tok_bar, tok_arrow, tok_comma, kw_to, kw_downto, tok_rparen});
     expr_node* e = expression(local, type);
-    if (token_kind() == tok_arrow || token_kind() == tok_comma) {
+    if (token_kind() != tok_rparen && (token_kind() == tok_arrow || token_kind() == tok_comma ||
+                                       token_kind() == tok_bar || token_kind() == kw_to ||
+                                       token_kind() == kw_downto)) {
         decl_node* a = aggregate_after_first(e, *type, stop);
         *type = ident_type(a);
         return primary_leaf(a);
@@ -85,7 +87,7 @@ decl_node* function_call_by_name(const token_set* stop) {
     expressions().last_identifier = id;
     decl_node* subprogram = id > 0 ? lookup_ident(id) : nullptr;
     if (!subprogram) {
-        print_error(format_message("C0044 : %s is an undefined subprogram", get_name(id)));
+        report_undefined_name(get_name(id), "subprogram");
         subprogram = error_nodes().error_subprogram;
     }
     return function_call(nullptr, subprogram, stop);
@@ -167,7 +169,11 @@ expr_node* type_conversion(decl_node* mark, decl_node** type, const token_set* s
     decl_node* expr_type = nullptr;
     expr_node* result;
     if (!x.positional_actual || token_kind() != tok_name) {
-        expr_node* e = expression(inner, &expr_type);
+        expr_node* e;
+        {
+            NoExpectedType operand_alone;
+            e = expression(inner, &expr_type);
+        }
         if (is_related(expr_type, mark))
             result = e;
         else if (is_related(mark, s.integer_subtype) && is_related(expr_type, s.real_subtype))

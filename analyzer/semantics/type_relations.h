@@ -7,24 +7,11 @@
 // every type, so that one fault of the source is reported once.
 #pragma once
 
+#include "analyzer/semantics/type_context_state.h"
+
 namespace tarn {
 
 struct decl_node;
-
-// The context type stack: the innermost expected type on top. Empty at
-// start; every push is paired with a pop. Popped cells are kept for reuse.
-struct context_cell {
-    decl_node* type;
-    context_cell* next;
-};
-struct TypeContext {
-    TypeContext() = default;
-    ~TypeContext();
-    TypeContext(const TypeContext&) = delete;
-    TypeContext& operator=(const TypeContext&) = delete;
-    context_cell* top = nullptr;
-    context_cell* free_cells = nullptr;
-};
 
 bool is_type_kind(int kind);
 bool is_array_kind(int kind);
@@ -68,6 +55,17 @@ public:
     ~ExpectedType() { pop_context_type(); }
     ExpectedType(const ExpectedType&) = delete;
     ExpectedType& operator=(const ExpectedType&) = delete;
+};
+// Hides the expected types for the lifetime of the guard: the operand of a
+// type conversion is typed without its context.
+class NoExpectedType {
+public:
+    NoExpectedType();
+    ~NoExpectedType();
+    NoExpectedType(const NoExpectedType&) = delete;
+    NoExpectedType& operator=(const NoExpectedType&) = delete;
+private:
+    context_cell* hidden_;
 };
 
 // The value of the current literal token.

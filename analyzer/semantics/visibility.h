@@ -47,6 +47,8 @@ decl_node* lookup_ident_kind(int name, int kind);
 // declared in the current region and "C0044 : %s is an undefined identifier".
 decl_node* lookup_defined(int name);
 decl_node* lookup_kind_defined(int name, int kind);
+// "C0044 : <name> is an undefined <word>".
+void report_undefined_name(const char* name, const char* word = "identifier");
 // Only the root region and the use-visible regions are searched.
 decl_node* lookup_outermost(int name);
 decl_node* lookup_subprogram(int name, int profile);
@@ -77,16 +79,6 @@ decl_node* find_resolution_function(int name, decl_node* type);
 decl_node* attribute_name(int name);
 bool default_expr(const decl_node* formal);
 decl_node* find_architecture(const decl_node* entity, int architecture);
-
-// Configuration specifications of the binding walk of one architecture.
-struct VisibilityState {
-    static constexpr int spec_bucket_count = 1024;
-    // Each bucket in the order of a chain built at its front: the last
-    // element is the head.
-    std::vector<std::vector<decl_node*>> spec_table =
-        std::vector<std::vector<decl_node*>>(spec_bucket_count);
-};
-VisibilityState& visibility();
 
 void build_spec_table();
 void add_spec(decl_node* spec);

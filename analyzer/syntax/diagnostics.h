@@ -3,21 +3,10 @@
 // is one line on the analyzer's output: "<path>(<line>): Error <text>".
 #pragma once
 
-#include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarn {
-
-struct Diagnostics {
-    int error_count = 0;
-    int warning_count = 0;
-    std::FILE* out = stdout;
-    // The path under which the file search found the source; none before
-    // the source is open.
-    std::optional<std::string> source_path;
-};
 
 // Counts an error; prints "%s(%d): Error %s" with the scanner line, or
 // "Error %s" while no source is open.

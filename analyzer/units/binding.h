@@ -9,12 +9,6 @@ namespace tarn {
 struct decl_node;
 struct item_cell;
 
-struct BindingState {
-    int instance_label = 126;     // instance being bound or instantiated; 126: none
-};
-
-BindingState& binding();
-
 // Binds the instances of an architecture; false when one stays unbound.
 bool bind_components(decl_node* architecture);
 
@@ -22,8 +16,10 @@ bool bind_components(decl_node* architecture);
 // named where the entity's formal at the same position has another name.
 item_cell* default_map(item_cell* component_formals, item_cell* entity_formals);
 
-// The associations in the formals' slots, in formal order (open where a
-// slot is empty); the slots are cleared.
+// Clears the association of every formal.
+void clear_associations(item_cell* formals);
+// The associations of the formals, in formal order (open where a formal
+// has none); the formals' associations are cleared.
 item_cell* rebuild_map(item_cell* formals);
 
 // The entity a binding names: the entity itself, or for a configuration

@@ -8,16 +8,17 @@
 #include "analyzer/syntax/parser_sets.h"
 #include "analyzer/semantics/scopes.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
+#include "analyzer/libraries/libraries.h"
+#include "analyzer/units/packages.h"
+#include "analyzer/syntax/rule_support.h"
 
 namespace tarn {
 
 namespace {
 
 constexpr int max_debug_lines = 65535;
-
-int token_kind() { return analyzer().scanner.current.kind; }
 
 // dst := a | b.
 void unite(token_set* dst, const token_set* a, const token_set* b) { set_union(a, b, dst); }

@@ -1,6 +1,5 @@
 #include "analyzer/units/entity_architecture.h"
 
-#include <initializer_list>
 #include <string>
 
 #include "analyzer/driver/analyzer_context.h"
@@ -25,8 +24,10 @@
 #include "core/files.h"
 #include "core/memory.h"
 #include "core/static_eval.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
+#include "analyzer/libraries/libraries.h"
+#include "analyzer/syntax/rule_support.h"
 
 namespace tarn {
 
@@ -35,19 +36,6 @@ DesignUnitState& design_units() { return analyzer().units; }
 namespace {
 
 constexpr int end_marker = -1;
-constexpr int mode_in = 1;
-constexpr int class_label = 42;
-constexpr std::uint32_t flag_has_instances = 0x40;   // on an architecture
-
-int token_kind() { return analyzer().scanner.current.kind; }
-
-// dst := stop + set + tokens.
-void build(token_set* dst, const token_set* stop, std::initializer_list<const token_set*> sets_,
-           std::initializer_list<int> tokens) {
-    set_assign(dst, stop);
-    for (const token_set* s : sets_) set_union(dst, s, dst);
-    for (int t : tokens) set_add(dst, t);
-}
 
 // An anonymous STRING constant in the root region holding a unit's name.
 decl_node* make_name_constant(int name) {
@@ -70,18 +58,18 @@ void print_progress(const std::string& line) {
 void unit_end(int word, int name, const char* mismatch, const token_set* stop) {
     {
         LocalSet local;
-        build(local, stop, {}, {tok_name, tok_semicolon});
+        stop_set(local, stop, {}, {tok_name, tok_semicolon});
         if (vhdl93_mode()) set_add(local, word);
         expect(kw_end, local);
     }
     if (vhdl93_mode() && token_kind() == word) {
         LocalSet local;
-        build(local, stop, {}, {tok_name, tok_semicolon});
+        stop_set(local, stop, {}, {tok_name, tok_semicolon});
         expect(word, local);
     }
     if (token_kind() == tok_name) {
         LocalSet local;
-        build(local, stop, {}, {tok_semicolon});
+        stop_set(local, stop, {}, {tok_semicolon});
         if (accept_identifier(local) != name) print_error(mismatch);
     }
     expect(tok_semicolon, stop);
@@ -115,7 +103,7 @@ void settle_generic(decl_node* generic) {
     *value = *known;
     value->expr = default_value;
     if (contains_unconstrained(declared)) {
-        generic->flags |= flag_0x20;
+        generic->flags |= object_flag::unconstrained;
         decl_node* type = value->type;
         if (type && type->kind == kind_constrained_array)
             value->type = type->as<array_type_payload>()->base_array;
@@ -130,7 +118,7 @@ void record_toc_roc_ports(decl_node* entity) {
     DesignUnitState& u = design_units();
     for (const item_cell* c = entity->as<entity_payload>()->ports; c; c = c->next) {
         decl_node* port = c->node;
-        if (!port || port->kind != kind_signal || (port->flags & flag_mode_mask) == mode_in)
+        if (!port || port->kind != kind_signal || (port->flags & object_flag::mode_mask) == mode_in)
             continue;
         u.toc_roc_port = port;
         u.toc_roc_value = port->as<signal_payload>()->default_value;
@@ -157,11 +145,11 @@ void entity_declaration(use_item* uses, const token_set* stop) {
     const ParserSets& s = sets();
     DesignUnitState& u = design_units();
     LocalSet body;      // what may follow the entity's name
-    build(body, stop, {s.first_entity_header, s.first_entity_declarative_item},
-          {kw_is, kw_begin, kw_end, tok_semicolon});
+    stop_set(body, stop, {s.first_entity_header, s.first_entity_declarative_item},
+             {kw_is, kw_begin, kw_end, tok_semicolon});
     {
         LocalSet local;
-        build(local, body, {}, {tok_name});
+        stop_set(local, body, {}, {tok_name});
         expect(kw_entity, local);
     }
     int name = accept_identifier(body);
@@ -181,8 +169,8 @@ void entity_declaration(use_item* uses, const token_set* stop) {
 
     {
         LocalSet local;
-        build(local, stop, {s.first_entity_header, s.first_entity_declarative_item},
-              {kw_begin, kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_entity_header, s.first_entity_declarative_item},
+                 {kw_begin, kw_end, tok_semicolon});
         expect(kw_is, local);
         entity_header(entity, local);
     }
@@ -194,7 +182,7 @@ void entity_declaration(use_item* uses, const token_set* stop) {
     reset_code_stream();
     {
         LocalSet local;
-        build(local, stop, {s.first_entity_declarative_item}, {kw_begin, kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_entity_declarative_item}, {kw_begin, kw_end, tok_semicolon});
         while (set_member(s.first_entity_declarative_item, token_kind()))
             entity_declarative_item(local);
     }
@@ -202,7 +190,7 @@ void entity_declaration(use_item* uses, const token_set* stop) {
     push_code_file();
     if (token_kind() == kw_begin) {
         LocalSet local;
-        build(local, stop, {s.first_entity_statement}, {kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_entity_statement}, {kw_end, tok_semicolon});
         expect(kw_begin, local);
         while (set_member(s.first_entity_statement, token_kind())) entity_statement(local);
     }
@@ -221,7 +209,7 @@ void entity_header(decl_node* entity, const token_set* stop) {
     entity_payload* e = entity->as<entity_payload>();
     if (token_kind() == kw_generic) {
         LocalSet local;
-        build(local, stop, {}, {kw_port});
+        stop_set(local, stop, {}, {kw_port});
         e->generics = generic_clause(entity, local);
     }
     if (token_kind() == kw_port) e->ports = port_clause(entity, stop);
@@ -234,24 +222,24 @@ namespace {
 item_cell* interface_clause(int word, int kind, const token_set* stop) {
     {
         LocalSet local;
-        build(local, stop, {sets().first_interface_declaration},
-              {tok_lparen, tok_rparen, tok_semicolon});
+        stop_set(local, stop, {sets().first_interface_declaration},
+                 {tok_lparen, tok_rparen, tok_semicolon});
         expect(word, local);
     }
     {
         LocalSet local;
-        build(local, stop, {sets().first_interface_declaration}, {tok_rparen, tok_semicolon});
+        stop_set(local, stop, {sets().first_interface_declaration}, {tok_rparen, tok_semicolon});
         expect(tok_lparen, local);
     }
     item_cell* list;
     {
         LocalSet local;
-        build(local, stop, {}, {tok_rparen, tok_semicolon});
+        stop_set(local, stop, {}, {tok_rparen, tok_semicolon});
         list = interface_list(kind, local);
     }
     {
         LocalSet local;
-        build(local, stop, {}, {tok_semicolon});
+        stop_set(local, stop, {}, {tok_semicolon});
         expect(tok_rparen, local);
     }
     expect(tok_semicolon, stop);
@@ -317,7 +305,7 @@ void entity_statement(const token_set* stop) {
         case kw_assert: concurrent_assertion_statement(stop); break;
         case tok_name: {
             LocalSet local;
-            build(local, stop, {}, {tok_colon, tok_lparen, tok_semicolon});
+            stop_set(local, stop, {}, {tok_colon, tok_lparen, tok_semicolon});
             int name = accept_identifier(local);
             if (token_kind() != tok_colon) {
                 concurrent_call_by_id(name, stop);
@@ -325,7 +313,7 @@ void entity_statement(const token_set* stop) {
             }
             {
                 LocalSet after;
-                build(after, stop, {}, {kw_assert, kw_process, tok_name});
+                stop_set(after, stop, {}, {kw_assert, kw_process, tok_name});
                 expect(tok_colon, after);
             }
             if (token_kind() == kw_assert)
@@ -347,10 +335,10 @@ void architecture_body(use_item* uses, const token_set* stop) {
     const ParserSets& s = sets();
     DesignUnitState& u = design_units();
     LocalSet declarations;      // what may follow the entity name
-    build(declarations, stop, {s.first_block_declarative_item},
-          {kw_is, kw_begin, kw_end, tok_semicolon});
+    stop_set(declarations, stop, {s.first_block_declarative_item},
+             {kw_is, kw_begin, kw_end, tok_semicolon});
     LocalSet after_name;
-    build(after_name, declarations, {}, {kw_of, tok_name});
+    stop_set(after_name, declarations, {}, {kw_of, tok_name});
     expect(kw_architecture, after_name);
     int name = accept_identifier(after_name);
 
@@ -364,7 +352,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
 
     {
         LocalSet local;
-        build(local, declarations, {}, {tok_name});
+        stop_set(local, declarations, {}, {tok_name});
         expect(kw_of, local);
     }
     decl_node* entity;
@@ -400,7 +388,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
 
     {
         LocalSet local;
-        build(local, stop, {s.first_block_declarative_item}, {kw_begin, kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_block_declarative_item}, {kw_begin, kw_end, tok_semicolon});
         expect(kw_is, local);
     }
     put_code_int(code_architecture);
@@ -409,13 +397,13 @@ void architecture_body(use_item* uses, const token_set* stop) {
     reset_code_stream();
     {
         LocalSet local;
-        build(local, stop, {s.first_block_declarative_item}, {kw_begin, kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_block_declarative_item}, {kw_begin, kw_end, tok_semicolon});
         while (set_member(s.first_block_declarative_item, token_kind()))
             block_declarative_item(local);
     }
     {
         LocalSet local;
-        build(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
         expect(kw_begin, local);
     }
 
@@ -425,7 +413,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
     push_code_file();
     {
         LocalSet local;
-        build(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
+        stop_set(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
         while (set_member(s.first_concurrent_statement, token_kind()))
             concurrent_statement(local);
     }
@@ -443,7 +431,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
 
     a->no_instance = u.no_instances;
     a->instance_only = u.instance_only;
-    if (!u.no_instances) architecture->flags |= flag_has_instances;
+    if (!u.no_instances) architecture->flags |= architecture_flag::has_instances;
     restore_use_scopes();
     u.current_unit = nullptr;
     pop_scope();
@@ -466,21 +454,20 @@ void check_region_end(decl_list* region) {
                 check_region_end(d->as<block_payload>()->region);
                 break;
             case kind_subprogram:
-                if (!(d->flags & (flag_0x20 | flag_0x400)))
+                if (!(d->flags & (subprogram_flag::has_body | subprogram_flag::foreign)))
                     print_error(format_message(
                         "C0150 : Subprogram %s has no subprogram body declaration",
                         get_name(d->name)));
                 break;
             case kind_attribute: {
                 attribute_payload* a = d->as<attribute_payload>();
-                if (a->entity_class != class_label) break;
+                if (a->entity_class != entity_class_label) break;
                 for (item_cell* i = a->entity_names; i; i = i->next) {
                     if (!i->node || i->node->kind != kind_unresolved) continue;
                     if (decl_node* label = find_decl(region, i->node->name))
                         i->node = label;
                     else
-                        print_error(format_message("C0044 : %s is an undefined identifier",
-                                                   get_name(i->node->name)));
+                        report_undefined_name(get_name(i->node->name));
                 }
                 break;
             }

@@ -10,20 +10,8 @@ namespace tarn {
 
 struct decl_list;
 struct decl_node;
-struct expr_node;
 struct item_cell;
 struct use_item;
-
-struct DesignUnitState {
-    decl_node* current_unit = nullptr;          // entity, architecture or package
-    decl_node* unit_name_constant = nullptr;    // of the unit started last
-    decl_node* toc_roc_port = nullptr;          // recorded TOC/ROC port
-    expr_node* toc_roc_value = nullptr;         // and its default
-    bool no_instances = true;                   // current architecture's flags,
-    bool instance_only = true;                  // cleared by its statements
-};
-
-DesignUnitState& design_units();
 
 void entity_declaration(use_item* uses, const token_set* stop);
 void architecture_body(use_item* uses, const token_set* stop);

@@ -14,14 +14,6 @@ struct decl_list;
 struct decl_node;
 struct use_item;
 
-struct SubprogramState {
-    bool in_package = false;        // a package declaration or body is analyzed
-    bool wait_allowed = true;       // for bodies of the declarative part being parsed
-    int depth = 1;                  // nesting of subprogram bodies
-    int next_profile = 1;           // profile of the next new subprogram
-};
-
-SubprogramState& subprograms();
 bool in_package_switch();
 
 // Called after `package` when `body` does not follow.

@@ -4,7 +4,6 @@
 #include "kernel/front_end.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
-#include "kernel/pending.h"
 #include "kernel/commands/tcl_commands.h"
 #include "kernel/runtime.h"
 #include "kernel/commands/signal_api.h"

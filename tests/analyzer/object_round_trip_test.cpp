@@ -20,6 +20,7 @@
 #include "tests/core/code_rewriter.h"
 #include "tests/core/core_test_support.h"
 #include "tests/core/graph_text.h"
+#include "analyzer/semantics/visibility.h"
 
 namespace tarn {
 namespace {

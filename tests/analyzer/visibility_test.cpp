@@ -8,6 +8,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "analyzer_fixture.h"
 #include "core/standard.h"
+#include "analyzer/semantics/type_relations.h"
 
 namespace tarn::testing {
 namespace {

@@ -40,8 +40,8 @@ TEST_F(FilesTest, CleanPathRemovesDotAndDotDotSteps) {
         {"/../x", "/x"},
         {"/a/../../x", "/x"},
         {"/a/./../b", "/b"},
-        {"/a/.", "/a/."},                  // trailing steps stay
-        {"/a/..", "/a/.."},
+        {"/a/.", "/a/"},                   // trailing steps resolve too
+        {"/a/..", "/"},
         {"/a/.hidden/b", "/a/.hidden/b"},
         {"/a/..b/c", "/a/..b/c"},
     };
@@ -64,26 +64,7 @@ TEST_F(FilesTest, MakeAbsolutePutsTheWorkingDirectoryInFront) {
     EXPECT_EQ(path, "/x/y");
 }
 
-TEST_F(FilesTest, ExtensionsLookAtTheLastComponentOnly) {
-    const struct {
-        const char* path;
-        const char* with_an;
-        const char* stripped;
-    } cases[] = {
-        {"lib.dir/file", "lib.dir/file.an", "lib.dir/file"},
-        {"file.vhd", "file.vhd", "file"},
-        {"dir/.name", "dir/.name", "dir/"},
-        {"a/b.c.d", "a/b.c.d", "a/b.c"},
-        {"top", "top.an", "top"},
-    };
-    for (const auto& c : cases) {
-        std::string path = c.path;
-        add_extension(path, "an");
-        EXPECT_EQ(path, c.with_an) << c.path;
-        path = c.path;
-        strip_extension(path);
-        EXPECT_EQ(path, c.stripped) << c.path;
-    }
+TEST_F(FilesTest, LowerCopyLowersAsciiLettersOnly) {
     EXPECT_EQ(lower_copy("Work/MyLib.LIB"), "work/mylib.lib");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kernel/runtime.h"
@@ -95,6 +96,7 @@ TEST(FindProgramDir, FromTheNameOrAlongPath)
     EXPECT_EQ(find_program_dir("/opt/orv/bin/orvtcl"), "/opt/orv/bin");
     EXPECT_EQ(kernel().runtime.program_dir, "/opt/orv/bin");
     EXPECT_EQ(find_program_dir("bin/orvtcl"), "bin");
+    EXPECT_EQ(find_program_dir("/orvtcl"), "/");   // the root, not an empty text
     dir.write("tools/orvprog");
     {
         ScopedEnv path("PATH", (dir.path() + "/tools").c_str());
@@ -152,6 +154,21 @@ TEST(SearchFile, EmptyVhdlpathEntriesAreNotTheRoot)
     find_program_dir("/nonexistent/bin/orvtcl");
     ScopedEnv vhdlpath("VHDLPATH", ";;");
     EXPECT_EQ(search_file("etc/passwd", "r", nullptr), nullptr);
+}
+
+TEST(SearchFile, DirectoriesAreNotFiles)
+{
+    TempDir dir;
+    std::string file = dir.write("b/x");
+    mkdir((dir.path() + "/a").c_str(), 0755);
+    mkdir((dir.path() + "/a/x").c_str(), 0755);
+    find_program_dir("/nonexistent/bin/orvtcl");
+    ScopedEnv vhdlpath("VHDLPATH", (dir.path() + "/a;" + dir.path() + "/b").c_str());
+    std::string found;
+    FILE* f = search_file("x", "r", &found);
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(found, file);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "core/context.h"
 #include "core/host.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "sdf/readsdf.h"
 #include "sdf/vital_names.h"
 
