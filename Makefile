@@ -32,6 +32,7 @@ check: build
 bench: build-host
 	./bench/run-scanner-bench $(BUILD)/bin/tarnc
 	./bench/run-structure-bench $(BUILD)/bin/tarnc
+	./bench/run-sdf-bench $(BUILD)/tests/sdf/sdf_read
 
 clean:
 	rm -rf $(BUILD)
