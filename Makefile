@@ -34,6 +34,7 @@ bench: build-host
 	./bench/run-scanner-bench $(BUILD)/bin/tarnc
 	./bench/run-structure-bench $(BUILD)/bin/tarnc
 	./bench/run-elaboration-bench $(BUILD)/bin
+	./bench/run-sdf-bench $(BUILD)/tests/sdf/sdf_read
 
 clean:
 	rm -rf $(BUILD)

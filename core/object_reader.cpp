@@ -470,7 +470,7 @@ void read_symbol(std::int32_t id) {
     std::int32_t name, kind, flags, payload, unit, origin;
     bscanf("%d,%d,%d,%d,%d\n", &name, &kind, &flags, &payload, &unit);
     origin = get_int();
-    if (kind < 0 || kind >= node_kind_count) invalid_object();
+    if (kind < 0 || kind >= node_kind_count || !written_as_symbol(kind)) invalid_object();
     node->kind = kind;
     node->flags = static_cast<std::uint32_t>(flags) & ~(flag_written | flag_being_written);
     node->origin = map_origin(origin);
