@@ -123,7 +123,7 @@ void set_watch_trace(interface_t* node, int watch, int on)
     if (on)
         add_kwatch(node, watch);
     else
-        remove_kwatch(node->name, watch);
+        remove_kwatch(kwatch_name(node).c_str(), watch);
 }
 
 void mark_browser_signal(interface_t*, int) {}

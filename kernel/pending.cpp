@@ -15,19 +15,4 @@ PENDING void init_vhdl_files() {}
 
 PENDING void close_vhdl_files() {}
 
-PENDING void run_refresh_handlers(Tcl_Interp*) {}
-
-PENDING int add_kwatch(interface_t*, int)
-{
-    return 1;
-}
-
-PENDING void remove_kwatch(const char*, int) {}
-
-PENDING void record_history() {}
-
-PENDING void restart_kwatches() {}
-
-PENDING void read_setup_file(const char*, int) {}
-
 PENDING void rearm_breakpoints() {}

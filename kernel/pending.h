@@ -14,15 +14,5 @@ void init_miniheap();
 // VHDL files: the file table with std_input and std_output.
 void init_vhdl_files();
 void close_vhdl_files();
-void run_refresh_handlers(Tcl_Interp* interp);
-// Watch and trace records: every record takes the current values at the
-// end of a time step.
-void record_history();
-void restart_kwatches();
-// Setup files (with the reload flag of init_kernel).
-void read_setup_file(const char* name, int reload);
 // Breakpoints set again after a reload.
 void rearm_breakpoints();
-// Watch and trace records: watch (1) or trace (0).
-int add_kwatch(interface_t* node, int watch);
-void remove_kwatch(const char* name, int watch);
