@@ -144,7 +144,7 @@ bool live_callback(const void* pointer)
 // error.  Every event callback's script runs through here.
 int eval_callback_script(callback_t* cb)
 {
-    if (Tcl_Eval(cb->interp, cb->script.c_str()) != TCL_OK)
+    if (Tcl_EvalObjEx(cb->interp, cb->script, 0) != TCL_OK)
         return 0;
     return std::atoi(Tcl_GetStringResult(cb->interp));
 }
@@ -287,6 +287,17 @@ bool equivalent_type(const char* expected, const char* type)
 }
 
 }  // namespace
+
+callback_t::callback_t(Tcl_Interp* interp_, const char* text)
+    : interp(interp_), script(Tcl_NewStringObj(text, -1))
+{
+    Tcl_IncrRefCount(script);
+}
+
+callback_t::~callback_t()
+{
+    Tcl_DecrRefCount(script);
+}
 
 // ---- state and time
 
@@ -507,7 +518,7 @@ callback_t* create_event_callback(Tcl_Interp* interp, interface_t* node, const c
     const signal_desc* d = signal_or_report(node);
     if (!d)
         return nullptr;
-    auto* cb = new callback_t{interp, script, nullptr};
+    auto* cb = new callback_t(interp, script);
     const sim_time never = kEndOfTime;
     cb->process = new_callback_process(callback_handler, cb, &never, value_place(d));
     api().callbacks.insert(cb);

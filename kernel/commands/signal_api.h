@@ -17,13 +17,19 @@
 using sim_time = uint64_t;
 
 struct Tcl_Interp;
+struct Tcl_Obj;
 struct sim_process;
 
 // An event callback: a script evaluated after the events of one signal.
 struct callback_t {
+    callback_t(Tcl_Interp* interp, const char* script);
+    ~callback_t();
+    callback_t(const callback_t&) = delete;
+    callback_t& operator=(const callback_t&) = delete;
+
     Tcl_Interp* interp;
-    std::string script;
-    sim_process* process;
+    Tcl_Obj* script;  // kept as an object: compiled once, run at every event
+    sim_process* process = nullptr;
     bool running = false;    // its script is being evaluated
     bool destroyed = false;  // destroyed while running: freed when it returns
 };

@@ -1,6 +1,7 @@
 // Watch and trace records of signals and their value histories.
 #include "kernel/commands/watch_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/front_end.h"
@@ -32,6 +33,48 @@ sim_time ax_time(const uint8_t* record)
     return sim_time(count) * 1000;
 }
 
+// Notes the record under every byte of the value it follows.
+void index_record(kwatch* w)
+{
+    WatchState& ws = kernel().watches;
+    if (w->flags & KW_AX) {
+        ++ws.ax_records;
+        return;
+    }
+    const auto start = reinterpret_cast<uintptr_t>(w->place);
+    for (uint32_t i = 0; i < w->span; ++i)
+        ws.by_place.emplace(start + i, w);
+}
+
+void unindex_record(const kwatch* w)
+{
+    WatchState& ws = kernel().watches;
+    if (w->flags & KW_AX) {
+        --ws.ax_records;
+        return;
+    }
+    const auto start = reinterpret_cast<uintptr_t>(w->place);
+    for (uint32_t i = 0; i < w->span; ++i) {
+        auto range = ws.by_place.equal_range(start + i);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == w) {
+                ws.by_place.erase(it);
+                break;
+            }
+        }
+    }
+    if (w->changed)
+        ws.changed.erase(std::find(ws.changed.begin(), ws.changed.end(), w));
+}
+
+void mark_changed(kwatch* w)
+{
+    if (!w->changed) {
+        w->changed = true;
+        kernel().watches.changed.push_back(w);
+    }
+}
+
 // The signal's value now, into `out` (the record's value size).
 void read_value(const kwatch& w, uint8_t* out)
 {
@@ -56,6 +99,7 @@ void add_ax_kwatch(const char* name, const uint8_t* record, int watch)
     w->current.assign(4, 0);
     w->history.size = 4;
     w->history.append(design_loaded() ? ax_time(record) : 0, w->current.data());
+    index_record(w.get());
     records().push_back(std::move(w));
 }
 
@@ -110,13 +154,15 @@ int add_kwatch(interface_t* node, int watch)
     if (followed_as_integer(node)) {
         w->flags |= KW_AS_INTEGER;
         w->size = 4;
+        w->span = simtype_size(w->type, place, scalar);
     } else {
-        w->size = simtype_size(w->type, place, scalar);
+        w->size = w->span = simtype_size(w->type, place, scalar);
     }
     w->current.assign(w->size, 0);
     read_value(*w, w->current.data());
     w->history.size = w->size;
     w->history.append(design_loaded() ? sim_now() : 0, w->current.data());
+    index_record(w.get());
     records().push_back(std::move(w));
     return 1;
 }
@@ -127,6 +173,7 @@ void remove_kwatch(const char* name, int watch)
     for (auto it = list.begin(); it != list.end(); ++it) {
         const bool trace = (*it)->flags & KW_TRACE;
         if (trace == !watch && (*it)->name == name) {
+            unindex_record(it->get());
             list.erase(it);
             return;
         }
@@ -135,13 +182,17 @@ void remove_kwatch(const char* name, int watch)
 
 void free_kwatches()
 {
-    records().clear();
+    WatchState& ws = kernel().watches;
+    ws.records.clear();
+    ws.by_place.clear();
+    ws.changed.clear();
+    ws.ax_records = 0;
 }
 
 void restart_kwatches()
 {
     std::vector<std::unique_ptr<kwatch>> old = std::move(records());
-    records().clear();
+    free_kwatches();
     for (const auto& w : old) {
         std::string name = w->name;
         if (w->flags & KW_AS_INTEGER)
@@ -156,33 +207,50 @@ void restart_kwatches()
     }
 }
 
+void note_signal_change(const uint8_t* place)
+{
+    WatchState& ws = kernel().watches;
+    if (ws.by_place.empty())
+        return;
+    auto range = ws.by_place.equal_range(reinterpret_cast<uintptr_t>(place));
+    for (auto it = range.first; it != range.second; ++it)
+        mark_changed(it->second);
+}
+
 void record_history()
 {
     if (!design_loaded())
         return;
+    WatchState& ws = kernel().watches;
     const sim_time now = sim_now();
-    std::vector<uint8_t> value;
-    for (const auto& p : records()) {
-        kwatch& w = *p;
-        watch_history& h = w.history;
-        value.resize(w.size);
-        if (now == 0) {
-            if (h.times.front() == 0 && !(w.flags & KW_AX)) {
+    if (now == 0) {
+        for (const auto& p : ws.records) {
+            kwatch& w = *p;
+            if (w.history.times.front() == 0 && !(w.flags & KW_AX)) {
                 read_value(w, w.current.data());
-                std::memcpy(h.values.data(), w.current.data(), w.size);
+                std::memcpy(w.history.values.data(), w.current.data(), w.size);
             }
-            continue;
         }
-        read_value(w, value.data());
-        if (w.size && std::memcmp(value.data(), w.current.data(), w.size) == 0)
-            continue;
-        if (!w.size)
-            continue;
-        std::memcpy(w.current.data(), value.data(), w.size);
-        const sim_time at = (w.flags & KW_AX) ? ax_time(w.place) : now;
-        if (w.flags & KW_TRACE)
-            h.append(at, value.data());
-        else
-            h.replace_last(at, value.data());
+    } else {
+        if (ws.ax_records)
+            for (const auto& p : ws.records)
+                if (p->flags & KW_AX)
+                    mark_changed(p.get());
+        std::vector<uint8_t> value;
+        for (kwatch* w : ws.changed) {
+            value.resize(w->size);
+            read_value(*w, value.data());
+            if (!w->size || std::memcmp(value.data(), w->current.data(), w->size) == 0)
+                continue;
+            std::memcpy(w->current.data(), value.data(), w->size);
+            const sim_time at = (w->flags & KW_AX) ? ax_time(w->place) : now;
+            if (w->flags & KW_TRACE)
+                w->history.append(at, value.data());
+            else
+                w->history.replace_last(at, value.data());
+        }
     }
+    for (kwatch* w : ws.changed)
+        w->changed = false;
+    ws.changed.clear();
 }

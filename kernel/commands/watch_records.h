@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using sim_time = uint64_t;
@@ -39,10 +40,18 @@ struct kwatch {
     const uint8_t* place = nullptr;  // the value; a vector's for KW_AS_INTEGER
     simtype* type = nullptr;
     watch_history history;
+    uint32_t span = 0;     // bytes of the signal's value that changes are noted for
+    bool changed = false;  // on the changed list
 };
 
 struct WatchState {
     std::vector<std::unique_ptr<kwatch>> records;  // in order of creation
+    // The records of every byte of the values they follow, so that a change
+    // of a value notes its records at once: record_history then visits only
+    // those, and its cost follows the events, not the records.
+    std::unordered_multimap<uintptr_t, kwatch*> by_place;
+    std::vector<kwatch*> changed;
+    uint32_t ax_records = 0;  // acceleration-library records, compared at every step
 };
 
 // Watch (1) or trace (0) a signal node; returns 1.
@@ -54,6 +63,9 @@ void free_kwatches();
 void restart_kwatches();
 // Every record takes the current value of its signal.
 void record_history();
+// A signal value at `place` changed (called by every application of a value
+// that changes it).
+void note_signal_change(const uint8_t* place);
 // The name a record made for the node has (a ".hex" node's without ".hex").
 std::string kwatch_name(const interface_t* node);
 // The one-byte bits of a vector as an unsigned number, first element most

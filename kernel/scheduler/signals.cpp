@@ -93,6 +93,7 @@ bool apply_value(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* t
     if (has_attribute && (kind & 3))
         record_signal_attributes(kind & 3, attribute_place, changed, nullptr, 0);
     if (changed) {
+        note_signal_change(target);
         wake_sensitive_processes(target);
         if (second_signal != kNoneAddress)
             wake_sensitive_processes(second_signal);
