@@ -245,7 +245,7 @@ CASES = [
                    "set a [signal_event_callback [lookup_signal top.clk] {puts \"a [get_time]\"; expr 1}]",
                    "puts [simfor 12ns]"),
          stdout="b 5 ns\nb 10 ns\n12 ns\n"),
-    Case("a callback stops the run; errors in its script end it", run=RUN, files=design(),
+    Case("a callback stops the run and an error in its script ends it", run=RUN, files=design(),
          stdin=tcl("set cb [signal_event_callback [lookup_signal top.clk] {stop_sim; puts [simfor 1ns]; expr 1}]",
                    "puts [simfor 100ns]", "destroy_callback $cb", "stop_sim",
                    "signal_event_callback [lookup_signal top.clk] {puts \"err [get_time]\"; error boom}",
