@@ -193,6 +193,11 @@ CASES = [
                    "puts [list [subvalue top.v -1]]", "puts [value top.nosuch]", "puts [subvalue top.nosuch 0]"),
          stdout="'0'\n'1' '0' '1' '0' '0' '0' '0' '1'\n42\n1 -2 3\n'1' 5\n'1'\n5\n3\n'1'\n{}\n{}\n"
                 "top.nosuch not found\ntop.nosuch not found\n"),
+    Case("values longer than 8192 characters", run=RUN, files=design(),
+         stdin=tcl("set v [value top.u1.big]", "puts [string length $v]", "puts [lindex $v 2999]",
+                   "schedule top.u1.big \"[string repeat {0 } 2999]1\"", "simfor 1ns", "puts [vec_uint [value top.u1.big]]",
+                   "puts [string length [value top.u1.big]]"),
+         stdout="11999\n'0'\n1\n11999\n"),
     Case("scheduled values change at the next run", run=RUN, files=design(),
          stdin=tcl("schedule top.n 7", "schedule top.v {0,1,1,1 1 1 1 0}", "schedule top.iv {4 5 6}",
                    "schedule top.r {0,9}", "puts [value top.n]", "puts [simfor 1ns]", "puts [value top.n]",
