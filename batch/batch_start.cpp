@@ -8,7 +8,7 @@
 #include "kernel/kernel.h"
 #include "kernel/kernel_init.h"
 #include "kernel/loader/loader.h"
-#include "kernel/pending.h"
+#include "kernel/vhdl_files.h"
 #include "kernel/runtime.h"
 
 namespace {

@@ -10,7 +10,9 @@
 #include "batch.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
-#include "kernel/pending.h"
+#include "kernel/commands/tcl_commands.h"
+#include "kernel/vhdl_files.h"
+#include "kernel/commands/watch_records.h"
 #include "kernel/scheduler/sim_cycle.h"
 #include "kernel/runtime.h"
 

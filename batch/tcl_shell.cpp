@@ -2,7 +2,6 @@
 #include <tcl.h>
 
 #include "batch.h"
-#include "kernel/pending.h"
 #include "kernel/commands/tcl_commands.h"
 
 void batch_run()

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "batch.h"
-#include "kernel/pending.h"
 #include "kernel/commands/tcl_commands.h"
 
 void batch_run()

@@ -1,16 +1,41 @@
 # The i386 configuration: the simulation kernel, orvrun and orvtcl, their
 # launchers in bin/ and their tests.
+if(NOT CMAKE_TOOLCHAIN_FILE)
+  message(FATAL_ERROR "The i386 configuration needs its toolchain file: "
+                      "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-i386.cmake")
+endif()
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+  message(FATAL_ERROR "The i386 configuration's compilers do not make 32-bit code "
+                      "(toolchain file ${CMAKE_TOOLCHAIN_FILE}): run scripts/install-deps (g++-multilib)")
+endif()
 enable_language(ASM)
 
 set(ORV_I386_DIR "${TARN_BIN_DIR}/i386")
 file(MAKE_DIRECTORY "${ORV_I386_DIR}")
 
-# Debian's i386 Tcl and Tk (the headers are shared with amd64).
-find_path(TCL_INCLUDE_DIR tcl.h PATHS /usr/include/tcl8.6 NO_DEFAULT_PATH)
-find_library(TCL_LIBRARY tcl8.6 PATHS /usr/lib/i386-linux-gnu NO_DEFAULT_PATH)
-find_library(TK_LIBRARY tk8.6 PATHS /usr/lib/i386-linux-gnu NO_DEFAULT_PATH)
+# Tcl and Tk 8.6 along the toolchain's search paths; they must link into
+# 32-bit programs.
+find_path(TCL_INCLUDE_DIR tcl.h PATH_SUFFIXES tcl8.6)
+find_library(TCL_LIBRARY NAMES tcl8.6 tcl)
+find_library(TK_LIBRARY NAMES tk8.6 tk)
+set(i386_tcl_hint "run scripts/install-deps (tcl8.6-dev:i386 tk8.6-dev:i386)")
 if(NOT TCL_INCLUDE_DIR OR NOT TCL_LIBRARY OR NOT TK_LIBRARY)
-  message(FATAL_ERROR "i386 Tcl/Tk 8.6 not found: run scripts/install-deps (tcl8.6-dev:i386 tk8.6-dev:i386)")
+  message(FATAL_ERROR "i386 Tcl/Tk 8.6 not found: ${i386_tcl_hint}")
+endif()
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_INCLUDES ${TCL_INCLUDE_DIR})
+set(CMAKE_REQUIRED_LIBRARIES ${TK_LIBRARY} ${TCL_LIBRARY})
+check_cxx_source_compiles([[
+#include <tcl.h>
+extern "C" void Tk_MainEx(int, char**, Tcl_AppInitProc*, Tcl_Interp*);
+int main(int argc, char** argv) {
+    if (argc > 1) Tk_MainEx(0, argv, nullptr, nullptr);
+    return Tcl_CreateInterp() == nullptr;
+}]] ORV_I386_TCL_TK_LINK)
+unset(CMAKE_REQUIRED_INCLUDES)
+unset(CMAKE_REQUIRED_LIBRARIES)
+if(NOT ORV_I386_TCL_TK_LINK)
+  message(FATAL_ERROR "${TCL_LIBRARY} and ${TK_LIBRARY} do not link into i386 programs: ${i386_tcl_hint}")
 endif()
 
 # i386 programs run directly where the kernel can, else under qemu-i386;
@@ -46,9 +71,19 @@ endfunction()
 add_subdirectory(kernel)
 add_subdirectory(batch)
 
-# GoogleTest built for i386.
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# GoogleTest: an i386 installation along the toolchain's search paths, else
+# built for i386 from the sources installed with libgtest-dev.
+find_package(GTest CONFIG QUIET)
+if(NOT GTest_FOUND)
+  find_path(GOOGLETEST_SOURCE_DIR CMakeLists.txt PATHS ${CMAKE_SYSTEM_PREFIX_PATH}
+            PATH_SUFFIXES src/googletest/googletest NO_DEFAULT_PATH)
+  if(NOT GOOGLETEST_SOURCE_DIR)
+    message(FATAL_ERROR "GoogleTest for i386 not found, neither installed nor as sources: "
+                        "run scripts/install-deps (libgtest-dev)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
 add_subdirectory(tests/kernel)
 add_subdirectory(tests/batch)
 

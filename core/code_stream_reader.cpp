@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/object_reader.h"
 
 namespace tarn {
@@ -85,7 +85,7 @@ decl_node* read_selected() {
     read_name(&p->prefix);
     if (p->suffix >= 1) {
         p->suffix = map_name(p->suffix);
-        node->flags |= 0x1;
+        node->flags |= selected_name_flag::has_suffix;
     }
     return node;
 }
@@ -168,10 +168,10 @@ decl_node* read_association() {
             if (inner->actual_kind == 0 &&
                 is_one_of(inner->actual_name,
                           {kind_signal, kind_variable, kind_indexed_name, kind_slice_name}))
-                node->flags |= 0x10;
+                node->flags |= association_flag::actual_conversion;
         }
     }
-    if (p->formal && p->formal->conversion) node->flags |= 0x20;
+    if (p->formal && p->formal->conversion) node->flags |= association_flag::formal_conversion;
     return node;
 }
 
@@ -324,7 +324,7 @@ void read_block(stmt_record* r) {
     read_name(&o->node);
     if (decl_list* region = region_of(o->block, kind_block)) {
         reverse_region(region);
-        if (o->block->flags & 0x20) reverse_process_regions(region);
+        if (o->block->flags & block_flag::reverse_process_regions) reverse_process_regions(region);
     }
     o->body = read_stmt();
 }
@@ -664,7 +664,7 @@ void read_units(code_unit** list) {
             get_int();
             read_name(&unit->node);
             reverse_region(region_of(unit->node, kind_subprogram));
-            if (unit->node) unit->node->flags |= flag_body_read;
+            if (unit->node) unit->node->flags |= subprogram_flag::body_read;
             unit->statements = read_stmt();
             break;
         case code_entity:

@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "core/host.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
@@ -82,7 +82,7 @@ void dump_selected(decl_node* node) {
         return;
     }
     put_code_int(name_selected);
-    put_code_int(node->flags & 0x1 ? p->suffix : -1);
+    put_code_int(node->flags & selected_name_flag::has_suffix ? p->suffix : -1);
     dump_name(prefix);
 }
 

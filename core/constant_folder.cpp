@@ -5,7 +5,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/host.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -398,14 +398,14 @@ value_record* attribute_value(decl_node* name) {
 
 value_record* fold_leaf(expr_node* leaf) {
     decl_node* d = leaf->operand;
-    if (!d || (d->flags & flag_mode_mask) != 0) return nullptr;
+    if (!d || (d->flags & object_flag::mode_mask) != 0) return nullptr;
     switch (d->kind) {
     case kind_constant:
     case kind_enum_literal: return d->as<value_record>();
     case kind_aggregate: return static_expr(leaf) ? static_constant(leaf) : nullptr;
     case kind_attribute_name: {
         decl_node* attribute = d->as<attribute_name_payload>()->attribute;
-        if (!attribute || !(attribute->flags & flag_0x10)) return nullptr;
+        if (!attribute || !(attribute->flags & attribute_flag::predefined_attribute)) return nullptr;
         return attribute_value(d);
     }
     default: return nullptr;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/object_reader.h"
 #include "core/standard.h"
 #include "core/token_set.h"

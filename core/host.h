@@ -1,6 +1,6 @@
 // The one interface through which the design library core calls back into
-// the program that carries it (the analyzer tarnc, later the elaborator
-// tarnlink). The core never includes a header of its host: the host derives
+// the program that carries it (the analyzer tarnc; the elaborator tarnlink
+// is its other host). The core never includes a header of its host: the host derives
 // from CoreHost and installs itself in the CoreContext (core/context.h).
 #pragma once
 
@@ -64,9 +64,6 @@ public:
     // The constant value of a static array aggregate (kind 35) of a
     // constrained array type; none by default.
     virtual value_record* static_array_aggregate(decl_node* aggregate);
-
-    // Still to come with later work: resolve_selected, name_prefix,
-    // reverse_chain.
 };
 
 }  // namespace tarn

@@ -10,8 +10,13 @@
 // name nodes (kinds 21 to 24, 33, 35 and 36) carry that field unused.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+
+#include "core/node_flags.h"
 
 namespace tarn {
 
@@ -101,29 +106,16 @@ constexpr bool is_region_owner_kind(int kind) {
     }
 }
 
-// ---------------------------------------------------------------- node flags
-// The core sets and tests the flags marked "core"; the others are set by the
-// analyzer or the elaborator and mean different things per kind.
-constexpr std::uint32_t flag_mode_mask = 0xF;         // interface mode; spec forms
-constexpr std::uint32_t flag_0x10 = 0x10;             // per kind
-constexpr std::uint32_t flag_0x20 = 0x20;             // per kind
-constexpr std::uint32_t flag_body_local = 0x40;       // declared in a package body
-constexpr std::uint32_t flag_body_read = 0x80;        // subprogram body read from code
-constexpr std::uint32_t flag_0x100 = 0x100;           // per kind; core: on an entity
-constexpr std::uint32_t flag_written = 0x200;         // core: stored in the current file
-constexpr std::uint32_t flag_0x400 = 0x400;           // per kind; core: profile is a name id
-constexpr std::uint32_t flag_predefined = 0x800;      // core: declared by STANDARD/TEXTIO
-constexpr std::uint32_t flag_being_written = 0x1000;  // core: on the writer's path
-
-// One word of working storage: the analyzer and the elaborator keep an
-// integer or a record address in it. Never written to an object file.
-union work_word {
-    std::intptr_t value;
-    void* ptr;
-    decl_node* node;
-};
+// True when `kind` is one of `kinds`.
+constexpr bool kind_in(int kind, std::initializer_list<int> kinds) {
+    for (int k : kinds)
+        if (k == kind) return true;
+    return false;
+}
 
 // ---------------------------------------------------------------- the node
+// Payload records say which kinds carry them through a static member
+// `fits(kind)`.
 struct payload_record {
     std::int32_t object_id;
 };
@@ -136,9 +128,16 @@ struct decl_node {
     std::int32_t origin;        // name id of the object file it came from; 0 here
     std::int32_t unit;          // name id of the design unit declaring it
     payload_record* payload;    // the kind's payload, or none
-    work_word work[5];          // memory only; work[3]: association slot
+    // Memory only: the association found for this formal while a map is
+    // checked against a formal list; none outside those checks.
+    decl_node* association;
 
-    template <class P> P* as() const { return static_cast<P*>(payload); }
+    // The payload as the record of the node's kind; checks the kind in
+    // debug builds.
+    template <class P> P* as() const {
+        if constexpr (!std::is_same_v<P, payload_record>) assert(P::fits(kind));
+        return static_cast<P*>(payload);
+    }
 };
 
 // ---------------------------------------------------------------- small records
@@ -273,6 +272,7 @@ enum value_kind : int {
 // Kinds 3 (enumeration literal), 16 (constant), 39 (generic constant), and
 // the result of every static evaluation.
 struct value_record : payload_record {
+    static constexpr bool fits(int kind) { return kind_in(kind, {kind_enum_literal, kind_constant, kind_generic_constant}); }
     std::int32_t kind;          // value_kind
     double real;
     double* reals;              // kinds 4 and 6
@@ -285,40 +285,47 @@ struct value_record : payload_record {
 };
 
 struct enum_type_payload : payload_record {           // 2
+    static constexpr bool fits(int kind) { return kind == kind_enum_type; }
     item_cell* literals;
 };
 
 struct subtype_payload : payload_record {             // 4
+    static constexpr bool fits(int kind) { return kind == kind_subtype; }
     decl_node* base;
     range_record* constraint;
     decl_node* resolution;
 };
 
 struct unit_payload : payload_record {                // 5, 6
+    static constexpr bool fits(int kind) { return kind_in(kind, {kind_secondary_unit, kind_primary_unit}); }
     double unit_value;          // value in primary units
     decl_node* unit_type;
 };
 
 struct physical_type_payload : payload_record {       // 7
+    static constexpr bool fits(int kind) { return kind == kind_physical_type; }
     range_record* physical_range;
     decl_node* base_unit;
     item_cell* secondary_units;
 };
 
 struct record_type_payload : payload_record {         // 8
+    static constexpr bool fits(int kind) { return kind == kind_record_type; }
     item_cell* elements;
 };
 
 struct access_type_payload : payload_record {         // 9
+    static constexpr bool fits(int kind) { return kind == kind_access_type; }
     decl_node* designated;
 };
 
 struct file_type_payload : payload_record {           // 10
-    work_word unused;
+    static constexpr bool fits(int kind) { return kind == kind_file_type; }
     decl_node* file_of;
 };
 
 struct array_type_payload : payload_record {          // 11, 38
+    static constexpr bool fits(int kind) { return kind_in(kind, {kind_constrained_array, kind_unconstrained_array}); }
     std::int32_t dimensions;
     decl_node* element_type;
     decl_node* base_array;
@@ -326,15 +333,22 @@ struct array_type_payload : payload_record {          // 11, 38
 };
 
 struct object_payload : payload_record {              // 13, 37, 56
+    static constexpr bool fits(int kind) { return kind_in(kind, {kind_variable, kind_allocated_object, kind_record_element}); }
     decl_node* object_type;     // the element subtype for 56
     expr_node* initial;
 };
 
 struct reserved_payload : payload_record {            // 14
-    work_word words[6];
+    static constexpr bool fits(int kind) { return kind == kind_reserved; }
 };
 
+// Entity classes of attribute_payload::entity_class: the kind of the class's
+// entities, and these two.
+constexpr int entity_class_label = kind_assignment_label;
+constexpr int entity_class_group = 62;
+
 struct attribute_payload : payload_record {           // 15
+    static constexpr bool fits(int kind) { return kind == kind_attribute; }
     std::int32_t entity_class;
     decl_node* attribute_type;
     item_cell* entity_names;
@@ -342,68 +356,77 @@ struct attribute_payload : payload_record {           // 15
 };
 
 struct signal_payload : payload_record {              // 17
+    static constexpr bool fits(int kind) { return kind == kind_signal; }
     decl_node* signal_type;
     expr_node* default_value;
-    work_word extra[2];
 };
 
 struct file_object_payload : payload_record {         // 18
+    static constexpr bool fits(int kind) { return kind == kind_file_object; }
     expr_node* file_name_expr;
     decl_node* file_type;
 };
 
 struct alias_payload : payload_record {               // 19
+    static constexpr bool fits(int kind) { return kind == kind_alias; }
     decl_node* alias_subtype;
     decl_node* aliased_name;
 };
 
 struct component_payload : payload_record {           // 20
+    static constexpr bool fits(int kind) { return kind == kind_component; }
     decl_list* component_scope;
     item_cell* generics;
     item_cell* ports;
 };
 
 struct selected_name_payload : payload_record {       // 21
+    static constexpr bool fits(int kind) { return kind == kind_selected_name; }
     decl_node* prefix;
     std::int32_t suffix;        // name id
 };
 
 struct indexed_name_payload : payload_record {        // 22
+    static constexpr bool fits(int kind) { return kind == kind_indexed_name; }
     decl_node* prefix;
     expr_cell* indexes;
 };
 
 struct slice_name_payload : payload_record {          // 23
+    static constexpr bool fits(int kind) { return kind == kind_slice_name; }
     decl_node* prefix;
     range_record* range;
     decl_node* slice_type;
 };
 
 struct attribute_name_payload : payload_record {      // 24
+    static constexpr bool fits(int kind) { return kind == kind_attribute_name; }
     decl_node* prefix;
     decl_node* attribute;       // kind 15
-    work_word unused;
     expr_node* parameter;
 };
 
 struct subprogram_payload : payload_record {          // 25
+    static constexpr bool fits(int kind) { return kind == kind_subprogram; }
     std::int32_t level;         // nesting level
     decl_list* region;          // parameters and local declarations
     item_cell* parameters;
     decl_node* result_type;     // none for a procedure
-    std::int32_t profile;       // a name id when the node has flag 0x400
+    std::int32_t profile;       // a name id under subprogram_flag::foreign
 };
 
 struct architecture_payload : payload_record {        // 26
+    static constexpr bool fits(int kind) { return kind == kind_architecture; }
     decl_node* entity;
     use_item* uses;
     decl_list* region;
     std::int32_t top_flag;
-    std::int32_t no_instance;
-    std::int32_t instance_only;
+    std::int32_t no_instance;   // holds no component instantiation (BEHAVIOR)
+    std::int32_t instance_only; // holds only instances and passive processes (STRUCTURE)
 };
 
 struct entity_payload : payload_record {              // 27
+    static constexpr bool fits(int kind) { return kind == kind_entity; }
     decl_list* region;
     use_item* uses;
     library_entry* libraries;   // libraries visible when it was analyzed
@@ -414,45 +437,51 @@ struct entity_payload : payload_record {              // 27
 };
 
 struct configuration_payload : payload_record {       // 28
+    static constexpr bool fits(int kind) { return kind == kind_configuration; }
     decl_list* region;
-    work_word word2;
     config_item* block_config;
-    work_word word4;
 };
 
 struct block_payload : payload_record {               // 29
+    static constexpr bool fits(int kind) { return kind == kind_block; }
     item_cell* generics;
     item_cell* ports;
     item_cell* generic_map;
     item_cell* port_map;
     decl_list* region;
-    work_word extra[2];
+    std::int32_t no_instance;   // as in architecture_payload
+    std::int32_t instance_only;
 };
 
 struct generate_payload : payload_record {            // 30
+    static constexpr bool fits(int kind) { return kind == kind_generate; }
     decl_list* region;
-    work_word extra[2];
+    range_record* for_range;    // discrete range of a `for` scheme
 };
 
 struct package_payload : payload_record {             // 31
+    static constexpr bool fits(int kind) { return kind == kind_package; }
     decl_list* region;
     use_item* uses;
     use_item* body_uses;
 };
 
 struct config_spec_payload : payload_record {         // 32
+    static constexpr bool fits(int kind) { return kind == kind_config_spec; }
     label_cell* instances;
     decl_node* component;
     binding_record* binding;
 };
 
 struct disconnect_payload : payload_record {          // 33
+    static constexpr bool fits(int kind) { return kind == kind_disconnect_spec; }
     decl_cell* disconnect_signals;   // signal names, last name first
     decl_node* disconnect_type;
     expr_node* disconnect_after;
 };
 
 struct association_payload : payload_record {         // 34
+    static constexpr bool fits(int kind) { return kind == kind_association; }
     std::int32_t actual_kind;   // 0 name, 1 conversion function, 2 expression, 3 open
     expr_node* actual_expr;
     decl_node* actual_name;
@@ -462,31 +491,35 @@ struct association_payload : payload_record {         // 34
 };
 
 struct aggregate_payload : payload_record {           // 35
+    static constexpr bool fits(int kind) { return kind == kind_aggregate; }
     decl_node* type;
     element_cell* elements;
 };
 
 struct call_payload : payload_record {                // 36
+    static constexpr bool fits(int kind) { return kind == kind_call; }
     decl_node* subprogram;      // the called subprogram's name node
     item_cell* associations;    // nodes of kind 34
 };
 
 struct loop_payload : payload_record {                // 40
+    static constexpr bool fits(int kind) { return kind == kind_loop; }
     decl_list* region;          // holds the loop parameter
     std::int32_t active;
 };
 
 struct statement_label_payload : payload_record {     // 41, 42
-    work_word words[4];
+    static constexpr bool fits(int kind) { return kind_in(kind, {kind_assertion_label, kind_assignment_label}); }
     decl_list* region;
-    work_word extra[2];
 };
 
 struct process_payload : payload_record {             // 43
+    static constexpr bool fits(int kind) { return kind == kind_process; }
     decl_list* region;
 };
 
 struct instance_payload : payload_record {            // 44
+    static constexpr bool fits(int kind) { return kind == kind_instance; }
     item_cell* generic_map;
     item_cell* port_map;
     decl_node* config_spec;
@@ -495,6 +528,7 @@ struct instance_payload : payload_record {            // 44
 };
 
 struct region_payload : payload_record {              // 53, 54 (library: its units)
+    static constexpr bool fits(int kind) { return kind_in(kind, {kind_region_holder, kind_library}); }
     decl_list* region;
 };
 

@@ -6,7 +6,7 @@
 #include "core/binio.h"
 #include "core/context.h"
 #include "core/files.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

@@ -14,7 +14,7 @@
 #include "core/files.h"
 #include "core/host.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/object_file.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
@@ -478,7 +478,7 @@ void read_symbol(std::int32_t id) {
     node->name = map_name(name);
     node->payload = payload_ref(payload, kind);
     ensure_payload(node);
-    if (kind == kind_subprogram && (node->flags & flag_0x400)) {
+    if (kind == kind_subprogram && (node->flags & subprogram_flag::foreign)) {
         auto* p = node->as<subprogram_payload>();
         p->profile = map_name(p->profile);
     }

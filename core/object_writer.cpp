@@ -8,7 +8,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/object_file.h"
 
 namespace tarn {
@@ -347,7 +347,7 @@ void write_config_spec(config_spec_payload* p) {
     if (binding_record* b = p->binding) {
         // The bound units are written as headers only, unless the entity is
         // one the writer may store whole.
-        if (b->entity && !(b->entity->flags & flag_0x100)) c.header_only = true;
+        if (b->entity && !(b->entity->flags & entity_flag::written_whole)) c.header_only = true;
         entity = node_field(b->entity);
         architecture = node_field(b->architecture);
         c.header_only = false;

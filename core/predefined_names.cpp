@@ -2,7 +2,7 @@
 // whole tool chain, entered in their registration order.
 #include <string>
 
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

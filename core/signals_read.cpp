@@ -5,7 +5,7 @@
 #include "core/files.h"
 #include "core/host.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/static_eval.h"
 
 namespace tarn {

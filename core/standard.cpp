@@ -7,7 +7,7 @@
 #include "core/context.h"
 #include "core/host.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
@@ -27,10 +27,6 @@ enum class by {
     N,  // declare_new: no duplicate check, no flag
     D,  // declare: duplicate check, no flag
 };
-
-constexpr int mode_in = 1;
-constexpr int mode_out = 2;
-constexpr int mode_inout = 3;
 
 constexpr double time_high = 1.9e19;    // femtoseconds
 
@@ -140,7 +136,7 @@ private:
         item_cell** tail = &s->parameters;
         for (const parameter& p : parameters) {
             decl_node* formal = enter(p.entered, p.name, kind_variable);
-            formal->flags |= flag_0x100 | static_cast<std::uint32_t>(p.mode);
+            formal->flags |= object_flag::interface_object | static_cast<std::uint32_t>(p.mode);
             object_payload* o = formal->as<object_payload>();
             o->object_type = p.type;
             o->initial = p.default_value;
@@ -159,7 +155,7 @@ private:
         attribute_payload* a = node->as<attribute_payload>();
         a->entity_class = 0;
         a->attribute_type = type;
-        if (predefined_attribute) node->flags |= flag_0x10;
+        if (predefined_attribute) node->flags |= attribute_flag::predefined_attribute;
         return node;
     }
 
@@ -434,7 +430,7 @@ void StandardBuilder::build_textio() {
 
     auto file_constant = [&](int name, int mode, const expr_node* like) {
         decl_node* node = enter(by::P, name, kind_constant);
-        node->flags |= flag_0x100 | static_cast<std::uint32_t>(mode);
+        node->flags |= object_flag::interface_object | static_cast<std::uint32_t>(mode);
         value_record* v = node->as<value_record>();
         *v = *like->operand->as<value_record>();
         v->type = text;

@@ -7,7 +7,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/host.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn {

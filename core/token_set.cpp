@@ -42,8 +42,6 @@ void TokenSetPool::grow() {
         block->cells[i].next_free = free_;
         free_ = &block->cells[i];
     }
-    cells_ += count;
-    ++growths_;
     next_block_ *= 2;
 }
 

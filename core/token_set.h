@@ -51,16 +51,12 @@ public:
 
     token_set* take();
     void give_back(token_set* set);
-    int growths() const { return growths_; }       // blocks added so far
-    int cells() const { return cells_; }            // cells made so far
 
 private:
     void grow();
 
     token_set* free_ = nullptr;
     int next_block_ = 50;
-    int growths_ = 0;
-    int cells_ = 0;
     void* blocks_ = nullptr;                        // chain of blocks to release
 };
 

@@ -9,13 +9,10 @@
 #include "kernel/loader/ident_table.h"
 #include "kernel/loader/imported_words.h"
 #include "kernel/loader/loader.h"
+#include "kernel/sim_time.h"
 #include "kernel/values/simtype.h"
 
 static_assert(sizeof(void*) == 4, "the kernel runs i386 code images in its own address space");
-
-// Simulation time: an unsigned count of femtoseconds; all ones is the end of time.
-using sim_time = uint64_t;
-inline constexpr sim_time kEndOfTime = ~sim_time(0);
 
 // Every entry that compiled code calls (header services, code imports) uses
 // cdecl and realigns the stack: compiled code keeps only 4-byte alignment.

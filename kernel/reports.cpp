@@ -1,4 +1,5 @@
-// Reports and assertions of the design and the run-time halts.
+// Reports and assertions of the design, the run-time halts and the VITAL
+// messages.
 #include "kernel/reports.h"
 
 #include <cstdio>
@@ -59,5 +60,19 @@ ORV_SERVICE_ENTRY void run_time_halt(const uint32_t* file, int32_t kind, int32_t
     if (out.size() > kMaxLine)
         out.resize(kMaxLine);
     error_message(out.c_str());
+    kernel().state = STATE_HALTED;
+}
+
+void vital_report(int severity, const char* text)
+{
+    if (severity < 0 || severity > 3)
+        fatal_error("S0001 : Internal error: vital_report");
+    std::string line = std::string("Report ") + kSeverity[severity] + ": " + text;
+    if (severity < 3) {
+        textio_write_line(line.c_str());
+        return;
+    }
+    kernel().cycle.halt_request = true;
+    error_message(line.c_str());
     kernel().state = STATE_HALTED;
 }

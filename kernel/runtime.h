@@ -19,6 +19,8 @@ char* sim_strdup(const char* text);
 // Per-delta arena: memory valid until the next arena_reset.
 inline constexpr uint32_t kArenaBlockSize = 8192;
 void arena_init();
+// The value run time's start-up: the arena's first block.
+void init_miniheap();
 ORV_SERVICE void* arena_alloc(uint32_t size);
 void arena_reset();
 

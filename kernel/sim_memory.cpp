@@ -61,6 +61,11 @@ void arena_init()
     rt.arena_first = new_arena_block(kArenaBlockSize);
 }
 
+void init_miniheap()
+{
+    arena_init();
+}
+
 ORV_SERVICE void* arena_alloc(uint32_t size)
 {
     RuntimeState& rt = kernel().runtime;

@@ -14,14 +14,13 @@
 #include "analyzer/semantics/type_relations.h"
 #include "analyzer/semantics/visibility.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 
 namespace tarn {
 
 namespace {
 
-constexpr std::uint32_t flag_nonobject = 8;
 
 int alias_designator(const token_set* stop) {
     switch (token_kind()) {
@@ -67,7 +66,7 @@ void implicit_aliases(decl_node* aliased, decl_node* object) {
     for (item_cell* c = items; c; c = c->next) {
         if (!c->node) continue;
         decl_node* alias = declare_alias(c->node->name, true);
-        alias->flags |= flag_nonobject;
+        alias->flags |= alias_flag::nonobject;
         alias->as<alias_payload>()->aliased_name = rename_selected(aliased, object, c->node);
     }
 }
@@ -132,7 +131,7 @@ void alias_declaration(const token_set* stop) {
     alias_payload* a = alias->as<alias_payload>();
     a->alias_subtype = subtype;
     a->aliased_name = aliased;
-    if (!object_alias) alias->flags |= flag_nonobject;
+    if (!object_alias) alias->flags |= alias_flag::nonobject;
     if (object_alias) {
         if (!is_compatible(subtype, ident_type(aliased))) {
             print_error("C0050 : Type mismatch");

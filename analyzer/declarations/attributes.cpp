@@ -15,7 +15,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -23,11 +23,6 @@ namespace tarn {
 
 namespace {
 
-constexpr std::uint32_t flag_user_predefined = 16;   // predefined attribute
-constexpr std::uint32_t flag_vital_level0 = 8;       // on a design unit
-constexpr std::uint32_t flag_vital_level1 = 0x400;
-constexpr std::uint32_t flag_foreign = 0x400;        // on a subprogram
-constexpr int class_label = kind_assignment_label;
 
 int entity_class_keyword(const token_set* stop) {
     int kind = 0;
@@ -44,10 +39,10 @@ int entity_class_keyword(const token_set* stop) {
     case kw_signal: kind = kind_signal; break;
     case kw_variable: kind = kind_variable; break;
     case kw_component: kind = kind_component; break;
-    case kw_label: kind = class_label; break;
+    case kw_label: kind = entity_class_label; break;
     case kw_literal: kind = vhdl93_mode() ? kind_enum_literal : 0; break;
     case kw_units: kind = vhdl93_mode() ? kind_secondary_unit : 0; break;
-    case kw_group: kind = vhdl93_mode() ? 62 : 0; break;
+    case kw_group: kind = vhdl93_mode() ? entity_class_group : 0; break;
     case kw_file: kind = vhdl93_mode() ? kind_file_object : 0; break;
     default: break;
     }
@@ -127,7 +122,7 @@ void attribute_specification_rest(int designator, const token_set* stop) {
         expect(tok_colon, local);
     }
     a->entity_class = entity_class_keyword(body);
-    spec->flags = (spec->flags & ~(3u | flag_user_predefined)) | form;
+    spec->flags = (spec->flags & ~(spec_flag::form_mask | attribute_flag::predefined_attribute)) | form;
     {
         LocalSet local;
         stop_set(local, stop, {}, {tok_semicolon});
@@ -148,9 +143,9 @@ void attribute_specification_rest(int designator, const token_set* stop) {
     if (unit && (designator == s.vital_level0_id || designator == s.vital_level1_id) && a->attribute_value &&
         locally_static(a->attribute_value)) {
         if (static_value(a->attribute_value) != 0)
-            unit->flags |= designator == s.vital_level0_id ? flag_vital_level0 : flag_vital_level1;
+            unit->flags |= designator == s.vital_level0_id ? unit_flag::vital_level0 : unit_flag::vital_level1;
     }
-    if (a->entity_class != class_label) {
+    if (a->entity_class != entity_class_label) {
         for (item_cell* c = a->entity_names; c; c = c->next)
             if (c->node && c->node->kind == kind_unresolved)
                 print_error(format_message("C0044 : %s is an undefined identifier", get_name(c->node->name)));
@@ -159,7 +154,7 @@ void attribute_specification_rest(int designator, const token_set* stop) {
         value_record* v = a->attribute_value ? static_constant(fold_expr(a->attribute_value)) : nullptr;
         for (item_cell* c = a->entity_names; c; c = c->next) {
             if (!c->node || c->node->kind != kind_subprogram) continue;
-            c->node->flags |= flag_foreign;
+            c->node->flags |= subprogram_flag::foreign;
             if (v && v->kind == value_string && v->text)
                 c->node->as<subprogram_payload>()->profile = get_name_id(v->text);
         }
@@ -178,7 +173,7 @@ void attribute_item(const token_set* stop) {
         return;
     }
     decl_node* attribute = declare(id, kind_attribute);
-    attribute->flags &= ~flag_user_predefined;
+    attribute->flags &= ~attribute_flag::predefined_attribute;
     accept_token();
     LocalSet mark_stop;
     stop_set(mark_stop, stop, {}, {tok_semicolon});

@@ -7,7 +7,7 @@
 #include "analyzer/units/packages.h"
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer/syntax/rule_support.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

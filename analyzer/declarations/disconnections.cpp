@@ -10,7 +10,7 @@
 #include "analyzer/declarations/subtype_indications.h"
 #include "analyzer/semantics/type_relations.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn {
@@ -18,7 +18,7 @@ namespace tarn {
 void disconnection_specification(const token_set* stop) {
     decl_node* spec = declare(id_anonymous, kind_disconnect_spec);
     disconnect_payload* p = spec->as<disconnect_payload>();
-    spec->flags &= ~3u;
+    spec->flags &= ~spec_flag::form_mask;
     LocalSet body;
     stop_set(body, stop, {}, {tok_colon, kw_after, tok_semicolon});
     {

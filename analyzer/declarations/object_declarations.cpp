@@ -12,7 +12,7 @@
 #include "analyzer/semantics/scopes.h"
 #include "analyzer/declarations/subtype_indications.h"
 #include "analyzer/semantics/type_relations.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -109,7 +109,7 @@ node_list interface_file_declaration(const token_set* stop) {
     for (decl_node* node : nodes) {
         give_payload(node, kind_file_object);
         node->as<file_object_payload>()->file_type = type;
-        node->flags = (node->flags & ~flag_mode_mask) | mode_in | flag_interface;
+        node->flags = (node->flags & ~object_flag::mode_mask) | mode_in | object_flag::interface_object;
     }
     check_follow(stop);
     return nodes;
@@ -163,7 +163,7 @@ node_list interface_object_declaration(int kind, const token_set* stop) {
 
     for (decl_node* node : nodes) {
         give_payload(node, kind);
-        node->flags = (node->flags & ~flag_mode_mask) | object_mode | flag_interface;
+        node->flags = (node->flags & ~object_flag::mode_mask) | object_mode | object_flag::interface_object;
         switch (kind) {
         case kind_variable:
             node->as<object_payload>()->object_type = subtype;
@@ -172,7 +172,7 @@ node_list interface_object_declaration(int kind, const token_set* stop) {
         case kind_signal:
             node->as<signal_payload>()->signal_type = subtype;
             node->as<signal_payload>()->default_value = value;
-            if (bus) node->flags |= flag_bus_interface;
+            if (bus) node->flags |= object_flag::bus_port;
             break;
         default:
             node->as<value_record>()->type = subtype;
@@ -203,7 +203,7 @@ void set_constant_value(decl_node* constant, decl_node* subtype, expr_node* valu
         if (!record) record = static_cast<value_record*>(mem_alloc(sizeof(value_record)));
         constant->payload = record;
         if (unconstrained) {
-            constant->flags |= flag_unconstrained_decl;
+            constant->flags |= object_flag::unconstrained;
             if (record->type && record->type->kind == kind_constrained_array)
                 record->type->as<array_type_payload>()->base_array = subtype;
         } else {
@@ -213,7 +213,7 @@ void set_constant_value(decl_node* constant, decl_node* subtype, expr_node* valu
         return;
     }
     give_payload(constant, kind_variable);
-    constant->flags |= flag_not_static;
+    constant->flags |= object_flag::not_static;
     auto* object = constant->as<object_payload>();
     if (!contains_unconstrained(type)) {
         object->object_type = type;
@@ -313,8 +313,8 @@ void signal_declaration(const token_set* stop) {
     check_default_length(subtype, value, type);
     expect(tok_semicolon, stop);
 
-    std::uint32_t flags = static_cast<std::uint32_t>(kind) << signal_kind_shift;
-    if (is_in_package()) flags |= flag_package_signal;
+    std::uint32_t flags = static_cast<std::uint32_t>(kind) << object_flag::signal_kind_shift;
+    if (is_in_package()) flags |= object_flag::package_signal;
     for (decl_node* signal : signals) {
         signal->as<signal_payload>()->signal_type = subtype;
         signal->as<signal_payload>()->default_value = value;
@@ -393,7 +393,7 @@ void file_declaration(const token_set* stop) {
     expect(tok_semicolon, stop);
     file->as<file_object_payload>()->file_type = type;
     file->as<file_object_payload>()->file_name_expr = name;
-    file->flags = (file->flags & ~flag_mode_mask) | static_cast<std::uint32_t>(open_mode);
+    file->flags = (file->flags & ~object_flag::mode_mask) | static_cast<std::uint32_t>(open_mode);
     check_follow(stop);
 }
 

@@ -15,7 +15,7 @@
 #include "analyzer/semantics/type_relations.h"
 #include "analyzer/semantics/visibility.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -201,12 +201,22 @@ range_record* discrete_range_after_name(decl_node* n, const token_set* stop) {
     range_record* range = nullptr;
     bool checked = false;       // range_after_left_bound checked it for emptiness
     if (is_type_kind(n->kind)) {
-        decl_node* mark = check_type_mark(n, stop);
+        // The mark may go on with a range or index constraint.
+        LocalSet follow;
+        stop_set(follow, stop, {}, {kw_range, tok_lparen, tok_tick});
+        decl_node* mark = check_type_mark(n, follow);
         ExpectedType context(mark);
         if (token_kind() == tok_tick && peeked_token(0).kind == tok_lparen) accept_token();
         if (token_kind() == tok_lparen && analyzer().scanner.previous.kind == tok_tick) {
             decl_node* type = nullptr;
             expr_node* tree = qualified_expression(mark, &type, stop);
+            range = range_from_operand(tree, type, stop);
+            checked = true;
+        } else if (token_kind() == tok_lparen && !is_array_kind(base_type(mark)->kind)) {
+            // A scalar mark cannot take an index constraint: a conversion
+            // that starts the left bound, as in natural(x) - 1 downto 0.
+            decl_node* type = nullptr;
+            expr_node* tree = type_conversion(mark, &type, stop);
             range = range_from_operand(tree, type, stop);
             checked = true;
         } else {
@@ -309,7 +319,7 @@ void enumeration_type_definition(decl_node* type, const token_set* stop) {
         accept_token();
     }
     expect(tok_rparen, stop);
-    if (all_characters) type->flags |= flag_character_type;
+    if (all_characters) type->flags |= enum_type_flag::character_type;
     check_follow(stop);
 }
 

@@ -13,9 +13,6 @@ struct decl_node;
 struct expr_node;
 struct range_record;
 
-// On an enumeration type: every literal is a character literal.
-constexpr std::uint32_t flag_character_type = 0x1;
-
 // Completes the declared type `type` ("(" or `range` is the current token).
 void scalar_type_definition(decl_node* type, const token_set* stop);
 void enumeration_type_definition(decl_node* type, const token_set* stop);

@@ -15,7 +15,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
@@ -43,7 +43,7 @@ decl_node* attribute_suffix(decl_node* node, const token_set* stop, bool& done) 
         print_error(format_message("C0044 : %s is an undefined attribute", get_name(id)));
     }
     p->attribute = attribute;
-    bool predefined = attribute->flags & flag_0x10;
+    bool predefined = attribute->flags & attribute_flag::predefined_attribute;
     decl_node* parameter_type = nullptr;
     if (current_kind() == tok_lparen && predefined && !takes_no_parameter(attribute->name)) {
         ExpectedType expected(ident_type(node));
@@ -74,7 +74,7 @@ decl_node* constrained_array(decl_node* mark, decl_node* array, const token_set*
         print_error("C0072 : Typemark of index constraint must be an array type");
     }
     decl_node* a = declare(id_anonymous, kind_constrained_array);
-    a->flags |= flag_0x100;
+    a->flags |= subtype_flag::constrains_base;
     auto* p = a->as<array_type_payload>();
     p->indexes = index_constraint(stop, index_list);
     p->element_type = element;

@@ -12,13 +12,12 @@
 #include "analyzer/semantics/type_relations.h"
 #include "analyzer/semantics/visibility.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
 namespace {
 
-constexpr std::uint32_t flag_declared_subtype = 0x100;   // made by a subtype declaration
 
 }  // namespace
 
@@ -131,7 +130,7 @@ void subtype_declaration(const token_set* stop) {
     stop_set(local, stop, {}, {kw_is, tok_name, tok_semicolon});
     expect(kw_subtype, local);
     decl_node* subtype = declare(declared_identifier(local), kind_subtype);
-    subtype->flags |= flag_declared_subtype;
+    subtype->flags |= subtype_flag::declared;
     expect(kw_is, local);
     LocalSet indication_stop;
     stop_set(indication_stop, stop, {}, {tok_semicolon});

@@ -13,7 +13,7 @@
 #include "analyzer/libraries/library_index.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/object_writer.h"
 #include "core/standard.h"
 #include "core/token_set.h"

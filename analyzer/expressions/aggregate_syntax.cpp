@@ -18,7 +18,7 @@
 #include "analyzer/declarations/subtype_indications.h"
 #include "analyzer/semantics/type_relations.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 

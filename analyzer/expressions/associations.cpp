@@ -17,7 +17,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 #include "core/static_eval.h"
 
@@ -130,8 +130,54 @@ void actual_or_formal(decl_node* a, bool on_placeholder, const token_set* stop) 
     set_name(a, error_nodes().error_interface, error_type());
 }
 
-// The formal part, also the whole of a positional actual.
+decl_node* find_formal(int name);
+
+// The formal or instance port of that name, or none.
+decl_node* named_formal(int name) {
+    if (decl_node* formal = find_formal(name)) return formal;
+    for (item_cell* c = associations().ports; c; c = c->next)
+        if (c->node && c->node->name == name) return c->node;
+    return nullptr;
+}
+
+// Whether the current name, followed by a parenthesised part, is the
+// formal designator of a named element: "B ( ... ) =>". Looks as far ahead
+// as the scanner's ring reaches.
+bool indexed_formal_follows() {
+    peek_tokens(1);
+    if (peeked_token(0).kind != tok_lparen) return false;
+    int depth = 0;
+    for (int k = 0; k + 1 < Scanner::ring_size; ++k) {
+        peek_tokens(k + 1);
+        const int kind = peeked_token(k).kind;
+        if (kind == tok_lparen) {
+            ++depth;
+        } else if (kind == tok_rparen) {
+            if (--depth == 0) {
+                if (k + 2 > Scanner::ring_size) return false;
+                peek_tokens(k + 2);
+                return peeked_token(k + 1).kind == tok_arrow;
+            }
+        } else if (kind == tok_semicolon || kind == tok_eof) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The formal part, also the whole of a positional actual. A formal named
+// like a visible declaration (a port cs mapped to a local signal cs) is
+// still the formal when a part of it is associated: cs(0) => cs.
 void formal_part(decl_node* a, bool declare_undefined, const token_set* stop) {
+    if (token_kind() == tok_name && named_formal(analyzer().scanner.current.value) &&
+        indexed_formal_follows()) {
+        const int id = analyzer().scanner.current.value;
+        expressions().last_identifier = id;
+        decl_node* placeholder = unresolved_formal(id);
+        accept_token();
+        set_name(a, name_part(placeholder, stop), error_type());
+        return;
+    }
     actual_or_formal(a, expressions().positional_actual || declare_undefined, stop);
 }
 
@@ -276,6 +322,8 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
     const int formal = whole->name;
     decl_node* conversion = p->conversion;
     decl_node* formal_type = ident_type(whole);
+    if (denotes_unresolved_formal(whole))
+        if (decl_node* named = named_formal(formal)) formal_type = ident_type(named);
 
     element_cell* chain = nullptr;
     bool all_open = true;
@@ -312,9 +360,12 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
         p->actual_name = nullptr;
         p->actual_expr = nullptr;
     } else if (run.contiguous && run.started && static_type(ident_type(run.signal)) &&
-               get_length(ident_type(run.signal), nullptr) == run.covered) {
+               get_length(ident_type(run.signal), nullptr) == run.covered &&
+               is_compatible(formal_type, ident_type(run.signal))) {
         set_name(a, run.signal, ident_type(run.signal));
-    } else if (!chain->next && choice_count(chain->choices) <= 1) {
+    } else if (!chain->next && choice_count(chain->choices) <= 1 &&
+               is_compatible(formal_type, chain->type)) {
+        // One part whose actual has the formal's type: the whole formal.
         if (plain_operand(chain->expr))
             set_name(a, chain->expr->operand, chain->type);
         else
@@ -435,7 +486,7 @@ decl_node* association_element(const token_set* stop, decl_node* formal, bool de
             const int id = analyzer().scanner.current.value;
             accept_token();
             set_name(a, unresolved_formal(id), error_type());
-            formal = find_formal(id);
+            formal = named_formal(id);
         }
     }
 
@@ -462,8 +513,8 @@ decl_node* association_element(const token_set* stop, decl_node* formal, bool de
 
     if (p->actual_kind == actual_name && denotes_unresolved_formal(p->actual_name))
         undefined_actual(a, declare_undefined);
-    if (converts_actual(p)) a->flags |= flag_actual_conversion;
-    if (p->formal && p->formal->conversion) a->flags |= flag_formal_conversion;
+    if (converts_actual(p)) a->flags |= association_flag::actual_conversion;
+    if (p->formal && p->formal->conversion) a->flags |= association_flag::formal_conversion;
     return a;
 }
 
@@ -547,7 +598,8 @@ item_cell* generic_map_aspect(const token_set* stop, bool declare_undefined, ite
     return list;
 }
 
-item_cell* port_map_aspect(const token_set* stop, bool declare_undefined) {
+item_cell* port_map_aspect(const token_set* stop, bool declare_undefined, item_cell* ports) {
+    ScopedSetting<item_cell*> mapped(associations().ports, ports);
     item_cell* list = map_aspect(kw_port, stop, declare_undefined, nullptr, false);
     bool bad = false;
     for (item_cell* c = list; c; c = c->next) {
@@ -566,7 +618,7 @@ item_cell* port_map_aspect(const token_set* stop, bool declare_undefined) {
         if (p->actual_kind == actual_expression) {
             if (!vhdl93_mode())
                 bad = true;
-            else if (!(a->flags & flag_actual_conversion) && !static_expr(p->actual_expr))
+            else if (!(a->flags & association_flag::actual_conversion) && !static_expr(p->actual_expr))
                 print_error("C0223 : Expression actuals in port map aspect must be static");
         }
     }

@@ -20,13 +20,10 @@ enum actual_kind_value : int {
     actual_open = 3,
 };
 
-// Flags of association nodes.
-constexpr unsigned flag_actual_conversion = 16;   // actual converted by a function
-constexpr unsigned flag_formal_conversion = 32;   // formal part has a conversion
-
 struct AssociationState {
     item_cell* formals = nullptr;           // formal list of the current list
     decl_node* unresolved_formal = nullptr; // names that begin undefined
+    item_cell* ports = nullptr;             // ports of the instance being mapped
 };
 
 AssociationState& associations();
@@ -40,6 +37,8 @@ decl_node* association_element(const token_set* stop, decl_node* formal, bool de
 // generic map ( association_list )
 item_cell* generic_map_aspect(const token_set* stop, bool declare_undefined, item_cell* formals);
 // port map ( association_list )
-item_cell* port_map_aspect(const token_set* stop, bool declare_undefined);
+// `ports` (or none): the instantiated unit's ports, so that a part of a port
+// is taken as the formal even where a declaration of its name is visible.
+item_cell* port_map_aspect(const token_set* stop, bool declare_undefined, item_cell* ports = nullptr);
 
 }  // namespace tarn

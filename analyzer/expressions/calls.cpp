@@ -17,7 +17,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -167,7 +167,11 @@ expr_node* type_conversion(decl_node* mark, decl_node** type, const token_set* s
     decl_node* expr_type = nullptr;
     expr_node* result;
     if (!x.positional_actual || token_kind() != tok_name) {
-        expr_node* e = expression(inner, &expr_type);
+        expr_node* e;
+        {
+            NoExpectedType operand_alone;
+            e = expression(inner, &expr_type);
+        }
         if (is_related(expr_type, mark))
             result = e;
         else if (is_related(mark, s.integer_subtype) && is_related(expr_type, s.real_subtype))

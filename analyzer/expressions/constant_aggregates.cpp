@@ -8,7 +8,7 @@
 #include "analyzer/semantics/type_relations.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -206,7 +206,7 @@ decl_node* attrib_type(decl_node* name) {
     const attribute_name_payload* a = name->as<attribute_name_payload>();
     decl_node* attribute = a->attribute;
     if (!attribute || !attribute->payload) return error_nodes().error_type;
-    if (!(attribute->flags & flag_0x10)) {
+    if (!(attribute->flags & attribute_flag::predefined_attribute)) {
         if (attribute->kind != kind_attribute) return error_nodes().error_type;
         return attribute->as<attribute_payload>()->attribute_type;
     }

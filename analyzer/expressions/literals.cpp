@@ -13,7 +13,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -37,7 +37,7 @@ decl_node* default_element_type() {
     const context_cell* top = context_types();
     if (top && top->type && is_array_kind(base_type(top->type)->kind)) {
         decl_node* element = base_type(base_type(top->type)->as<array_type_payload>()->element_type);
-        if (element && element->kind == kind_enum_type && (element->flags & flag_character_type))
+        if (element && element->kind == kind_enum_type && (element->flags & enum_type_flag::character_type))
             return element;
     }
     return character_type();
@@ -299,7 +299,7 @@ decl_node* string_to_array_constant(const char* text, std::size_t length, decl_n
         a->base_array = base_array ? base_array : target_base;
         place_range(range, target_base, n);
     }
-    if (a->base_array) array->flags |= flag_0x100;
+    if (a->base_array) array->flags |= subtype_flag::constrains_base;
     return k;
 }
 

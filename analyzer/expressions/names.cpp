@@ -19,7 +19,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/static_eval.h"
 
 namespace tarn {
@@ -49,7 +49,7 @@ decl_node* selected_node(decl_node* prefix, int suffix_id, bool named) {
     decl_node* s = new_anon_node(kind_selected_name);
     s->as<selected_name_payload>()->prefix = prefix;
     s->as<selected_name_payload>()->suffix = suffix_id;
-    if (named) s->flags |= 0x1;
+    if (named) s->flags |= selected_name_flag::has_suffix;
     return s;
 }
 
@@ -177,7 +177,7 @@ decl_node* attribute_suffix(decl_node* prefix, const char* undefined, bool* ende
         print_error(format_message(undefined, get_name(id)));
     }
     p->attribute = attribute;
-    const bool predefined = (attribute->flags & flag_0x10) != 0;
+    const bool predefined = (attribute->flags & attribute_flag::predefined_attribute) != 0;
     decl_node* parameter_type = nullptr;
     if (token_kind() == tok_lparen && predefined && !takes_no_parameter(attribute->name)) {
         ExpectedType context(ident_type(prefix));

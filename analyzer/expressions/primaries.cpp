@@ -16,7 +16,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/static_eval.h"
 
 namespace tarn {
@@ -43,7 +43,7 @@ void check_operand(decl_node* operand) {
     if (vhdl93_mode() && x.pure_function) {
         decl_node* object = name_object(operand);
         if (object && (object->kind == kind_signal ||
-                       (object->kind == kind_variable && !(object->flags & flag_0x20))))
+                       (object->kind == kind_variable && !(object->flags & object_flag::not_static))))
             check_pure_access(object);
         else if (object && object->kind == kind_file_object)
             print_error("C0157 : Illegal file access in PURE function");
@@ -66,7 +66,7 @@ void check_operand(decl_node* operand) {
         }
         decl_node* object = name_object(operand);
         if (object && (object->kind == kind_signal || object->kind == kind_variable) &&
-            (object->flags & flag_mode_mask) == 2)
+            (object->flags & object_flag::mode_mask) == mode_out)
             print_error("C0097 : Ports or formals of mode out can not be read");
     }
 }

@@ -14,7 +14,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/object_file.h"
 #include "core/object_reader.h"
 
@@ -31,7 +31,6 @@ object_group* new_object_group(int name) {
 
 namespace {
 
-constexpr std::uint32_t flag_index_read = 0x1;   // on a library node
 
 int working_library() {
     int working = analyzer().settings.working_library_id;
@@ -130,7 +129,7 @@ decl_node* reference(decl_node* prefix, int suffix) {
     p->prefix = prefix;
     if (suffix != -1) {
         p->suffix = suffix;
-        r->flags |= 0x1;
+        r->flags |= selected_name_flag::has_suffix;
     }
     return r;
 }
@@ -154,7 +153,7 @@ decl_node* resolve_prefix(decl_node* prefix, decl_node** package) {
     if (prefix->kind == kind_selected_name) {
         auto* p = prefix->as<selected_name_payload>();
         resolved = resolve_prefix(p->prefix, package);
-        if (resolved && (prefix->flags & 0x1)) {
+        if (resolved && (prefix->flags & selected_name_flag::has_suffix)) {
             decl_list* region = region_or_none(resolved);
             resolved = region ? find_decl(region, p->suffix) : nullptr;
         }
@@ -307,7 +306,7 @@ use_item* make_use_item(decl_node* name) {
     if (prefix->kind == kind_entity || prefix->kind == kind_architecture)
         fatal("C0182 : Entities/architectures may not appear as the prefix of a selected name");
     decl_list* region = region_or_none(prefix);
-    if (name->flags & 0x1) {
+    if (name->flags & selected_name_flag::has_suffix) {
         if (!region || !find_decl(region, p->suffix)) fatal("C0139 : Undefined object in selected scope");
     } else {
         if (!region) fatal("C0138 : Undefined scope in selected element");

@@ -14,7 +14,7 @@
 #include "analyzer/libraries/libraries.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
@@ -258,7 +258,7 @@ object_group* read_library_index(std::FILE* index, decl_node* library) {
         }
         group->units.push_back(unit);
     }
-    library->flags |= 0x1;
+    library->flags |= library_flag::index_read;
     return groups;
 }
 

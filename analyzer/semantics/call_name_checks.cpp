@@ -8,7 +8,7 @@
 #include "analyzer/semantics/type_relations.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
@@ -355,7 +355,7 @@ decl_node* check_attribute(decl_node* name, decl_node* parameter_type) {
             print_error("C0015 : The prefix of DRIVING and DRIVING_VALUE attributes must be a signal");
             return name;
         }
-        if (subprograms().depth > 1 && !(p->flags & flag_0x100))
+        if (subprograms().depth > 1 && !(p->flags & object_flag::interface_object))
             print_error("C0169 : Prefix of DRIVING or DRIVING_VALUE in subprograms must be a formal parameter");
         return name;
     case id_simple_name: case id_instance_name: case id_path_name: case id_conversion_attribute:

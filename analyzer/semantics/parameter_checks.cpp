@@ -5,7 +5,7 @@
 #include "analyzer/declarations/object_declarations.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/static_eval.h"
 
 namespace tarn {
@@ -78,7 +78,7 @@ bool modes_fit(const decl_node* formal, const decl_node* association) {
     const int formal_mode = object_mode_of(formal);
     if (a->actual_kind == actual_name) {
         const decl_node* object = actual_interface(a->actual_name);
-        if (!object || !(object->flags & flag_interface)) return true;
+        if (!object || !(object->flags & object_flag::interface_object)) return true;
         if (object->kind != kind_signal && object->kind != kind_variable) return true;
         switch (object_mode_of(object)) {
         case mode_in: return formal_mode == mode_in;
@@ -86,7 +86,7 @@ bool modes_fit(const decl_node* formal, const decl_node* association) {
         default: return true;
         }
     }
-    if (a->actual_kind == actual_expression && !(association->flags & flag_actual_conversion))
+    if (a->actual_kind == actual_expression && !(association->flags & association_flag::actual_conversion))
         return formal_mode == mode_in;
     return true;
 }
@@ -98,13 +98,13 @@ bool check_association(decl_node* formal, decl_node* association) {
     const bool in_formal = is_in_formal(formal);
     if (!in_formal) {
         decl_node* call = actual_call(a);
-        if (call && converts_an_object(call)) association->flags |= flag_actual_conversion;
+        if (call && converts_an_object(call)) association->flags |= association_flag::actual_conversion;
     }
     decl_node* conversion = a->formal ? a->formal->conversion : nullptr;
-    if (conversion) association->flags |= flag_formal_conversion;
+    if (conversion) association->flags |= association_flag::formal_conversion;
 
-    const bool actual_converted = association->flags & flag_actual_conversion;
-    const bool formal_converted = association->flags & flag_formal_conversion;
+    const bool actual_converted = association->flags & association_flag::actual_conversion;
+    const bool formal_converted = association->flags & association_flag::formal_conversion;
     if (actual_converted && !formal_converted) {
         if (!in_formal)
             print_error(

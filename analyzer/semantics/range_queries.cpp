@@ -11,7 +11,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -376,13 +376,12 @@ value_record* length_attribute_value(decl_node* prefix, expr_node* dimension) {
 namespace {
 
 // The no-instance (BEHAVIOR) or instance-only (STRUCTURE) flag of a block
-// or an architecture; 1 for any other node. A block keeps the two flags in
-// its two further payload words.
+// or an architecture; 1 for any other node.
 value_record* unit_flag_value(decl_node* node, bool behavior) {
     std::int32_t flag = 1;
     if (node && node->kind == kind_block) {
         const block_payload* b = node->as<block_payload>();
-        flag = static_cast<std::int32_t>(behavior ? b->extra[0].value : b->extra[1].value);
+        flag = behavior ? b->no_instance : b->instance_only;
     } else if (node && node->kind == kind_architecture) {
         const architecture_payload* a = node->as<architecture_payload>();
         flag = behavior ? a->no_instance : a->instance_only;

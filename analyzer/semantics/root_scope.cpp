@@ -3,7 +3,7 @@
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/semantics/scopes.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

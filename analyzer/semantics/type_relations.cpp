@@ -7,7 +7,7 @@
 #include "analyzer/expressions/constant_aggregates.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn {
@@ -31,7 +31,7 @@ decl_node* designated_type(decl_node* access) {
 
 // An array subtype made by a constraint stands for its unconstrained base.
 decl_node* unconstrained_base(decl_node* type) {
-    if (type->kind == kind_constrained_array && (type->flags & flag_0x100)) {
+    if (type->kind == kind_constrained_array && (type->flags & subtype_flag::constrains_base)) {
         decl_node* base = type->as<array_type_payload>()->base_array;
         if (base) return base;
     }
@@ -77,7 +77,7 @@ decl_node* selected_type(decl_node* node) {
     decl_node* prefix = name_prefix(node);
     if (prefix && is_region_owner_kind(prefix->kind)) return ident_type(resolve_selected(node));
     decl_node* type = ident_type(p->prefix);
-    bool named = node->flags & 0x1;
+    bool named = node->flags & selected_name_flag::has_suffix;
     if (type->kind == kind_access_type) {
         decl_node* designated = designated_type(type);
         if (!named) return designated ? designated : error_type();
@@ -114,10 +114,10 @@ decl_node* slice_type(decl_node* node) {
     s->dimensions = 1;
     s->element_type = array->element_type;
     if (type->kind == kind_unconstrained_array) {
-        slice->flags |= flag_0x100;
+        slice->flags |= subtype_flag::constrains_base;
         s->base_array = type;
-    } else if (type->flags & flag_0x100) {
-        slice->flags |= flag_0x100;
+    } else if (type->flags & subtype_flag::constrains_base) {
+        slice->flags |= subtype_flag::constrains_base;
         s->base_array = array->base_array;
     }
     decl_node* index = new_anon_node(kind_subtype);
@@ -397,6 +397,12 @@ decl_node* pop_context_type() {
 }
 
 const context_cell* context_types() { return analyzer().type_context.top; }
+
+NoExpectedType::NoExpectedType() : hidden_(analyzer().type_context.top) {
+    analyzer().type_context.top = nullptr;
+}
+
+NoExpectedType::~NoExpectedType() { analyzer().type_context.top = hidden_; }
 
 double token_value() { return analyzer().scanner.current.number; }
 

@@ -69,6 +69,17 @@ public:
     ExpectedType(const ExpectedType&) = delete;
     ExpectedType& operator=(const ExpectedType&) = delete;
 };
+// Hides the expected types for the lifetime of the guard: the operand of a
+// type conversion is typed without its context.
+class NoExpectedType {
+public:
+    NoExpectedType();
+    ~NoExpectedType();
+    NoExpectedType(const NoExpectedType&) = delete;
+    NoExpectedType& operator=(const NoExpectedType&) = delete;
+private:
+    context_cell* hidden_;
+};
 
 // The value of the current literal token.
 double token_value();

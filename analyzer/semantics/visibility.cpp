@@ -50,13 +50,10 @@ const scope_frame* root_frame() {
 }
 
 bool is_nonobject_alias(const decl_node* node) {
-    return node && node->kind == kind_alias && (node->flags & 0x8);
+    return node && node->kind == kind_alias && (node->flags & alias_flag::nonobject);
 }
 
-int mode_of(const decl_node* node) { return node ? node->flags & flag_mode_mask : 0; }
-
-constexpr int mode_in = 1;
-constexpr int mode_out = 2;
+int mode_of(const decl_node* node) { return node ? node->flags & object_flag::mode_mask : 0; }
 
 }  // namespace
 
@@ -470,6 +467,18 @@ void report_candidates(std::string message, const item_cell* associations) {
     print_error(message);
 }
 
+namespace {
+
+// The same result type: the same node, or one type loaded twice (through
+// two object files that each hold a copy of it).
+bool same_result_type(decl_node* a, const decl_node* b) {
+    if (a == b) return true;
+    if (!a || !b || a->name != b->name || a->kind != b->kind) return false;
+    return is_compatible(a, const_cast<decl_node*>(b));
+}
+
+}  // namespace
+
 decl_node* find_same_profile(int name, const item_cell* formals, const decl_node* result) {
     const scope_frame* top = scopes().open_top;
     if (!top) return nullptr;
@@ -477,7 +486,7 @@ decl_node* find_same_profile(int name, const item_cell* formals, const decl_node
         decl_node* d = top->entries[i].node;
         if (d->name != name || d->kind != kind_subprogram) continue;
         const subprogram_payload* s = d->as<subprogram_payload>();
-        if (s->result_type != result || !same_count(s->parameters, formals)) continue;
+        if (!same_result_type(s->result_type, result) || !same_count(s->parameters, formals)) continue;
         const item_cell* a = s->parameters;
         const item_cell* b = formals;
         for (; a && b; a = a->next, b = b->next)
@@ -607,11 +616,6 @@ decl_node* find_architecture(const decl_node* entity, int architecture) {
 
 namespace {
 
-constexpr std::uint32_t spec_form_mask = 0x3;
-constexpr std::uint32_t spec_named = 0;
-constexpr std::uint32_t spec_others = 1;
-constexpr std::uint32_t spec_all = 2;
-
 const decl_node* spec_component(const decl_node* spec) {
     return spec->payload ? spec->as<config_spec_payload>()->component : nullptr;
 }
@@ -661,15 +665,15 @@ decl_node* find_config_spec(int label, int component) {
         decl_node* spec = *i;
         const decl_node* c = spec_component(spec);
         if (!c || c->name != component || !binds_entity(spec)) continue;
-        switch (spec->flags & spec_form_mask) {
-            case spec_others:
+        switch (spec->flags & spec_flag::form_mask) {
+            case spec_flag::others:
                 if (others) {
                     print_error("C0040 : Multiple occurrences of an others specification");
                     continue;
                 }
                 others = spec;
                 break;
-            case spec_all:
+            case spec_flag::all:
                 if (all) {
                     print_error("C0041 : Multiple occurrences of an all specification");
                     continue;
@@ -677,7 +681,7 @@ decl_node* find_config_spec(int label, int component) {
                 all = spec;
                 result = spec;
                 break;
-            case spec_named:
+            case spec_flag::named:
                 named_met = true;
                 if (lists_label(spec, label)) result = spec;
                 break;
@@ -700,10 +704,10 @@ decl_node* find_spec_in_regions(int label, int component) {
             if (!spec || spec->name != id_anonymous || spec->kind != kind_config_spec) continue;
             const decl_node* comp = spec_component(spec);
             if (!comp || comp->name != component || !binds_entity(spec)) continue;
-            switch (spec->flags & spec_form_mask) {
-                case spec_others: others = spec; break;
-                case spec_all: all = spec; break;
-                case spec_named:
+            switch (spec->flags & spec_flag::form_mask) {
+                case spec_flag::others: others = spec; break;
+                case spec_flag::all: all = spec; break;
+                case spec_flag::named:
                     if (label == -1 || lists_label(spec, label)) named = spec;
                     break;
                 default: break;

@@ -15,7 +15,7 @@
 #include "analyzer/semantics/type_relations.h"
 #include "core/code_stream.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 #include "core/standard.h"
 
@@ -82,7 +82,7 @@ bool names_formals_only(decl_node* target) {
                 return false;
         return true;
     }
-    return (name_object(target)->flags & flag_interface) != 0;
+    return (name_object(target)->flags & object_flag::interface_object) != 0;
 }
 
 // The type of the time expression after `after`.
@@ -127,13 +127,13 @@ decl_node* target(const token_set* stop) {
 
 void check_target(decl_node* target) {
     decl_node* object = name_object(target);
-    if (object->kind == kind_constant || (is_variable_like(object) && (object->flags & flag_not_static)))
+    if (object->kind == kind_constant || (is_variable_like(object) && (object->flags & object_flag::not_static)))
         print_error("C0108 : Constant value can not be changed");
     if (object->kind == kind_signal || is_variable_like(object)) {
         // Flag 0x20 of a kind-13 object is the constant mark tested above,
         // so only signals get the mark of an assigned buffer.
         if (object->kind == kind_signal && object_mode_of(object) == mode_buffer)
-            object->flags |= flag_0x20;
+            object->flags |= object_flag::assigned_buffer;
         if (object_mode_of(object) == mode_in) print_error("C0110 : Ports or formals of mode in may not be updated");
     }
     if (is_aggregate(target)) check_aggregate_target(target);
@@ -159,7 +159,7 @@ void pop_target_type(int pushed) {
 
 void signal_assignment_rest(decl_node* target, const token_set* stop) {
     decl_node* object = name_object(target);
-    if (is_variable_like(object) && (object->flags & flag_interface)) {
+    if (is_variable_like(object) && (object->flags & object_flag::interface_object)) {
         variable_assignment_rest(target, stop);
         return;
     }
@@ -248,7 +248,7 @@ void variable_assignment_rest(decl_node* target, const token_set* stop) {
     decl_node* object = name_object(target);
     LocalSet value_stop;
     stop_set(value_stop, stop, {}, {tok_semicolon});
-    if ((object->flags & flag_interface) && token_kind() == tok_le) {
+    if ((object->flags & object_flag::interface_object) && token_kind() == tok_le) {
         accept_token();
     } else {
         // The placeholder of a target that could not be parsed was reported.

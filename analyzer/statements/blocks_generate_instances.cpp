@@ -23,7 +23,7 @@
 #include "core/code_stream.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -32,10 +32,8 @@ namespace tarn {
 namespace {
 
 constexpr int end_of_list = -1;
-constexpr std::uint32_t flag_for_scheme = 2;   // on a generate statement
 
 association_payload* assoc(decl_node* a) { return a->as<association_payload>(); }
-decl_node*& slot_of(decl_node* formal) { return formal->work[3].node; }
 
 // Runs `parse` with the top scope frame (the block's region) popped, so
 // that the map's actuals are read in the enclosing region.
@@ -76,8 +74,8 @@ decl_node* check_port_actual(decl_node* a, decl_node* port) {
         }
         // Only an interface object (a port of an enclosing unit or block)
         // has a mode to compare; an ordinary signal may drive any port.
-        const int actual_mode = actual ? static_cast<int>(actual->flags & 7) : 0;
-        const int formal_mode = static_cast<int>(port->flags & flag_mode_mask);
+        const int actual_mode = actual && (actual->flags & object_flag::interface_object) ? object_mode_of(actual) : mode_none;
+        const int formal_mode = static_cast<int>(port->flags & object_flag::mode_mask);
         if (formal_mode > mode_linkage) fatal("C0034 : Internal error: check_port_actual");
         if (actual_mode != mode_none && !modes_match(formal_mode, actual_mode))
             print_error("C0122 : Actual port and formal port mode mismatch");
@@ -132,7 +130,7 @@ void check_map(item_cell* formals, item_cell* map, bool ports) {
             association_payload* p = assoc(m->node);
             if (!p->formal || p->formal->name != formal->name) continue;
             named = true;
-            slot_of(formal) = m->node;
+            formal->association = m->node;
             decl_node* type = check(m->node, formal);
             if (type && !ports) compatible_type(type, ident_type(formal), true);
             if (!type) unassociated(formal);
@@ -143,7 +141,7 @@ void check_map(item_cell* formals, item_cell* map, bool ports) {
             } else {
                 decl_node* type = check(cursor->node, formal);
                 if (type) {
-                    slot_of(formal) = cursor->node;
+                    formal->association = cursor->node;
                     compatible_type(type, ident_type(formal), true);
                 } else {
                     unassociated(formal);
@@ -165,8 +163,7 @@ void block_header(decl_node* block, const token_set* stop) {
             map = in_enclosing_region([&] { return generic_map_aspect(local, false, b->generics); });
             expect(tok_semicolon, local);
         }
-        for (item_cell* c = b->generics; c; c = c->next)
-            if (c->node) slot_of(c->node) = nullptr;
+        clear_associations(b->generics);
         check_generic_map(b->generics, map);
         b->generic_map = rebuild_map(b->generics);
     }
@@ -174,8 +171,7 @@ void block_header(decl_node* block, const token_set* stop) {
         LocalSet local;
         stop_set(local, stop, {}, {kw_port});
         b->ports = port_clause(nullptr, local);
-        for (item_cell* c = b->ports; c; c = c->next)
-            if (c->node) slot_of(c->node) = nullptr;
+        clear_associations(b->ports);
         if (token_kind() == kw_port) {
             item_cell* map = in_enclosing_region([&] { return port_map_aspect(local, false); });
             expect(tok_semicolon, stop);
@@ -251,8 +247,8 @@ decl_node* block_statement(int label, const token_set* stop) {
     put_code_int(end_of_list);
     end_of_labelled(kw_block, label, "C0056 : Simple name must repeat block label", stop);
 
-    b->extra[0].value = u.no_instances;
-    b->extra[1].value = u.instance_only;
+    b->no_instance = u.no_instances;
+    b->instance_only = u.instance_only;
     u.no_instances = saved_no_instances && u.no_instances;
     u.instance_only = saved_instance_only && u.instance_only;
     restore_use_scopes();
@@ -266,9 +262,9 @@ namespace {
 
 void generation_scheme(decl_node* generate, const token_set* stop) {
     if (token_kind() == kw_for) {
-        generate->flags |= flag_for_scheme;
+        generate->flags |= generate_flag::for_scheme;
         accept_token();
-        generate->as<generate_payload>()->extra[0].ptr = parameter_specification(nullptr, stop);
+        generate->as<generate_payload>()->for_range = parameter_specification(nullptr, stop);
         return;
     }
     {
@@ -360,7 +356,7 @@ decl_node* instantiated_unit(int label, const token_set* stop) {
             fatal("C0034 : Internal error: instantiated_unit");
         decl_node* spec = new_anon_node(kind_config_spec);
         add_decl(u.current_unit->as<architecture_payload>()->region, spec);
-        spec->flags &= ~3u;
+        spec->flags &= ~spec_flag::form_mask;
         config_spec_payload* sp = spec->as<config_spec_payload>();
         label_cell* cell = alloc_record<label_cell>();
         cell->name = label;
@@ -417,7 +413,8 @@ decl_node* component_instance(int label, decl_node* unit, const token_set* stop)
     LocalSet local;
     stop_set(local, stop, {}, {kw_port, tok_semicolon});
     if (token_kind() == kw_generic) p->generic_map = generic_map_aspect(local, false, generics);
-    if (token_kind() == kw_port) p->port_map = port_map_aspect(local, false);
+    item_cell* ports = unit && unit->kind == kind_component ? unit->as<component_payload>()->ports : nullptr;
+    if (token_kind() == kw_port) p->port_map = port_map_aspect(local, false, ports);
     expect(tok_semicolon, stop);
     return instance;
 }

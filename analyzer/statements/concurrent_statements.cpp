@@ -20,7 +20,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/code_stream.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

@@ -16,7 +16,7 @@
 #include "core/code_stream.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 
 namespace tarn {
@@ -131,7 +131,7 @@ void procedure_call_rest(decl_node* prefix, decl_node* name, bool concurrent, co
         item_cell* signals = nullptr;
         if (concurrent) {
             decl_node* process = declare(id_anonymous, kind_process);
-            if (statements().postponed) process->flags |= flag_0x400;
+            if (statements().postponed) process->flags |= process_flag::postponed;
             put_code_int(op_process);
             put_code_int(statement_line());
             dump_name(process);

@@ -14,14 +14,13 @@
 #include "analyzer/declarations/type_declarations.h"
 #include "core/code_stream.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
 namespace {
 
 constexpr int end_of_list = -1;
-constexpr std::uint32_t flag_postponed = flag_0x400;
 
 // The assignment of the recorded TOC/ROC port's default value that begins
 // the first process of the architecture.
@@ -74,7 +73,7 @@ bool process_statement(int label, const token_set* stop) {
     decl_node* process = declare(label, kind_process);
     process->as<process_payload>()->region = new_decl_list();
     push_scope(process->as<process_payload>()->region, process);
-    if (st.postponed) process->flags |= flag_postponed;
+    if (st.postponed) process->flags |= process_flag::postponed;
 
     LocalSet body;           // what ends the statement part
     stop_set(body, stop, {}, {kw_end, tok_semicolon});

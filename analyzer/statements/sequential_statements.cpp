@@ -19,7 +19,7 @@
 #include "core/code_stream.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/signals_read.h"
 #include "core/standard.h"
 
@@ -338,7 +338,7 @@ void assertion_statement(bool concurrent, const token_set* stop) {
         if (concurrent) {
             expr_signals(&signals, cond);
             decl_node* process = declare(id_anonymous, kind_process);
-            if (statements().postponed) process->flags |= flag_0x400;
+            if (statements().postponed) process->flags |= process_flag::postponed;
             put_opcode(op_process);
             dump_name(process);
             dump_name_list(signals);

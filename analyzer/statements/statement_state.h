@@ -4,7 +4,7 @@
 // statement, and the nesting depth that bounds recursion on bad input.
 #pragma once
 
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

@@ -1,7 +1,7 @@
 #include "analyzer/syntax/diagnostics.h"
 
 #include "analyzer/driver/analyzer_context.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

@@ -5,7 +5,7 @@
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/syntax/rule_support.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
@@ -77,12 +77,12 @@ void end_of_labelled(int keyword, int label, const char* mismatch, const token_s
 bool others_or_all(std::uint32_t& flags) {
     if (token_kind() == kw_others) {
         accept_token();
-        flags |= 1;
+        flags |= spec_flag::others;
         return true;
     }
     if (token_kind() == kw_all) {
         accept_token();
-        flags |= 2;
+        flags |= spec_flag::all;
         return true;
     }
     return false;

@@ -4,7 +4,7 @@
 
 #include "analyzer/driver/analyzer_context.h"
 #include "core/files.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

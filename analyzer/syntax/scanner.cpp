@@ -6,7 +6,7 @@
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "core/files.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

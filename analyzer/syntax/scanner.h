@@ -1,5 +1,5 @@
 // Scanner: turns the characters of the source file into tokens (token
-// numbers of core/names.h), counts lines for diagnostics and code records,
+// numbers of core/name_table.h), counts lines for diagnostics and code records,
 // and keeps a ring of tokens read ahead for the parser.
 #pragma once
 

@@ -16,7 +16,7 @@
 #include "core/code_stream.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/static_eval.h"
 
 namespace tarn {
@@ -26,11 +26,8 @@ BindingState& binding() { return analyzer().binding; }
 namespace {
 
 constexpr int end_of_list = -1;
-constexpr std::uint32_t flag_associated = 0x200;
-constexpr std::uint32_t spec_others = 1;
 
 association_payload* assoc(decl_node* a) { return a->as<association_payload>(); }
-decl_node*& slot_of(decl_node* formal) { return formal->work[3].node; }
 
 const char* label_text() { return get_name(binding().instance_label); }
 
@@ -95,11 +92,6 @@ decl_node* copy_association(decl_node* b) {
     return copy;
 }
 
-void clear_slots(item_cell* formals) {
-    for (item_cell* c = formals; c; c = c->next)
-        if (c->node) slot_of(c->node) = nullptr;
-}
-
 // Steps 2 and 3 of the instance checks, with the formal's class word.
 void check_association_types(decl_node* formal, decl_node* a, const char* what) {
     association_payload* p = assoc(a);
@@ -126,8 +118,8 @@ void check_association_types(decl_node* formal, decl_node* a, const char* what) 
 
 void check_instance_port(decl_node* port, decl_node* a) {
     association_payload* p = assoc(a);
-    if (vhdl93_mode() && p->actual_kind == actual_expression && !(a->flags & flag_actual_conversion) &&
-        (port->flags & flag_mode_mask) != mode_in)
+    if (vhdl93_mode() && p->actual_kind == actual_expression && !(a->flags & association_flag::actual_conversion) &&
+        (port->flags & object_flag::mode_mask) != mode_in)
         print_error(format_message(
             "C0161 : Port actual expressions can only be associated with formal ports of mode IN (instance %s)",
             label_text()));
@@ -145,7 +137,7 @@ struct Binding {
 void map_instance_generics(const Binding& x) {
     item_cell* entity_generics = x.entity->as<entity_payload>()->generics;
     item_cell* component_generics = x.k ? x.k->generics : nullptr;
-    clear_slots(entity_generics);
+    clear_associations(entity_generics);
     int j = 0;
     for (item_cell* c = x.d->generic_map; c; c = c->next, ++j) {
         decl_node* a = c->node;
@@ -164,9 +156,8 @@ void map_instance_generics(const Binding& x) {
         }
         if (decl_node* e = formal_of_association(entity_generics, b, k)) {
             check_association_types(e, a, "generic");
-            slot_of(e) = a;
+            e->association = a;
             assoc(a)->formal = nullptr;
-            e->flags |= flag_associated;
         }
     }
     int k = 0;
@@ -179,14 +170,12 @@ void map_instance_generics(const Binding& x) {
             const int kind = p->actual_name->kind;
             if (kind != kind_constant && kind != kind_generic_constant && kind != kind_enum_literal)
                 print_error("C0053 : Generic map aspect must contain static expressions");
-            slot_of(e) = copy_association(b);
-            e->flags |= flag_associated;
+            e->association = copy_association(b);
         } else if (p->actual_kind == actual_expression) {
             decl_node* e = formal_of_association(entity_generics, b, k);
             if (!e) continue;
             if (static_expr(p->actual_expr)) {
-                slot_of(e) = b;
-                e->flags |= flag_associated;
+                e->association = b;
             } else {
                 print_error("C0053 : Generic map aspect must contain static expressions");
             }
@@ -200,7 +189,7 @@ void map_instance_generics(const Binding& x) {
         decl_node* b = association_naming(x.b->generic_map, generic->name, &position);
         if (!b) continue;
         decl_node* e = formal_of_association(entity_generics, b, position);
-        if (!e || slot_of(e)) continue;
+        if (!e || e->association) continue;
         decl_node* a;
         if (static_expr(given)) {
             expr_node* own = default_of(e);
@@ -221,17 +210,13 @@ void map_instance_generics(const Binding& x) {
             assoc(a)->actual_expr = given;
             assoc(a)->actual_type = ident_type(generic);
         }
-        slot_of(e) = a;
-        e->flags |= flag_associated;
+        e->association = a;
     }
     bool open = false;
     for (item_cell* c = entity_generics; c; c = c->next) {
         decl_node* e = c->node;
         if (!e) continue;
-        if (e->flags & flag_associated)
-            e->flags &= ~flag_associated;
-        else if (!default_of(e))
-            open = true;
+        if (!e->association && !default_of(e)) open = true;
     }
     if (open)
         print_error(format_message("C0055 : Formal generics without default expressions were left open (instance %s)",
@@ -242,7 +227,7 @@ void map_instance_generics(const Binding& x) {
 void map_instance_ports(const Binding& x) {
     item_cell* entity_ports = x.entity->as<entity_payload>()->ports;
     item_cell* component_ports = x.k ? x.k->ports : nullptr;
-    clear_slots(entity_ports);
+    clear_associations(entity_ports);
     int j = 0;
     for (item_cell* c = x.d->port_map; c; c = c->next, ++j) {
         decl_node* a = c->node;
@@ -259,10 +244,9 @@ void map_instance_ports(const Binding& x) {
         if (!b) continue;
         decl_node* port = formal_of_association(entity_ports, b, k);
         if (!port) continue;
-        slot_of(port) = a;
+        port->association = a;
         if (p->formal && p->formal->form != 1) p->formal = nullptr;
         check_instance_port(port, a);
-        port->flags |= flag_associated;
     }
     int k = 0;
     for (item_cell* c = x.b->port_map; c; c = c->next, ++k) {
@@ -273,8 +257,7 @@ void map_instance_ports(const Binding& x) {
                             !names_any(component_ports, p->actual_name->name));
         if (!other) continue;
         if (decl_node* port = formal_of_association(entity_ports, b, k)) {
-            slot_of(port) = copy_association(b);
-            port->flags |= flag_associated;
+            port->association = copy_association(b);
         }
     }
     for (item_cell* c = component_ports; c; c = c->next) {
@@ -285,12 +268,17 @@ void map_instance_ports(const Binding& x) {
         decl_node* b = association_naming(x.b->port_map, port_of_component->name, &position);
         if (!b) continue;
         decl_node* port = formal_of_association(entity_ports, b, position);
-        if (!port || slot_of(port)) continue;
+        if (!port || port->association) continue;
         decl_node* a = new_association(actual_expression);
         assoc(a)->actual_expr = given;
         assoc(a)->actual_type = ident_type(port_of_component);
-        slot_of(port) = a;
-        port->flags |= flag_associated;
+        port->association = a;
+    }
+    bool open_in = false;
+    for (item_cell* c = entity_ports; c; c = c->next) {
+        decl_node* port = c->node;
+        if (port && !port->association && (port->flags & object_flag::mode_mask) == mode_in && !default_of(port))
+            open_in = true;
     }
     x.d->port_map = rebuild_map(entity_ports);
     item_cell* m = x.d->port_map;
@@ -301,15 +289,6 @@ void map_instance_ports(const Binding& x) {
         if (type && c->node && !arrays_same_lengths(type, ident_type(c->node)))
             print_error(format_message("C0198 : Length mismatch with formal %s of instance %s", get_name(c->node->name),
                                        label_text()));
-    }
-    bool open_in = false;
-    for (item_cell* c = entity_ports; c; c = c->next) {
-        decl_node* port = c->node;
-        if (!port) continue;
-        if (port->flags & flag_associated)
-            port->flags &= ~flag_associated;
-        else if ((port->flags & flag_mode_mask) == mode_in && !default_of(port))
-            open_in = true;
     }
     if (open_in)
         print_error(format_message("C0052 : Open ports of mode IN must have default expressions (instance %s)",
@@ -333,7 +312,7 @@ decl_node* default_binding(decl_node* component) {
     decl_node* entity = visible_entity(component->name);
     if (!entity) return nullptr;
     decl_node* spec = declare(id_anonymous, kind_config_spec);
-    spec->flags = (spec->flags & ~3u) | spec_others;
+    spec->flags = (spec->flags & ~spec_flag::form_mask) | spec_flag::others;
     config_spec_payload* sp = spec->as<config_spec_payload>();
     sp->component = component;
     binding_record* b = alloc_record<binding_record>();
@@ -398,7 +377,7 @@ bool bind_region(decl_list* region) {
         decl_node* spec = find_config_spec(node->name, component_name);
         if (!spec) spec = default_binding(component);
         d->config_spec = spec;
-        if (spec && (spec->flags & 3u) == spec_others) complete_binding(spec, component);
+        if (spec && (spec->flags & spec_flag::form_mask) == spec_flag::others) complete_binding(spec, component);
         binding_record* b = spec ? spec->as<config_spec_payload>()->binding : nullptr;
         decl_node* entity = b ? entity_of_binding_target(b->entity) : nullptr;
         if (!spec) {
@@ -476,13 +455,18 @@ item_cell* default_map(item_cell* component_formals, item_cell* entity_formals) 
     return map;
 }
 
+void clear_associations(item_cell* formals) {
+    for (item_cell* c = formals; c; c = c->next)
+        if (c->node) c->node->association = nullptr;
+}
+
 item_cell* rebuild_map(item_cell* formals) {
     item_cell* map = nullptr;
     item_cell** tail = &map;
     for (item_cell* c = formals; c; c = c->next) {
         if (!c->node) continue;
-        decl_node* a = slot_of(c->node);
-        slot_of(c->node) = nullptr;
+        decl_node* a = c->node->association;
+        c->node->association = nullptr;
         append(tail, a ? a : new_association(actual_open));
     }
     return map;

@@ -22,8 +22,10 @@ bool bind_components(decl_node* architecture);
 // named where the entity's formal at the same position has another name.
 item_cell* default_map(item_cell* component_formals, item_cell* entity_formals);
 
-// The associations in the formals' slots, in formal order (open where a
-// slot is empty); the slots are cleared.
+// Clears the association of every formal.
+void clear_associations(item_cell* formals);
+// The associations of the formals, in formal order (open where a formal
+// has none); the formals' associations are cleared.
 item_cell* rebuild_map(item_cell* formals);
 
 // The entity a binding names: the entity itself, or for a configuration

@@ -14,13 +14,12 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
 namespace {
 
-constexpr std::uint32_t form_mask = 3;
 
 }  // namespace
 
@@ -69,7 +68,7 @@ void component_declaration(const token_set* stop) {
 decl_node* component_specification(const token_set* stop) {
     decl_node* spec = declare(id_anonymous, kind_config_spec);
     config_spec_payload* p = spec->as<config_spec_payload>();
-    spec->flags &= ~form_mask;
+    spec->flags &= ~spec_flag::form_mask;
     LocalSet local;
     stop_set(local, stop, {}, {tok_colon, tok_name});
     if (!others_or_all(spec->flags) && token_kind() == tok_name) {

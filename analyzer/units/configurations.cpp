@@ -19,7 +19,7 @@
 #include "analyzer/semantics/visibility.h"
 #include "core/context.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 

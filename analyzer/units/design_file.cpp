@@ -8,7 +8,7 @@
 #include "analyzer/syntax/parser_sets.h"
 #include "analyzer/semantics/scopes.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn {

@@ -25,7 +25,7 @@
 #include "core/files.h"
 #include "core/memory.h"
 #include "core/static_eval.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn {
@@ -35,9 +35,6 @@ DesignUnitState& design_units() { return analyzer().units; }
 namespace {
 
 constexpr int end_marker = -1;
-constexpr int mode_in = 1;
-constexpr int class_label = 42;
-constexpr std::uint32_t flag_has_instances = 0x40;   // on an architecture
 
 int token_kind() { return analyzer().scanner.current.kind; }
 
@@ -115,7 +112,7 @@ void settle_generic(decl_node* generic) {
     *value = *known;
     value->expr = default_value;
     if (contains_unconstrained(declared)) {
-        generic->flags |= flag_0x20;
+        generic->flags |= object_flag::unconstrained;
         decl_node* type = value->type;
         if (type && type->kind == kind_constrained_array)
             value->type = type->as<array_type_payload>()->base_array;
@@ -130,7 +127,7 @@ void record_toc_roc_ports(decl_node* entity) {
     DesignUnitState& u = design_units();
     for (const item_cell* c = entity->as<entity_payload>()->ports; c; c = c->next) {
         decl_node* port = c->node;
-        if (!port || port->kind != kind_signal || (port->flags & flag_mode_mask) == mode_in)
+        if (!port || port->kind != kind_signal || (port->flags & object_flag::mode_mask) == mode_in)
             continue;
         u.toc_roc_port = port;
         u.toc_roc_value = port->as<signal_payload>()->default_value;
@@ -443,7 +440,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
 
     a->no_instance = u.no_instances;
     a->instance_only = u.instance_only;
-    if (!u.no_instances) architecture->flags |= flag_has_instances;
+    if (!u.no_instances) architecture->flags |= architecture_flag::has_instances;
     restore_use_scopes();
     u.current_unit = nullptr;
     pop_scope();
@@ -466,14 +463,14 @@ void check_region_end(decl_list* region) {
                 check_region_end(d->as<block_payload>()->region);
                 break;
             case kind_subprogram:
-                if (!(d->flags & (flag_0x20 | flag_0x400)))
+                if (!(d->flags & (subprogram_flag::has_body | subprogram_flag::foreign)))
                     print_error(format_message(
                         "C0150 : Subprogram %s has no subprogram body declaration",
                         get_name(d->name)));
                 break;
             case kind_attribute: {
                 attribute_payload* a = d->as<attribute_payload>();
-                if (a->entity_class != class_label) break;
+                if (a->entity_class != entity_class_label) break;
                 for (item_cell* i = a->entity_names; i; i = i->next) {
                     if (!i->node || i->node->kind != kind_unresolved) continue;
                     if (decl_node* label = find_decl(region, i->node->name))

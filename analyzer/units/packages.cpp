@@ -21,7 +21,7 @@
 #include "core/code_stream.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 
@@ -31,10 +31,6 @@ bool in_package_switch() { return subprograms().in_package; }
 
 namespace {
 
-constexpr std::uint32_t flag_impure = 0x1;
-constexpr std::uint32_t flag_has_body = 0x20;
-constexpr std::uint32_t flag_foreign = 0x400;       // on a subprogram
-constexpr std::uint32_t flag_signal_read = 0x400;   // on a signal parameter
 constexpr int end_marker = -1;
 
 bool starts_subprogram(int token) {
@@ -269,8 +265,8 @@ decl_node* subprogram_specification(const token_set* stop, decl_list* region) {
         for (item_cell* c = parameters; c; c = c->next) {
             decl_node* parameter = c->node;
             if (!parameter) continue;
-            int mode = parameter->flags & flag_mode_mask;
-            if (parameter->kind == kind_signal && mode != mode_out) parameter->flags |= flag_signal_read;
+            int mode = parameter->flags & object_flag::mode_mask;
+            if (parameter->kind == kind_signal && mode != mode_out) parameter->flags |= object_flag::signal_read;
             if (function && mode != mode_in && !reported) {
                 print_error("C0064 : Function parameters must be mode IN");
                 reported = true;
@@ -297,7 +293,7 @@ decl_node* subprogram_specification(const token_set* stop, decl_list* region) {
         p->result_type = result;
         p->profile = state.next_profile++;
     }
-    if (!function || impure) subprogram->flags |= flag_impure;
+    if (!function || impure) subprogram->flags |= subprogram_flag::impure;
     return subprogram;
 }
 
@@ -336,10 +332,10 @@ void subprogram_body(bool wait_allowed, decl_node* subprogram, const token_set* 
     SubprogramState& state = subprograms();
     StatementState& statement = statements();
     const ParserSets& s = sets();
-    ScopedSetting<bool> pure(expressions().pure_function, !(subprogram->flags & flag_impure));
-    if (subprogram->flags & flag_has_body)
+    ScopedSetting<bool> pure(expressions().pure_function, !(subprogram->flags & subprogram_flag::impure));
+    if (subprogram->flags & subprogram_flag::has_body)
         print_warning("C0003 : Subprogram with identical signature already defined");
-    subprogram->flags |= flag_has_body;
+    subprogram->flags |= subprogram_flag::has_body;
     auto* p = subprogram->as<subprogram_payload>();
     bool function = p->result_type != nullptr;
     ScopedSetting<decl_node*> result(statement.current_return_type, p->result_type);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-using sim_time = uint64_t;
+#include "kernel/sim_time.h"
 
 struct interface_t;
 struct signal_desc;

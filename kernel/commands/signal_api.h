@@ -14,7 +14,7 @@
 
 #include "kernel/loader/hierarchy.h"
 
-using sim_time = uint64_t;
+#include "kernel/sim_time.h"
 
 struct Tcl_Interp;
 struct Tcl_Obj;

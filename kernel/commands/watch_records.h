@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-using sim_time = uint64_t;
+#include "kernel/sim_time.h"
 
 struct interface_t;
 struct simtype;

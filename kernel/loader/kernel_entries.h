@@ -1,24 +1,32 @@
-// Kernel entries that import fix-ups bind and that no part of the kernel
-// provides yet: import_stubs.cpp holds weak stand-ins; the part that builds
-// one moves its declaration, with its parameters, to its own header. The
-// others are declared in services.h.
+// Kernel entries that only import fix-ups bind (foreign calls, VITAL
+// acceleration, arithmetic); the other imported entries are declared in
+// services.h.  The number after each is its import id.
 #pragma once
+
+#include <cstdint>
 
 #include "kernel/kernel.h"
 
-#define ORV_IMPORT_ENTRY extern "C" ORV_SERVICE void
+#define ORV_IMPORT_ENTRY extern "C" ORV_SERVICE
 
-ORV_IMPORT_ENTRY resolve_foreign_call();  // 4
-ORV_IMPORT_ENTRY activate_gate();         // 5
-ORV_IMPORT_ENTRY propagate_port();        // 6
-ORV_IMPORT_ENTRY init_ax_sim();           // 8
-ORV_IMPORT_ENTRY schedule_pin_change();   // 9
-ORV_IMPORT_ENTRY ax_symbol();             // 10
-ORV_IMPORT_ENTRY ax_settle();             // 11
-ORV_IMPORT_ENTRY ax_run();                // 12
-ORV_IMPORT_ENTRY array_compare();         // 17
-ORV_IMPORT_ENTRY time_times_real();       // 19
-ORV_IMPORT_ENTRY time_div_real();         // 20
-ORV_IMPORT_ENTRY time_div_time();         // 21
-ORV_IMPORT_ENTRY int_power();             // 22
-ORV_IMPORT_ENTRY real_power();            // 23
+// Foreign subprogram calls: the routine's address for a specification text.
+ORV_IMPORT_ENTRY void* resolve_foreign_call(uint32_t length, const char* text);  // 4
+
+// VITAL acceleration libraries.
+ORV_IMPORT_ENTRY void activate_gate(void* gate);  // 5
+ORV_IMPORT_ENTRY void propagate_port(void* port, uint32_t output_pin);  // 6
+ORV_IMPORT_ENTRY void init_ax_sim(const uint32_t* instance_path, uint32_t port_count, double time_factor,
+                                  uint32_t library, const char* port_names, void* first_port);  // 8
+ORV_IMPORT_ENTRY void schedule_pin_change(void* pin, void* gate, uint32_t input_pin);  // 9
+ORV_IMPORT_ENTRY void* ax_symbol(const char* name);  // 10
+ORV_IMPORT_ENTRY void ax_settle();  // 11
+ORV_IMPORT_ENTRY uint32_t ax_run(const uint32_t* start_time);  // 12
+
+// Arithmetic.
+ORV_IMPORT_ENTRY uint32_t array_compare(uint32_t op, const uint8_t* left, uint32_t left_length,
+                                        const uint8_t* right, uint32_t right_length, uint32_t element_size);  // 17
+ORV_IMPORT_ENTRY void time_times_real(sim_time* result, const sim_time* time, float factor);  // 19
+ORV_IMPORT_ENTRY void time_div_real(sim_time* result, const sim_time* time, float divisor);  // 20
+ORV_IMPORT_ENTRY sim_time time_div_time(const sim_time* dividend, const sim_time* divisor);  // 21
+ORV_IMPORT_ENTRY int32_t int_power(int32_t base, int32_t exponent);  // 22
+ORV_IMPORT_ENTRY float real_power(float base, int32_t exponent);  // 23

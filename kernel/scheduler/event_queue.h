@@ -7,9 +7,8 @@
 #include <cstdint>
 
 #include "kernel/scheduler/record_pools.h"
+#include "kernel/sim_time.h"
 #include "kernel/vx_abi.h"
-
-using sim_time = uint64_t;
 
 struct time_node;
 

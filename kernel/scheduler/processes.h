@@ -9,9 +9,8 @@
 
 #include "kernel/scheduler/record_pools.h"
 #include "kernel/scheduler/switch_layout.h"
+#include "kernel/sim_time.h"
 #include "kernel/vx_abi.h"
-
-using sim_time = uint64_t;
 
 struct sensitivity_entry;
 

@@ -11,6 +11,7 @@
 #include "kernel/loader/hierarchy.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
+#include "kernel/reports.h"
 #include "kernel/values/kernel_strings.h"
 #include "kernel/scheduler/processes.h"
 #include "kernel/runtime.h"
@@ -474,8 +475,6 @@ void schedule_at(transaction* t)
 }
 
 }  // namespace
-
-void vital_report(int severity, const char* text);
 
 ORV_SERVICE_ENTRY void VitalGlitch(uint32_t* signal, uint8_t* glitch_data, const uint32_t* port_name,
                                    uint32_t new_value, const sim_time* new_delay, uint32_t mode, uint32_t x_on,

@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/sim_time.h"
 #include "kernel/vx_abi.h"
-
-using sim_time = uint64_t;
 
 struct transaction;
 struct interface_t;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-using sim_time = uint64_t;
+#include "kernel/sim_time.h"
 
 struct CycleState {
     uint8_t* header = nullptr;       // the image header; null before init_kernel

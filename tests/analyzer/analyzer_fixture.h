@@ -17,7 +17,7 @@
 #include "analyzer/driver/driver.h"
 #include "analyzer/semantics/scopes.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 #include "core/standard.h"
 
 namespace tarn::testing {

@@ -145,7 +145,7 @@ TEST_F(ExprTest, StringLiteralTakesTheRangeOfItsTarget) {
     const array_type_payload* a = v->type->as<array_type_payload>();
     EXPECT_EQ(a->element_type, standard().bit_type);
     EXPECT_EQ(a->base_array, find("bit_vector"));
-    EXPECT_TRUE(v->type->flags & flag_0x100);
+    EXPECT_TRUE(v->type->flags & subtype_flag::constrains_base);
     const range_record* r = a->indexes->node->as<subtype_payload>()->constraint;
     EXPECT_EQ(r->left_int, 7);
     EXPECT_EQ(r->right_int, 4);
@@ -183,8 +183,8 @@ TEST_F(ExprTest, LogicalChainsTakeOneOperator) {
 TEST_F(ExprTest, EnumerationTypes) {
     start_up("type letters is ('a', 'b'); type mixed is (a, 'b'); type state is (idle, busy, done);");
     declarations();
-    EXPECT_TRUE(find("letters")->flags & flag_character_type);
-    EXPECT_FALSE(find("mixed")->flags & flag_character_type);
+    EXPECT_TRUE(find("letters")->flags & enum_type_flag::character_type);
+    EXPECT_FALSE(find("mixed")->flags & enum_type_flag::character_type);
     const item_cell* literals = find("state")->as<enum_type_payload>()->literals;
     ASSERT_NE(literals, nullptr);
     EXPECT_EQ(literals->node->name, get_name_id("done"));
@@ -304,7 +304,7 @@ TEST_F(ExprTest, TypeAndSubtypeDeclarations) {
     EXPECT_EQ(incomplete->kind, kind_subtype);
     decl_node* byte = find("byte");
     EXPECT_EQ(byte->kind, kind_constrained_array);
-    EXPECT_TRUE(byte->flags & flag_0x100);
+    EXPECT_TRUE(byte->flags & subtype_flag::constrains_base);
     decl_node* bits = find("bits");
     EXPECT_EQ(bits->kind, kind_unconstrained_array);
     EXPECT_EQ(bits->payload, find("bit_vector")->payload);

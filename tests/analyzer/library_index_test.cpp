@@ -12,7 +12,7 @@
 #include "analyzer_fixture.h"
 #include "core/files.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn {
 namespace {

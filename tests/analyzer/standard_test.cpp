@@ -400,11 +400,11 @@ TEST_P(StandardTest, ArraysAttributesAndFileConstants) {
 
     const decl_node* pos = member(s.standard_package, id_pos);
     EXPECT_EQ(pos->as<attribute_payload>()->attribute_type, s.integer_subtype);
-    EXPECT_TRUE(pos->flags & flag_0x10);
+    EXPECT_TRUE(pos->flags & attribute_flag::predefined_attribute);
     const decl_node* base = member(s.standard_package, id_base);
     EXPECT_EQ(base->as<attribute_payload>()->attribute_type, error_nodes().error_type);
     const decl_node* foreign = member(s.standard_package, id_foreign);
-    EXPECT_FALSE(foreign->flags & flag_0x10);
+    EXPECT_FALSE(foreign->flags & attribute_flag::predefined_attribute);
     EXPECT_EQ(foreign->as<attribute_payload>()->attribute_type, s.string_type);
 
     const decl_node* text = member(s.textio_package, id_text);

@@ -44,7 +44,7 @@ protected:
     // A constrained subtype of `base` as an index constraint makes it.
     decl_node* constrained(decl_node* base) {
         decl_node* n = array(id_anonymous, kind_constrained_array, element(base));
-        n->flags |= flag_0x100;
+        n->flags |= subtype_flag::constrains_base;
         n->as<array_type_payload>()->base_array = base;
         return n;
     }
@@ -168,7 +168,7 @@ TEST_F(TypeRelationsTest, ASliceOfAnUnconstrainedArrayGetsAConstrainedTypeOnce) 
 
     decl_node* type = ident_type(slice);
     ASSERT_EQ(type->kind, kind_constrained_array);
-    EXPECT_TRUE(type->flags & flag_0x100);
+    EXPECT_TRUE(type->flags & subtype_flag::constrains_base);
     auto* p = type->as<array_type_payload>();
     EXPECT_EQ(p->base_array, bits);
     EXPECT_EQ(p->element_type, boolean_);

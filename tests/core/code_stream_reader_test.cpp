@@ -132,7 +132,7 @@ TEST_F(CodeStreamReaderTest, EveryStatementAndNameFormReadsBackExactly) {
     EXPECT_EQ(list[3]->node->kind, kind_architecture);
     EXPECT_EQ(list[5]->node->kind, kind_entity);
     EXPECT_EQ(list[1]->statements, nullptr);
-    EXPECT_EQ(list[0]->node->flags & flag_body_read, flag_body_read);
+    EXPECT_EQ(list[0]->node->flags & subprogram_flag::body_read, subprogram_flag::body_read);
 
     Rewriter rewriter(context_.reader);
     rewriter.statements(list[3]->statements);

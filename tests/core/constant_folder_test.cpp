@@ -285,7 +285,7 @@ TEST_F(FolderTest, SignedConstantLeafGivesANegatedCopy) {
 
 TEST_F(FolderTest, AttributesOfStaticParameters) {
     decl_node* succ = type(id_succ, kind_attribute);
-    succ->flags |= flag_0x10;
+    succ->flags |= attribute_flag::predefined_attribute;
     decl_node* name = new_anon_node(kind_attribute_name);
     name->as<attribute_name_payload>()->prefix = standard().integer_subtype;
     name->as<attribute_name_payload>()->attribute = succ;
@@ -295,7 +295,7 @@ TEST_F(FolderTest, AttributesOfStaticParameters) {
     EXPECT_EQ(v->type, standard().universal_integer_type);
 
     decl_node* leftof = type(id_leftof, kind_attribute);
-    leftof->flags |= flag_0x10;
+    leftof->flags |= attribute_flag::predefined_attribute;
     decl_node* down = new_anon_node(kind_attribute_name);
     down->as<attribute_name_payload>()->prefix = standard().integer_subtype;
     down->as<attribute_name_payload>()->attribute = leftof;

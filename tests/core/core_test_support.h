@@ -15,7 +15,7 @@
 #include "core/context.h"
 #include "core/host.h"
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn::testing {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "core/names.h"
+#include "core/name_table.h"
 
 namespace tarn::testing {
 
@@ -452,7 +452,7 @@ private:
             region(s->region);
             items(s->parameters);
             field(s->result_type);
-            if (n->flags & flag_0x400) name_id(s->profile); else num(s->profile);
+            if (n->flags & subprogram_flag::foreign) name_id(s->profile); else num(s->profile);
             num(s->level);
             break;
         }

@@ -88,24 +88,23 @@ TEST_F(MemoryTest, CopyPayloadKeepsContentAndObjectId) {
     EXPECT_EQ(value->integer, 5);
 }
 
-TEST_F(MemoryTest, PoolServesBigRequestsFromTheirOwnChunk) {
-    ASSERT_EQ(context_.pool.size(), 1u);
-    void* big = pool_alloc(4001);
-    EXPECT_EQ(context_.pool.size(), 2u);
-    EXPECT_EQ(context_.pool.back().base, big);
-    EXPECT_EQ(context_.pool.back().size, 4001u);
-    pool_alloc(8);   // the big chunk counts as full
-    EXPECT_EQ(context_.pool.size(), 3u);
-    EXPECT_EQ(context_.pool.back().size, 4000u);
-}
-
-TEST_F(MemoryTest, PoolStartsANewChunkPastItsLimit) {
-    auto* a = static_cast<unsigned char*>(pool_alloc(3996));
-    EXPECT_EQ(context_.pool.size(), 1u);
-    for (int i = 0; i < 3996; ++i) ASSERT_EQ(a[i], 0);
-    pool_alloc(4);   // 3996 + 4 > 3999
-    EXPECT_EQ(context_.pool.size(), 2u);
-    EXPECT_EQ(context_.pool.back().used, 4u);
+TEST_F(MemoryTest, PoolAllocationsAreZeroedAndDisjoint) {
+    // Small and large requests, across any chunk boundary.
+    const std::size_t sizes[] = {3996, 4, 4001, 8, 1, 5000, 12};
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    for (std::size_t size : sizes) {
+        auto* p = static_cast<unsigned char*>(pool_alloc(size));
+        ASSERT_NE(p, nullptr);
+        for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << size;
+        std::memset(p, 0xab, size);
+        blocks.emplace_back(p, size);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t j = i + 1; j < blocks.size(); ++j) {
+            auto [a, an] = blocks[i];
+            auto [b, bn] = blocks[j];
+            EXPECT_TRUE(a + an <= b || b + bn <= a) << sizes[i] << " overlaps " << sizes[j];
+        }
 }
 
 TEST_F(MemoryTest, MemAllocFollowsThePoolSwitch) {

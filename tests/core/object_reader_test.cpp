@@ -77,7 +77,7 @@ TEST_F(ObjectReaderTest, EveryRecordKindSurvivesAWriteAndARead) {
     generic->as<value_record>()->type = integer_;
     generic->as<value_record>()->expr = leaf(int_constant(5, integer_));
     decl_node* port = named("p", kind_signal);
-    port->flags = flag_0x100 | 1;
+    port->flags = object_flag::interface_object | 1;
     port->as<signal_payload>()->signal_type = integer_;
 
     decl_node* outside = named("far", kind_constant);
@@ -196,7 +196,7 @@ TEST_F(ObjectReaderTest, EveryRecordKindSurvivesAWriteAndARead) {
     sp->profile = 7;
     sp->level = 1;
     decl_node* foreign = named("ext", kind_subprogram);
-    foreign->flags = flag_0x400 | 1;
+    foreign->flags = subprogram_flag::foreign | 1;
     foreign->as<subprogram_payload>()->profile = id("c_ext");
 
     decl_node* comp = named("comp", kind_component);

@@ -25,7 +25,7 @@ protected:
 TEST_F(ObjectWriterTest, UnitsMarksAndDeclarationsOfASmallDesign) {
     decl_node* entity = node(600, kind_entity);
     decl_node* port = node(601, kind_signal);
-    port->flags = flag_0x100 | 1;
+    port->flags = object_flag::interface_object | 1;
     port->as<signal_payload>()->signal_type = integer_;
     auto* ent = entity->as<entity_payload>();
     ent->region = list_of({port});
@@ -61,7 +61,7 @@ TEST_F(ObjectWriterTest, UnitsMarksAndDeclarationsOfASmallDesign) {
         .ints(26, arch_payload, arch_cell, entity->object_id, 0, 0)
         // entity: region, ports (the port is written by then), last architecture
         .ints(17, port_payload, integer_->object_id, 0)
-        .ints(47, port->object_id, 601, kind_signal, flag_written | flag_0x100 | 1, port_payload, 0, 0)
+        .ints(47, port->object_id, 601, kind_signal, flag_written | object_flag::interface_object | 1, port_payload, 0, 0)
         .ints(45, entity_cell, port->object_id, 0)
         .ints(46, ports_first, 0, port->object_id, 0)
         .ints(27, entity_payload, entity_cell, 0, ports_first, arch->object_id, 0)

@@ -53,22 +53,18 @@ TEST_F(TokenSetTest, UnionReportsWhetherTheDestinationChanged) {
     EXPECT_EQ(set_member(copy, kw_end), 1);
 }
 
-TEST_F(TokenSetTest, FreeListGrowsByDoublingBlocksAndRecyclesClearedCells) {
-    TokenSetPool& pool = core().token_sets;
+TEST_F(TokenSetTest, FreedSetsComeBackCleared) {
     std::vector<token_set*> taken;
-    for (int i = 0; i < 50; ++i) taken.push_back(get_set(parser_set_size));
-    EXPECT_EQ(pool.growths(), 1);
-    taken.push_back(get_set(parser_set_size));   // the 51st
-    EXPECT_EQ(pool.growths(), 2);
-    EXPECT_EQ(pool.cells(), 150);
-    set_add(taken.back(), 7);
+    for (int i = 0; i < 151; ++i) taken.push_back(get_set(parser_set_size));
+    for (token_set* s : taken) set_add(s, 7);
     for (token_set* s : taken) free_set(s);
 
-    // A warm pool hands out cleared cells without growing.
-    for (int i = 0; i < 150; ++i) taken[static_cast<std::size_t>(i) % taken.size()] = get_set(500);
-    EXPECT_EQ(pool.growths(), 2);
-    token_set* last_freed = get_set(500);
-    EXPECT_EQ(set_member(last_freed, 7), 0);
+    for (int i = 0; i < 151; ++i) {
+        token_set* s = get_set(500);
+        ASSERT_EQ(set_member(s, 7), 0) << i;
+        taken[static_cast<std::size_t>(i)] = s;
+    }
+    for (std::size_t i = 1; i < taken.size(); ++i) EXPECT_NE(taken[i], taken[i - 1]);
 }
 
 TEST_F(TokenSetTest, LocalSetIsGivenBackOnScopeExit) {

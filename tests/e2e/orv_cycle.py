@@ -26,6 +26,22 @@ def tcl(*commands):
     return "".join(c + "\n" for c in commands)
 
 
+def calling(instruction):
+    """A process that starts by executing `instruction` (a call)."""
+    def build():
+        vx = vxbuild.Vx(asm=f"""
+.text
+p1:     push ebp
+        mov ebp, esp
+        {instruction}
+        pop ebp
+        ret
+""", header="unsupported")
+        vx.start1 = ["p1"]
+        return vx.build()
+    return {"D.vx": build}
+
+
 RUN = ["orvtcl", "-q", "D.vx"]
 COMPLETE = "Error: Simulation is complete\n"
 
@@ -86,6 +102,12 @@ CASES = [
          stdin=tcl("puts [simfor 14ns]", "puts [simfor 1ns]", "puts [simfor 15ns]", "puts [simfor 10ns]"),
          stdout="14 ns\n(top.vhd:12) Report note: tick\n15 ns\n(top.vhd:12) Report note: tick\n30 ns\n"
                 "(top.vhd:12) Report note: tick\n(top.vhd:31) Report note: done\n40 ns\n"),
+    # Services of features the kernel lacks stop the program.
+    Case("a service the kernel lacks stops the program", run=RUN,
+         files=calling("call dword ptr [image+SVC_TEXTIO_WRITE]"),
+         stdout="TEXTIO is not supported (textio_write).\n", exit=1),
+    Case("an imported entry the kernel lacks stops the program", run=RUN, files=calling("call vx_code_22"),
+         stdout="Integer exponentiation is not supported (int_power).\n", exit=1),
     Case("a frame chain that does not reach the kernel is refused", run=RUN, files=design("cycle_bad_chain"),
          stdout="S0001 : Internal error: save_process_stack.\n", exit=1),
     Case("a nested wait needs a resume cell", run=RUN, files=design("cycle_no_cell"),

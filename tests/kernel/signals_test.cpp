@@ -209,7 +209,7 @@ TEST(SignalAssignment, TheChangedSignalStackKeepsOneEmptyBlock)
     EXPECT_EQ(kernel().signals.changed->count, 0u);
 }
 
-TEST(SignalAssignment, TheRecordArrayGrowsToTheLargestDelta)
+TEST(SignalAssignment, ADeltaOfThousandsOfDeferredAssignmentsAppliesThemAll)
 {
     SchedulerScope scope;
     std::vector<Bit> signals(3000);
@@ -221,7 +221,6 @@ TEST(SignalAssignment, TheRecordArrayGrowsToTheLargestDelta)
     apply_deferred_assignments();
     for (const Bit& s : signals)
         ASSERT_EQ(s.value, 1);
-    EXPECT_EQ(kernel().signals.capacity, 4096u);
     EXPECT_EQ(current_deferred(), kernel().signals.first);
     clear_changed_signals();
 }

@@ -6,7 +6,6 @@
 
 #include "kernel/loader/hierarchy.h"
 #include "kernel/loader/image_header.h"
-#include "kernel/pending.h"
 #include "kernel/values/simtype.h"
 #include "kernel_scope.h"
 
