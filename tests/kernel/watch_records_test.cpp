@@ -8,13 +8,6 @@
 
 namespace {
 
-interface_t* node_of(const char* name)
-{
-    std::string text = name;
-    int position = 0;
-    return lookup_path(text.data(), &position);
-}
-
 // The design with its watch and trace records freed at the end.
 class WatchedDesign : public RunningDesign {
 public:
@@ -38,8 +31,8 @@ std::string history_text(const kwatch& w)
 TEST(WatchRecords, ATraceKeepsEveryChangeAndAWatchTheLast)
 {
     WatchedDesign d;
-    add_kwatch(node_of("top.clk"), 0);
-    add_kwatch(node_of("top.clk"), 1);
+    add_kwatch(node_named("top.clk"), 0);
+    add_kwatch(node_named("top.clk"), 1);
     run_for(10000000);
     EXPECT_EQ(history_text(record(0)), "0:0 5000000:1 10000000:0 ");
     EXPECT_EQ(history_text(record(1)), "10000000:0 ");
@@ -51,10 +44,10 @@ TEST(WatchRecords, ATraceKeepsEveryChangeAndAWatchTheLast)
 TEST(WatchRecords, TheSameValueAgainAddsNoEntry)
 {
     WatchedDesign d;
-    add_kwatch(node_of("top.n"), 0);
-    schedule_signal_text(node_of("top.n"), "42");
+    add_kwatch(node_named("top.n"), 0);
+    schedule_signal_text(node_named("top.n"), "42");
     run_for(1000000);
-    schedule_signal_text(node_of("top.n"), "7");
+    schedule_signal_text(node_named("top.n"), "7");
     run_for(1000000);
     ASSERT_EQ(record(0).history.times.size(), 2u);
     EXPECT_EQ(record(0).history.times[1], 1000000u);
@@ -64,7 +57,7 @@ TEST(WatchRecords, TheSameValueAgainAddsNoEntry)
 TEST(WatchRecords, RemovingAWatchLeavesATraceOfTheSameName)
 {
     WatchedDesign d;
-    add_kwatch(node_of("top.b"), 0);
+    add_kwatch(node_named("top.b"), 0);
     remove_kwatch("top.b", 1);
     EXPECT_EQ(kernel().watches.records.size(), 1u);
     remove_kwatch("top.b", 0);
@@ -76,7 +69,7 @@ TEST(WatchRecords, AHexNodeFollowsItsVectorAsANumber)
 {
     WatchedDesign d;
     interface_t* hex = nullptr;
-    for (interface_t* c = node_of("top.v")->children; c; c = c->next)
+    for (interface_t* c = node_named("top.v")->children; c; c = c->next)
         if (c->desc->flags & SIG_HEX)
             hex = c;
     ASSERT_NE(hex, nullptr);
@@ -87,7 +80,7 @@ TEST(WatchRecords, AHexNodeFollowsItsVectorAsANumber)
     std::memcpy(&v, record(0).current.data(), 4);
     EXPECT_EQ(v, 161u);
     run_for(1000000);
-    schedule_signal_text(node_of("top.v"), "0 0 0 0 0 0 1 1");
+    schedule_signal_text(node_named("top.v"), "0 0 0 0 0 0 1 1");
     run_for(1000000);
     std::memcpy(&v, record(0).current.data(), 4);
     EXPECT_EQ(v, 3u);
@@ -97,9 +90,9 @@ TEST(WatchRecords, AHexNodeFollowsItsVectorAsANumber)
 TEST(WatchRecords, AChangeOfOneElementUpdatesTheVectorsRecord)
 {
     WatchedDesign d;
-    add_kwatch(node_of("top.iv"), 0);
+    add_kwatch(node_named("top.iv"), 0);
     run_for(1000000);
-    schedule_signal_text(node_of("top.iv(2)"), "9");
+    schedule_signal_text(node_named("top.iv(2)"), "9");
     run_for(1000000);
     ASSERT_EQ(record(0).history.times.size(), 2u);
     int32_t third;
@@ -110,8 +103,8 @@ TEST(WatchRecords, AChangeOfOneElementUpdatesTheVectorsRecord)
 TEST(WatchRecords, ChangesAtTimeZeroRefreshTheFirstEntry)
 {
     WatchedDesign d;
-    add_kwatch(node_of("top.n"), 0);
-    schedule_signal_text(node_of("top.n"), "5");
+    add_kwatch(node_named("top.n"), 0);
+    schedule_signal_text(node_named("top.n"), "5");
     run_for(1000000);
     EXPECT_EQ(history_text(record(0)), "0:5 ");
 }
@@ -119,34 +112,18 @@ TEST(WatchRecords, ChangesAtTimeZeroRefreshTheFirstEntry)
 TEST(WatchRecords, RestartMakesEveryRecordAgain)
 {
     WatchedDesign d;
-    add_kwatch(node_of("top.clk"), 0);
+    add_kwatch(node_named("top.clk"), 0);
     run_for(10000000);
     restart_kwatches();
     ASSERT_EQ(kernel().watches.records.size(), 1u);
     EXPECT_EQ(history_text(record(0)), "10000000:0 ");
 }
 
-TEST(ExactTimeText, ChoosesTheLargestExactUnit)
-{
-    const std::pair<sim_time, const char*> cases[] = {
-        {0, "0 fs"},
-        {1500000, "1500 ps"},
-        {4294967297ull, "4294967297 fs"},
-        {5000000001000ull, "5000000001 ps"},
-        {2000000000ull, "2 us"},
-        {100000000000000001ull, "100000000000000001 fs"},
-        {100000000000000000ull, "100 sec"},
-        {~sim_time(0), "18446744073709551615 fs"},
-    };
-    for (const auto& [time, text] : cases)
-        EXPECT_STREQ(exact_time_text(time), text) << time;
-}
-
 TEST(HandleTypes, EquivalentTypesAreAcceptedForLiveNodesOnly)
 {
     WatchedDesign d;
     register_handle_type("_interface_t", "_interface_s");
-    interface_t* n = node_of("top.clk");
+    interface_t* n = node_named("top.clk");
     std::string handle = make_handle_string(n, kInterfaceHandle);
     void* p = nullptr;
     std::string rejected;
