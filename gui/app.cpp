@@ -1,6 +1,7 @@
 #include "gui/app.h"
 
 #include <tcl.h>
+#include <wx/generic/msgdlgg.h>
 
 #include <cstdlib>
 
@@ -75,13 +76,13 @@ void drain_tcl_events()
 void show_message(const wxString& text)
 {
     test_log("message Message: " + text.ToStdString());
-    wxMessageBox(text, "Message", wxOK, wxGetApp().main_frame());
+    wxGenericMessageDialog(wxGetApp().main_frame(), text, "Message", wxOK).ShowModal();
 }
 
 void fatal_message(const wxString& text)
 {
     test_log("message Fatal error: " + text.ToStdString());
-    wxMessageBox(text, "Fatal error", wxOK | wxICON_ERROR);
+    wxGenericMessageDialog(nullptr, text, "Fatal error", wxOK | wxICON_ERROR).ShowModal();
     std::exit(1);
 }
 

@@ -172,6 +172,8 @@ void wxMDFrame::layout_pages(int left, int top, int width, int height)
     bottom_->SetSize(edges.bottom.x, edges.bottom.y, edges.bottom.width, edges.bottom.height);
     for (CBorder* edge : {left_, right_, top_, bottom_})
         edge->Refresh();
+    const wxPoint strip = top_->GetScreenPosition();
+    test_log("tabs " + std::to_string(strip.x) + " " + std::to_string(strip.y));
     place_current_window();
 }
 
