@@ -45,6 +45,13 @@ class CommandLine(Scenario):
         self.assertEqual(done.stdout, "Invalid option.\n")
         self.assertEqual(done.returncode, 1)
 
+    def test_a_relative_design_path_is_kept_absolute(self):
+        s = self.start("-Ixyz", "design.vx")
+        s.wait_for_line("message Message: Loading executables is not available in this version: "
+                        + os.path.join(os.path.realpath(s.work), "design.vx"))
+        s.dismiss_message()
+        s.wait_for_line("status 1 Time: 0 ns")
+
 
 class StartUp(Scenario):
     def test_frame_pages_status_and_tab_click(self):
