@@ -154,38 +154,44 @@ void COrvFrame::add_tool(wxToolBar* bar, int id, const char* const* xpm, const w
 
 void COrvFrame::build_tool_bar()
 {
+    struct Tool {
+        int id;  // kSeparator for a separator
+        const char* const* picture = nullptr;
+        const char* short_help = nullptr;
+        const char* long_help = nullptr;
+    };
+    static constexpr int kSeparator = 0;
+    static const Tool kTools[] = {
+        {tool::kPrint, print_xpm, "Print", "Print waveform display"},
+        {kSeparator},
+        {tool::kAddWatch, add_watch_xpm, "Add watch", "Add signals to the watch window"},
+        {kSeparator},
+        {tool::kStep, step_xpm, "Single step", "Simulate for the step duration"},
+        {tool::kStepInto, step_into_xpm, "Step Into", "Single step into statement"},
+        {tool::kStepOver, step_over_xpm, "Step Over", "Single step over statement"},
+        {tool::kReplay, replay_xpm, "Replay", "Re-simulate from time 0 to the current time"},
+        {kSeparator},
+        {tool::kLoadWave, load_wave_xpm, "Load waveform", "Load a waveform file"},
+        {tool::kSaveWave, save_wave_xpm, "Save waveform", "Save a trace to a waveform file"},
+        {kSeparator},
+        {tool::kZoomIn, zoom_in_xpm, "Zoom In", "Zoom in on waveform display"},
+        {tool::kZoomOut, zoom_out_xpm, "Zoom Out", "Zoom out on waveform display"},
+    };
     tool_bar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     tool_bar_->SetBackgroundColour(gui_grey());
     tool_bar_->SetMargins(5, 5);
     tool_bar_->SetToolBitmapSize(wxSize(26, 24));
-    wxToolBar* bar = tool_bar_;
-    AddTools(bar, tool::kPrint);
-    add_tool(bar, tool::kPrint, print_xpm, "Print", "Print waveform display");
-    bar->AddSeparator();
-    AddTools(bar, tool::kAddWatch);
-    add_tool(bar, tool::kAddWatch, add_watch_xpm, "Add watch", "Add signals to the watch window");
-    bar->AddSeparator();
-    AddTools(bar, tool::kStep);
-    add_tool(bar, tool::kStep, step_xpm, "Single step", "Simulate for the step duration");
-    AddTools(bar, tool::kStepInto);
-    add_tool(bar, tool::kStepInto, step_into_xpm, "Step Into", "Single step into statement");
-    AddTools(bar, tool::kStepOver);
-    add_tool(bar, tool::kStepOver, step_over_xpm, "Step Over", "Single step over statement");
-    AddTools(bar, tool::kReplay);
-    add_tool(bar, tool::kReplay, replay_xpm, "Replay", "Re-simulate from time 0 to the current time");
-    bar->AddSeparator();
-    AddTools(bar, tool::kLoadWave);
-    add_tool(bar, tool::kLoadWave, load_wave_xpm, "Load waveform", "Load a waveform file");
-    AddTools(bar, tool::kSaveWave);
-    add_tool(bar, tool::kSaveWave, save_wave_xpm, "Save waveform", "Save a trace to a waveform file");
-    bar->AddSeparator();
-    AddTools(bar, tool::kZoomIn);
-    add_tool(bar, tool::kZoomIn, zoom_in_xpm, "Zoom In", "Zoom in on waveform display");
-    AddTools(bar, tool::kZoomOut);
-    add_tool(bar, tool::kZoomOut, zoom_out_xpm, "Zoom Out", "Zoom out on waveform display");
-    AddTools(bar, -1);
-    bar->Realize();
-    bar->Bind(wxEVT_TOOL, &COrvFrame::on_tool, this);
+    for (const Tool& t : kTools) {
+        if (t.id == kSeparator) {
+            tool_bar_->AddSeparator();
+            continue;
+        }
+        AddTools(tool_bar_, t.id);
+        add_tool(tool_bar_, t.id, t.picture, t.short_help, t.long_help);
+    }
+    AddTools(tool_bar_, -1);
+    tool_bar_->Realize();
+    tool_bar_->Bind(wxEVT_TOOL, &COrvFrame::on_tool, this);
 }
 
 void COrvFrame::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help)
@@ -195,44 +201,54 @@ void COrvFrame::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wx
 
 void COrvFrame::build_menus()
 {
+    struct Item {
+        int id;  // kSeparator for a separator, kMenuEnd after a menu's items
+        const char* text = nullptr;
+        const char* help = nullptr;
+    };
+    static constexpr int kSeparator = 0, kMenuEnd = -1;
+    static const Item kItems[] = {
+        {menu::kPrint, "&Print", "Print waveform display"},
+        {kSeparator},
+        {menu::kExit, "E&xit", "Minimize Orv"},
+        {kMenuEnd, "&File"},
+        {menu::kStep, "&Step (F4)", "Simulate for the step duration"},
+        {menu::kGo, "&Go (F5)", "Simulate for any give amount of time"},
+        {menu::kReplay, "&Replay", "Re-simulate from time 0 to current time"},
+        {kSeparator},
+        {menu::kStepInto, "Step &Into (F7)", "Single step into"},
+        {menu::kStepOver, "Step &Over (F8)", "Single step over"},
+        {kSeparator},
+        {menu::kRunForever, "Run &forever", "Simulate until time'high"},
+        {kMenuEnd, "&Execution"},
+        {menu::kAddTraceWatch, "Add &Trace/Watch", "Add signals to the trace/watch window"},
+        {kSeparator},
+        {menu::kLoadTrace, "&Load Trace", "Load a waveform file"},
+        {menu::kSaveTrace, "&Save Trace", "Save a trace to a waveform file"},
+        {kMenuEnd, "&Debug"},
+        {menu::kConfigOpen, "&Open", "Open a configuration file"},
+        {menu::kConfigSave, "&Save", "Save current settings in a configuration file"},
+        {kSeparator},
+        {menu::kTimeStep, "&Time Step", "Set the time step duration"},
+        {menu::kViewInterval, "&View interval", "Set the time interaval of the trace window"},
+        {kSeparator},
+        {menu::kTclConsole, "T&cl Console", "Opens a Tcl command window"},
+        {kMenuEnd, "&Configuration"},
+    };
     auto* bar = new wxMenuBar;
-    auto* file = new wxMenu;
-    AddMenuItem(file, menu::kPrint, "&Print", "Print waveform display");
-    file->AppendSeparator();
-    AddMenuItem(file, menu::kExit, "E&xit", "Minimize Orv");
-    bar->Append(file, "&File");
-
-    auto* execution = new wxMenu;
-    AddMenuItem(execution, menu::kStep, "&Step (F4)", "Simulate for the step duration");
-    AddMenuItem(execution, menu::kGo, "&Go (F5)", "Simulate for any give amount of time");
-    AddMenuItem(execution, menu::kReplay, "&Replay", "Re-simulate from time 0 to current time");
-    execution->AppendSeparator();
-    AddMenuItem(execution, menu::kStepInto, "Step &Into (F7)", "Single step into");
-    AddMenuItem(execution, menu::kStepOver, "Step &Over (F8)", "Single step over");
-    execution->AppendSeparator();
-    AddMenuItem(execution, menu::kRunForever, "Run &forever", "Simulate until time'high");
-    bar->Append(execution, "&Execution");
-
-    auto* debug = new wxMenu;
-    AddMenuItem(debug, menu::kAddTraceWatch, "Add &Trace/Watch", "Add signals to the trace/watch window");
-    debug->AppendSeparator();
-    AddMenuItem(debug, menu::kLoadTrace, "&Load Trace", "Load a waveform file");
-    AddMenuItem(debug, menu::kSaveTrace, "&Save Trace", "Save a trace to a waveform file");
-    bar->Append(debug, "&Debug");
-
-    auto* configuration = new wxMenu;
-    AddMenuItem(configuration, menu::kConfigOpen, "&Open", "Open a configuration file");
-    AddMenuItem(configuration, menu::kConfigSave, "&Save", "Save current settings in a configuration file");
-    configuration->AppendSeparator();
-    AddMenuItem(configuration, menu::kTimeStep, "&Time Step", "Set the time step duration");
-    AddMenuItem(configuration, menu::kViewInterval, "&View interval", "Set the time interaval of the trace window");
-    configuration->AppendSeparator();
-    AddMenuItem(configuration, menu::kTclConsole, "T&cl Console", "Opens a Tcl command window");
-    bar->Append(configuration, "&Configuration");
-
-    auto* help = new wxMenu;
-    add_help_items(help);
-    bar->Append(help, "&Help");
+    auto* current = new wxMenu;
+    for (const Item& item : kItems) {
+        if (item.id == kMenuEnd) {
+            bar->Append(current, item.text);
+            current = new wxMenu;
+        } else if (item.id == kSeparator) {
+            current->AppendSeparator();
+        } else {
+            AddMenuItem(current, item.id, item.text, item.help);
+        }
+    }
+    add_help_items(current);
+    bar->Append(current, "&Help");
     SetMenuBar(bar);
 }
 
