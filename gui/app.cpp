@@ -10,7 +10,7 @@
 #include "gui/model/xpm_colours.h"
 #include "kernel/kernel.h"
 #include "kernel/runtime.h"
-#include "kernel/vhdl_files.h"
+#include "kernel/files/vhdl_files.h"
 
 namespace {
 
