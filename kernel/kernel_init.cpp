@@ -50,7 +50,9 @@ void start_process(uint32_t entry, const uint32_t* instance)
 {
     Kernel& k = kernel();
     LoaderState& ld = k.loader;
-    if (entry >= ld.image_size || (instance && *instance >= ld.image_size))
+    // A process entry lies in the code, which follows the header and data.
+    if (entry < ld.data_size || entry >= ld.image_size ||
+        (instance && *instance >= ld.image_size))
         bad_executable();
     sim_process* p = take_process();
     if (instance) {
