@@ -170,7 +170,7 @@ def design_case(design):
             for lib, path in steps]
     *before, last = argv
     return Case(f"corpus design {design} analyzes", files={"ieee/": ""},
-                setup=[["tarnc", "-Oieee/ieee.lib", f + ".vhdl", "ieee/" + os.path.basename(f) + ".an"]
+                setup=[["tarnc", "-Oieee/ieee.lib", "-Lieee", f + ".vhdl", "ieee/" + os.path.basename(f) + ".an"]
                        for f in IEEE_FILES + SYNOPSYS_FILES] + before,
                 run=last, stdout=None,
                 present=[os.path.basename(p) + ".an" for _, p in steps], absent=NO_TEMPS,
