@@ -32,6 +32,15 @@ def legal(name, source, units):
                 present=["t.an"], absent=NO_TEMPS)
 
 
+def illegal(name, source, units, messages):
+    """A snippet that VHDL forbids; `messages` are its error lines."""
+    return Case(name, run=["tarnc", "t.vhd"], files={"t.vhd": source}, exit=1,
+                stdout=BANNER + "".join(f"Compiling {u}\n" for u in units) +
+                "".join(f"t.vhd({line}): Error {text}\n" for line, text in messages) +
+                f" \n{len(messages)} error(s)\n",
+                absent=["t.an"] + NO_TEMPS)
+
+
 ARCH = ["entity e", "architecture a of entity e"]
 
 ROWS = [
@@ -56,6 +65,24 @@ entity e is
   port (d : in bit_vector(natural(real(n)) - 1 downto 0));
 end;
 """, ["entity e"]),
+    # Slice names (LRM 6.5)
+    legal("a slice whose discrete range is a type mark", """\
+entity e is end;
+architecture a of e is begin
+  process
+    subtype idx is integer range 1 to 3;
+    type arr is array (1 to 2) of bit_vector(1 to 10);
+    variable v3 : arr;
+    variable v2 : bit_vector(1 to 10);
+    variable v1 : bit_vector(1 to 3);
+  begin
+    v1 := v3(1)(idx);
+    v1 := v2(idx);
+    v1 := v2(integer range 2 to 4);
+    wait;
+  end process;
+end;
+""", ARCH),
     # Aggregates and choices (LRM 7.3.2, 8.8)
     legal("choice lists in a qualified aggregate and of enumeration literals", """\
 entity e is end;
@@ -94,6 +121,44 @@ begin
   s <= (write => '0', size => '1');
 end;
 """, ARCH),
+    # Loop statements (LRM 8.9)
+    legal("a loop over a character range", """\
+entity e is end;
+architecture a of e is begin
+  process
+    variable ch : character;
+  begin
+    for c in '0' to '9' loop ch := c; end loop;
+    wait;
+  end process;
+end;
+""", ARCH),
+    # Block statements (LRM 9.1)
+    legal("a block generic map with outer generics and a port map with parts of signals", """\
+entity e is generic (w : integer := 3); end;
+architecture a of e is
+  type rt is record x : bit; y : bit; end record;
+  signal a : bit_vector(0 to 1);
+  signal r : rt;
+begin
+  b : block
+    generic (k : integer; j : integer);
+    generic map (k => w + 1, j => w);
+    port (p : in bit; q : in bit_vector(0 to 1); t : in bit);
+    port map (p => a(0), q => a, t => r.y);
+  begin
+  end block;
+end;
+""", ["entity e", "architecture a of entity e"]),
+    # Visibility (LRM 10.3): a declaration hides its homographs from its
+    # start, and is not visible before its end.
+    illegal("a constant named like the type of its own subtype indication", """\
+entity e is end;
+architecture a of e is
+  constant integer : integer := 1;
+begin
+end;
+""", ARCH, [(3, "C0073 : Expecting a type or subtype")]),
     # Generate statements (LRM 9.7)
     legal("a generate statement with several declarations before begin", """\
 entity e is end;
