@@ -83,6 +83,30 @@ architecture a of e is begin
   end process;
 end;
 """, ARCH),
+    # Attribute names (LRM 6.6, 14.1)
+    legal("array attributes of record elements and array elements", """\
+entity e is end;
+architecture a of e is
+  type r is record v : bit_vector(3 downto 0); end record;
+  type arr is array (0 to 1) of bit_vector(7 downto 0);
+  constant cr : r := (v => "1010");
+  constant k : integer := cr.v'length;
+  signal s : r;
+  signal a2 : arr;
+  signal z : bit_vector(k - 1 downto 0);
+begin
+  z <= "1010";
+  process
+    variable n : integer;
+  begin
+    n := s.v'length + s.v'left + s.v'low + cr.v'high;
+    n := a2(1)'left + a2(0)'length;
+    for i in s.v'range loop n := i; end loop;
+    for i in a2(1)'reverse_range loop n := i; end loop;
+    wait;
+  end process;
+end;
+""", ARCH),
     # Aggregates and choices (LRM 7.3.2, 8.8)
     legal("choice lists in a qualified aggregate and of enumeration literals", """\
 entity e is end;
