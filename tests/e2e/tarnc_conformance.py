@@ -207,6 +207,19 @@ begin
   w <= word("0" & b);
 end;
 """, ARCH),
+    # Interface declarations and static expressions (LRM 4.3.2, 7.4)
+    legal("generic defaults from elements of constants", """\
+package p is
+  type ia is array (0 to 2) of integer;
+  type rt is record x : integer; y : ia; end record;
+  constant ca : ia := (1, 2, 3);
+  constant rc : rt := (x => 4, y => (5, 6, 7));
+end;
+use work.p.all;
+entity e is
+  generic (g : integer := ca(1); h : integer := rc.x; k : integer := rc.y(2));
+end;
+""", ["package p", "entity e"]),
     # Association lists (LRM 4.3.2.2)
     legal("a part of a port named like a local signal is the formal", """\
 entity m is port (cs : out bit_vector(0 downto 0); d : in bit_vector(1 downto 0)); end;
