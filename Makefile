@@ -1,5 +1,5 @@
 # Top-level driver: one command to set up, build and run each job.
-#   make demo   - install packages, build, analyze the bundled example
+#   make demo   - install packages, build, analyze and elaborate the bundled example
 #   make check  - install packages, build, run the whole test suite
 BUILD ?= build
 JOBS  ?= $(shell nproc)
@@ -25,6 +25,7 @@ build: deps build-host build-i386
 
 demo: build
 	cd examples && ../$(BUILD)/bin/tarnc -O../$(BUILD)/examples.lib hello.vhd ../$(BUILD)/hello.an
+	cd $(BUILD) && bin/tarnlink hello.img hello.an inverter rtl
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j$(CTEST_JOBS)
@@ -32,6 +33,8 @@ check: build
 bench: build-host
 	./bench/run-scanner-bench $(BUILD)/bin/tarnc
 	./bench/run-structure-bench $(BUILD)/bin/tarnc
+	./bench/run-elaboration-bench $(BUILD)/bin
+	./bench/run-sdf-bench $(BUILD)/tests/sdf/sdf_read
 
 clean:
 	rm -rf $(BUILD)

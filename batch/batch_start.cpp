@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "batch.h"
+#include "kernel/files/vhdl_files.h"
 #include "kernel/front_end.h"
 #include "kernel/kernel.h"
 #include "kernel/kernel_init.h"
 #include "kernel/loader/loader.h"
-#include "kernel/vhdl_files.h"
 #include "kernel/runtime.h"
 
 namespace {
@@ -73,6 +73,9 @@ void batch_startup()
 {
     init_miniheap();
     init_vhdl_files();
+    // Files written by the design are flushed and closed on every road out
+    // of the program, fatal errors and a halt at start-up included.
+    std::atexit(close_vhdl_files);
 }
 
 void batch_load()

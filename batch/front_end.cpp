@@ -8,10 +8,10 @@
 #include <string>
 
 #include "batch.h"
+#include "kernel/files/vhdl_files.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
 #include "kernel/commands/tcl_commands.h"
-#include "kernel/vhdl_files.h"
 #include "kernel/watch_records.h"
 #include "kernel/scheduler/sim_cycle.h"
 #include "kernel/runtime.h"
@@ -36,9 +36,11 @@ void flush_tcl_output()
             Tcl_Flush(out);
 }
 
+// The shell's exit: the files are closed while Tcl's channels still work.
 void close_files_at_exit(ClientData)
 {
     close_vhdl_files();
+    front.interp = nullptr;
 }
 
 }  // namespace

@@ -416,12 +416,31 @@ bool folded_operator(int op) { return (op >= op_and && op <= op_pending) || op =
 
 bool unary_operator(int op) { return op == op_abs || op == op_not || op == op_to_integer || op == op_to_real; }
 
+// The depth of the folder's recursion, bounded so that a chain of many
+// thousand operators ends in a message instead of an exhausted stack.
+constexpr int max_fold_depth = 4000;
+int fold_depth = 0;
+
+class FoldLevel {
+public:
+    FoldLevel() {
+        if (++fold_depth > max_fold_depth) {
+            fold_depth = 0;
+            fatal("C0200 : Statements or expressions nested too deeply");
+        }
+    }
+    ~FoldLevel() { --fold_depth; }
+    FoldLevel(const FoldLevel&) = delete;
+    FoldLevel& operator=(const FoldLevel&) = delete;
+};
+
 }  // namespace
 
 expr_node* compactor(expr_node* expr, value_record** value, bool* is_static) {
     *value = nullptr;
     *is_static = false;
     if (!expr) return nullptr;
+    FoldLevel level;
     const int op = expr->op;
     value_record* result = nullptr;
 

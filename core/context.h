@@ -41,6 +41,9 @@ public:
     bool vhdl93_mode = true;                    // language byte, STANDARD, ...
     std::optional<std::string> search_path;     // -L setting; none: VHDLPATH
     std::optional<std::string> program_dir;     // set by find_program_dir
+    // Set by the host's abort path; the object-file reader and writer then
+    // stop at the next record with "User requested abort".
+    bool user_abort = false;
 
     // ------------------------------------------------ names
     // The name table; a host may replace it with its own variant.

@@ -1,5 +1,7 @@
 // Fatal errors, the file search along the search path and the program
 // directory.
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdlib>
 
@@ -43,8 +45,18 @@ namespace {
 using paths::join_path;
 using paths::open_file;
 
-std::FILE* search(const std::string& name, const char* mode, std::string* found) {
+// A file that is not regular is not even opened when only regular files
+// count, so that a FIFO cannot block.
+bool acceptable(const std::string& path, opened_files accept) {
+    if (accept != opened_files::regular_only) return true;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::FILE* search(const std::string& name, const char* mode, std::string* found,
+                  opened_files accept) {
     auto opened = [&](std::string candidate) -> std::FILE* {
+        if (!acceptable(candidate, accept)) return nullptr;
         std::FILE* file = open_file(candidate, mode);
         if (file && found) *found = std::move(candidate);
         return file;
@@ -64,13 +76,14 @@ std::FILE* search(const std::string& name, const char* mode, std::string* found)
 
 }  // namespace
 
-std::FILE* search_open(const std::string& name, const char* mode, std::string* found) {
-    return search(name, mode, found);
+std::FILE* search_open(const std::string& name, const char* mode, std::string* found,
+                       opened_files accept) {
+    return search(name, mode, found, accept);
 }
 
 std::optional<std::string> search_path(const std::string& name) {
     std::string found;
-    std::FILE* file = search(name, "r", &found);
+    std::FILE* file = search(name, "r", &found, opened_files::regular_only);
     if (!file) return std::nullopt;
     std::fclose(file);
     return found;

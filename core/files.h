@@ -29,11 +29,16 @@ using paths::strip_extension;
 std::string format_message(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 
+// Which files the search may open: library files (object files, indexes)
+// must be regular files; a source may also be a device or a pipe.
+enum class opened_files { any_but_directories, regular_only };
+
 // Opens the first candidate of the file search with `mode`; none when
 // nothing opened. `found`, when given, receives the candidate that opened.
-std::FILE* search_open(const std::string& name, const char* mode,
-                       std::string* found = nullptr);
-// The path under which the file search opens `name` (mode "r").
+std::FILE* search_open(const std::string& name, const char* mode, std::string* found = nullptr,
+                       opened_files accept = opened_files::any_but_directories);
+// The path under which the file search opens `name` (mode "r"); only a
+// regular file counts.
 std::optional<std::string> search_path(const std::string& name);
 
 // Locates the running program from argv[0] and records its directory as the

@@ -26,6 +26,10 @@ public:
     // fatal() exits with status 1 when this returns.
     virtual void abort_compile() = 0;
 
+    // Memory is exhausted and the program ends at once: removes partial
+    // output, best effort and without allocating; nothing by default.
+    virtual void out_of_memory() {}
+
     // Scope operations of the code-stream writer. The defaults serve hosts
     // without scopes and end the program as a broken invariant.
     // The region (declaration list) of a named entity, by its kind.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/host.h"
 #include "core/memory.h"
 
 namespace tarn {
@@ -79,12 +80,15 @@ void new_chunk(CoreContext& c, std::size_t size) {
 void* zalloc(std::size_t size) {
     if (size == 0) return nullptr;
     void* block = std::calloc(1, size);
-    if (!block) {
-        std::fputs("Out of memory!\n", stdout);
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    if (!block) out_of_memory();
     return block;
+}
+
+void out_of_memory() {
+    std::fputs("Out of memory!\n", stdout);
+    std::fflush(stdout);
+    if (CoreContext* c = installed_core(); c && c->host) c->host->out_of_memory();
+    std::exit(1);
 }
 
 void zfree(void* block) { std::free(block); }

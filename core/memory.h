@@ -131,6 +131,10 @@ struct decl_node {
     // Memory only: the association found for this formal while a map is
     // checked against a formal list; none outside those checks.
     decl_node* association;
+    // Memory only: the elaborator's copy word, the node that replaces this
+    // one or that it was copied into, or a resolved placeholder's
+    // declaration; none otherwise.
+    decl_node* copy;
 
     // The payload as the record of the node's kind; checks the kind in
     // debug builds.
@@ -536,6 +540,9 @@ struct region_payload : payload_record {              // 53, 54 (library: its un
 // Zero-filled block; none for size 0; "Out of memory!" and exit 1 when
 // memory is exhausted.
 void* zalloc(std::size_t size);
+// Prints "Out of memory!", lets the host remove partial output and exits
+// with status 1.
+[[noreturn]] void out_of_memory();
 // Releases a block from zalloc (mem_alloc with the pool switch off).
 void zfree(void* block);
 // Zero-filled bytes from the chunk pool (never freed piece by piece).

@@ -191,6 +191,12 @@ const name_entry* NameTable::scan_for_id(int id) const {
     return nullptr;
 }
 
+bool NameTable::has_id(int id) const {
+    if (id >= 0 && id < max_indexed_id)
+        return static_cast<std::size_t>(id) < by_id_.size() && by_id_[id];
+    return scan_for_id(id) != nullptr;
+}
+
 const char* NameTable::get_name(int id) const {
     const name_entry* e = nullptr;
     if (id >= 0 && id < max_indexed_id) {

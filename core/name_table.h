@@ -329,6 +329,8 @@ public:
     // Enters `text` as a name under the next run-time id without looking for
     // an equal text; returns the id.
     int new_name(std::string_view text);
+    // True when an entry carries the id.
+    bool has_id(int id) const;
     // Text of an id: the entry with that id, else the fixed text, else
     // "unknown".
     virtual const char* get_name(int id) const;

@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/files.h"
 #include "core/host.h"
+#include "core/memory.h"
 #include "core/object_file.h"
 
 namespace tarn {
@@ -29,18 +30,41 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+bool written_as_symbol(int kind) {
+    switch (kind) {
+    case kind_unresolved:
+    case kind_selected_name:
+    case kind_indexed_name:
+    case kind_slice_name:
+    case kind_attribute_name:
+    case kind_disconnect_spec:
+    case kind_aggregate:
+    case kind_call:
+    case tag_decl_cell:
+    case tag_interface_item:
+    case tag_end_declarations:
+    case kind_placeholder:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool write_object_header(std::FILE* out, const std::string& source_path) {
+    unsigned char header[object_header_size] = {
+        object_magic[0], object_magic[1], object_magic[2], object_magic[3], object_magic[4],
+        object_version, core().vhdl93_mode ? object_lang_vhdl93 : object_lang_vhdl87};
+    return std::fwrite(header, 1, sizeof header, out) == sizeof header &&
+           std::fwrite(source_path.c_str(), 1, source_path.size() + 1, out) ==
+               source_path.size() + 1;
+}
+
 std::FILE* create_object(const std::string& output_path, const std::string& source_path) {
     // Never truncate the source itself.
     if (same_file(output_path, source_path)) return nullptr;
     std::FILE* out = std::fopen(output_path.c_str(), "wb");
     if (!out) return nullptr;
-    unsigned char header[object_header_size] = {
-        object_magic[0], object_magic[1], object_magic[2], object_magic[3], object_magic[4],
-        object_version, core().vhdl93_mode ? object_lang_vhdl93 : object_lang_vhdl87};
-    bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header &&
-              std::fwrite(source_path.c_str(), 1, source_path.size() + 1, out) ==
-                  source_path.size() + 1;
-    if (!ok) {
+    if (!write_object_header(out, source_path)) {
         std::fclose(out);
         std::remove(output_path.c_str());
         return nullptr;
@@ -49,7 +73,7 @@ std::FILE* create_object(const std::string& output_path, const std::string& sour
 }
 
 std::FILE* open_object(const std::string& name, std::string& source_path) {
-    std::FILE* in = search_open(name, "rb");
+    std::FILE* in = search_open(name, "rb", nullptr, opened_files::regular_only);
     if (!in) return nullptr;
     auto reject = [in](const std::string& message) -> std::FILE* {
         std::fclose(in);

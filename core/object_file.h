@@ -73,9 +73,16 @@ enum object_tag : int {
 };
 constexpr int tag_end_code = 29;   // closes the code section
 
+// Whether nodes of `kind` are written as symbol records. Names, aggregates,
+// calls and the other kinds that live inside other records are not; a
+// symbol record of such a kind is no valid object file.
+bool written_as_symbol(int kind);
+
+// Writes the header, with the language byte of the current mode, and
+// `source_path` with its NUL; false when a write failed.
+bool write_object_header(std::FILE* out, const std::string& source_path);
 // Creates `output_path` for binary writing (an existing file is replaced)
-// and writes the header, with the language byte of the current mode, and
-// `source_path` with its NUL. None on failure; the caller reports it.
+// and writes the header. None on failure; the caller reports it.
 std::FILE* create_object(const std::string& output_path, const std::string& source_path);
 
 // Opens `name` through the file search ("rb"), checks the header and reads

@@ -470,7 +470,7 @@ void read_symbol(std::int32_t id) {
     std::int32_t name, kind, flags, payload, unit, origin;
     bscanf("%d,%d,%d,%d,%d\n", &name, &kind, &flags, &payload, &unit);
     origin = get_int();
-    if (kind < 0 || kind >= node_kind_count) invalid_object();
+    if (kind < 0 || kind >= node_kind_count || !written_as_symbol(kind)) invalid_object();
     node->kind = kind;
     node->flags = static_cast<std::uint32_t>(flags) & ~(flag_written | flag_being_written);
     node->origin = map_origin(origin);
@@ -680,6 +680,7 @@ void free_maps() {
 }
 
 void read_object(int tag) {
+    check_user_abort();
     std::int32_t id = get_int();
     if (id == 0) fatal("C0034 : Internal error: read_object");
     if (!has_reader(tag)) fatal("C0034 : Internal error in read_object");
@@ -713,6 +714,19 @@ void read_object(int tag) {
     }
 }
 
+void check_user_abort() {
+    if (core().user_abort) fatal("User requested abort");
+}
+
+// The ids below 500 are fixed for the whole tool chain: such an entry keeps
+// its id, and a text this run's table lacks is entered under it.
+static std::int32_t run_id_of(std::int32_t file_id, const std::string& text) {
+    if (file_id >= first_runtime_id - 1) return lookup_name(text);
+    NameTable& names = core().names();
+    if (!names.has_id(file_id)) names.add_name(name_kind_name, text, file_id);
+    return file_id;
+}
+
 decl_list* load_object() {
     CoreContext& c = core();
     ObjectReaderState& s = state();
@@ -736,7 +750,7 @@ decl_list* load_object() {
         if (file_id < 0) invalid_object();
         auto* kept = static_cast<char*>(zalloc(text.size() + 1));
         std::memcpy(kept, text.c_str(), text.size() + 1);
-        s.names.push_back({lookup_name(text), file_id, kept, -1});
+        s.names.push_back({run_id_of(file_id, text), file_id, kept, -1});
     }
     for (std::size_t i = 0; i < s.names.size(); ++i) {
         auto& head = s.name_heads[static_cast<std::size_t>(s.names[i].file_id & (ObjectReaderState::name_bucket_count - 1))];

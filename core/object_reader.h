@@ -104,6 +104,9 @@ void read_object(int tag);
 // This run's id of a name id of the file; fatal "C0034 : Internal error:
 // map_name" for an id of 500 or more that the file's name table lacks.
 std::int32_t map_name(std::int32_t file_id);
+// Fatal "User requested abort" once the host has set the abort flag;
+// checked once per record by the object-file reader and writer.
+void check_user_abort();
 // Frees the name map and every page of the object-id table.
 void free_maps();
 

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "core/object_file.h"
+#include "core/object_reader.h"
 
 namespace tarn {
 
@@ -86,6 +87,7 @@ std::int32_t region_field(decl_list*& region, bool make_empty) {
 }
 
 void put_record_head(int tag, std::int32_t id) {
+    check_user_abort();
     put(tag);
     put(id);
 }
@@ -625,23 +627,7 @@ void dump_symbol(decl_node* node) {
         node->flags = (node->flags | flag_written) & ~flag_being_written;
         return;
     }
-    switch (node->kind) {
-    case kind_unresolved:
-    case kind_selected_name:
-    case kind_indexed_name:
-    case kind_slice_name:
-    case kind_attribute_name:
-    case kind_disconnect_spec:
-    case kind_aggregate:
-    case kind_call:
-    case tag_decl_cell:
-    case tag_interface_item:
-    case tag_end_declarations:
-    case kind_placeholder:
-        return;
-    default:
-        break;
-    }
+    if (!written_as_symbol(node->kind)) return;
     if (c.renumbering) node->object_id = fresh_id();
     if (node->flags & flag_predefined) {
         node->flags |= flag_written;

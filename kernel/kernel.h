@@ -32,6 +32,7 @@ enum SimState : uint32_t {
 #include "kernel/kernel_init.h"
 #include "kernel/scheduler/processes.h"
 #include "kernel/commands/signal_api.h"
+#include "kernel/files/file_table.h"
 #include "kernel/scheduler/signals.h"
 #include "kernel/scheduler/sim_cycle.h"
 
@@ -85,6 +86,7 @@ struct Kernel {
     CycleState cycle;                // the simulation cycle and its requests
     InitState init;                  // kernel initialisation
     ApiState api;                    // result texts of the command layer
+    VhdlFileState files;             // the VHDL file table
 };
 
 Kernel& kernel();

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "kernel/scheduler/event_queue.h"
+#include "kernel/files/textio.h"
+#include "kernel/files/vhdl_files.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
 #include "kernel/loader/image_header.h"
@@ -17,6 +19,9 @@
 #include "kernel/scheduler/processes.h"
 #include "kernel/runtime.h"
 #include "kernel/services.h"
+#include "kernel/values/arithmetic.h"
+#include "kernel/values/array_values.h"
+#include "kernel/values/attributes.h"
 #include "kernel/scheduler/signals.h"
 #include "kernel/scheduler/sim_cycle.h"
 
@@ -45,7 +50,9 @@ void start_process(uint32_t entry, const uint32_t* instance)
 {
     Kernel& k = kernel();
     LoaderState& ld = k.loader;
-    if (entry >= ld.image_size || (instance && *instance >= ld.image_size))
+    // A process entry lies in the code, which follows the header and data.
+    if (entry < ld.data_size || entry >= ld.image_size ||
+        (instance && *instance >= ld.image_size))
         bad_executable();
     sim_process* p = take_process();
     if (instance) {

@@ -38,13 +38,10 @@ ORV_SERVICE_ENTRY void assert_violation(const uint32_t* message, const uint32_t*
         out.resize(kMaxLine);
     free(text);
     free(where);
-    if (severity == 3) {
-        kernel().cycle.halt_request = true;
-        error_message(out.c_str());
-        kernel().state = STATE_HALTED;
-    } else {
+    if (severity == 3)
+        halt_with_message(out);
+    else
         textio_write_line(out.c_str());
-    }
 }
 
 ORV_SERVICE_ENTRY void run_time_halt(const uint32_t* file, int32_t kind, int32_t line)
@@ -52,14 +49,19 @@ ORV_SERVICE_ENTRY void run_time_halt(const uint32_t* file, int32_t kind, int32_t
     static const char* const kChecks[5] = {"Case statement failed", "Selected assignment failed",
                                            "Slice range out of bounds", "Array index out of bounds",
                                            "Array length mismatch"};
-    kernel().cycle.halt_request = true;
     char* where = line_to_cstring(file);
     std::string out = std::string("S0012 : Simulation halted ") + where + std::to_string(line) + " " +
                       (kind >= 0 && kind <= 4 ? kChecks[kind] : "Run-time check failed");
     free(where);
     if (out.size() > kMaxLine)
         out.resize(kMaxLine);
-    error_message(out.c_str());
+    halt_with_message(out);
+}
+
+void halt_with_message(const std::string& text)
+{
+    kernel().cycle.halt_request = true;
+    error_message(text.c_str());
     kernel().state = STATE_HALTED;
 }
 

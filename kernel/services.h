@@ -50,42 +50,12 @@ ORV_SERVICE_ENTRY void* kernel_malloc(uint32_t size);
 ORV_SERVICE_ENTRY void kernel_free(void* block);
 ORV_SERVICE_ENTRY void free_and_clear(void** cell);
 
-// Value run time (slots 0x4c, 0x5c, 0x60, 0x64, 0x94, 0x98, 0xb8): array
-// values from layout templates, concatenation, shifts, active elements.
-ORV_SERVICE_ENTRY uint32_t* new_array_value(uint32_t* block, uint32_t mode);
+// Array templates (slot 0x5c).
 ORV_SERVICE_ENTRY void init_array(uint32_t* block, uint32_t flags);
-ORV_SERVICE_ENTRY void* active_values(uint32_t* block);
-ORV_SERVICE_ENTRY void array_shift(uint32_t op, uint8_t* destination, const uint8_t* source, uint32_t count,
-                                   int32_t amount);
-ORV_SERVICE_ENTRY void* concat_arrays(uint32_t* block);
-ORV_SERVICE_ENTRY uint32_t* nested_to_array(uint32_t* block);
-ORV_SERVICE_ENTRY void* range_array(const int32_t* range);
 
-// 'IMAGE and 'VALUE (slots 0xbc, 0xc0, 0xa8); type names and texts are
-// string argument records.
-ORV_SERVICE_ENTRY uint32_t* image_of(const uint32_t* type_name, const void* value);
-ORV_SERVICE_ENTRY uint32_t value_of_int(const uint32_t* type_name, const uint32_t* text);
-ORV_SERVICE_ENTRY float value_of_real(const uint32_t* type_name, const uint32_t* text);
-
-// VHDL files (slots 0x68 to 0x7c, 0xac to 0xb4); file names are string
-// argument records.
-ORV_SERVICE_ENTRY int32_t declare_vhdl_file(const uint32_t* name, uint32_t open_kind, const uint32_t* type_name);
-ORV_SERVICE_ENTRY int32_t destroy_vhdl_file(int32_t file);
-ORV_SERVICE_ENTRY void vhdl_read(int32_t file, uint8_t* value);
-ORV_SERVICE_ENTRY void vhdl_read_length(int32_t file, uint8_t* value, uint32_t* length);
-ORV_SERVICE_ENTRY void vhdl_write(int32_t file, const uint8_t* value);
-ORV_SERVICE_ENTRY int32_t vhdl_endfile(int32_t file);
-ORV_SERVICE_ENTRY void vhdl_file_close(int32_t file);
-ORV_SERVICE_ENTRY void vhdl_file_open(int32_t file, const uint32_t* name, uint32_t open_kind);
-ORV_SERVICE_ENTRY void vhdl_file_open_status(uint8_t* status, int32_t file, const uint32_t* name, uint32_t open_kind);
-
-// TEXTIO (slots 0x80 to 0x90); a line variable holds a pointer to a line.
-ORV_SERVICE_ENTRY void textio_readline(int32_t file, void** line);
-ORV_SERVICE_ENTRY void textio_writeline(int32_t file, void** line);
-ORV_SERVICE_ENTRY void textio_read(uint32_t selector, void** line, uint8_t* value, uint8_t* good);
-ORV_SERVICE_ENTRY void textio_write(uint32_t kind, void** line, const void* value, uint32_t justification,
-                                    int32_t width, const void* digits_or_unit);
-ORV_SERVICE_ENTRY int32_t textio_endline(const void* line);
+// Value run time, 'IMAGE and 'VALUE, VHDL files and TEXTIO are declared in
+// values/array_values.h, values/attributes.h, files/vhdl_files.h and
+// files/textio.h.
 
 // VITAL timing checks (slots 0xdc to 0xe8); times are passed by address.
 ORV_SERVICE_ENTRY void vital_setup_hold_check(

@@ -104,7 +104,7 @@ void array_type_definition(decl_node* type, const token_set* stop) {
     alloc_payload(type);
     array_type_payload* a = type->as<array_type_payload>();
     a->dimensions = dimensions;
-    a->element_type = subtype_indication(stop);
+    a->element_type = element_subtype_indication(stop);
     a->indexes = reverse_chain(indexes);
     decl_node* element = base_type(a->element_type);
     if (element && element->kind == kind_unconstrained_array)

@@ -12,6 +12,7 @@
 #include "analyzer/semantics/scopes.h"
 #include "analyzer/declarations/subtype_indications.h"
 #include "analyzer/semantics/type_relations.h"
+#include "analyzer/semantics/visibility.h"
 #include "core/name_table.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
@@ -298,6 +299,7 @@ void constant_declaration(const token_set* stop) {
     make_stop(local, stop, {tok_colon, tok_assign, tok_semicolon});
     expect(kw_constant, local);
     node_list constants = constant_identifier_list(local);
+    HiddenWhileDefined hidden(constants);
     expect(tok_colon, local);
     make_stop(local, stop, {tok_assign, tok_semicolon});
     decl_node* subtype = subtype_indication(local);
@@ -320,6 +322,7 @@ void signal_declaration(const token_set* stop) {
     make_stop(local, stop, {tok_colon, kw_bus, kw_register, tok_assign, tok_semicolon});
     expect(kw_signal, local);
     node_list signals = identifier_list(local, kind_signal);
+    HiddenWhileDefined hidden(signals);
     expect(tok_colon, local);
     decl_node* subtype = subtype_indication(local);
     if (contains_unconstrained(subtype))
@@ -357,6 +360,7 @@ void variable_declaration(const token_set* stop) {
     if (vhdl93_mode()) accept(kw_shared);
     expect(kw_variable, local);
     node_list variables = identifier_list(local, kind_variable);
+    HiddenWhileDefined hidden(variables);
     expect(tok_colon, local);
     decl_node* subtype = subtype_indication(local);
     if (contains_unconstrained(subtype))

@@ -141,6 +141,15 @@ decl_node* check_type_mark(decl_node* node, const token_set* stop) {
 
 decl_node* type_mark(const token_set* stop) { return check_type_mark(type_name(stop, true), stop); }
 
+decl_node* element_subtype_indication(const token_set* stop) {
+    decl_node* subtype = subtype_indication(stop);
+    decl_node* base = base_type(subtype);
+    if (!base || base->kind != kind_incomplete_type) return subtype;
+    print_error(format_message("C0203 : Incomplete type %s used as an element type",
+                               get_name(base->name)));
+    return analyzer().error_nodes.error_type;
+}
+
 decl_node* subtype_indication(const token_set* stop) {
     decl_node* resolved = nullptr;
     int function = -1;

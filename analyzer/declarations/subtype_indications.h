@@ -12,6 +12,11 @@ struct decl_node;
 struct subtype_payload;
 
 decl_node* subtype_indication(const token_set* stop);
+// The subtype indication of an array or record element. An incomplete type
+// may only be designated by an access type: as an element it would make the
+// composite contain itself; it reports "C0203 : Incomplete type %s used as
+// an element type" and gives error_type.
+decl_node* element_subtype_indication(const token_set* stop);
 // The constraint after an already parsed type mark `mark`. With `fill`, a
 // range constraint is stored into that subtype payload, whose base becomes
 // `mark`; an index constraint is then an internal error.

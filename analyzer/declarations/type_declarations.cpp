@@ -36,6 +36,7 @@ void type_declaration(const token_set* stop) {
         LocalSet definition;
         stop_set(definition, stop, {}, {tok_semicolon});
         expect(kw_is, definition);
+        HiddenWhileDefined hidden(type);
         type_definition(type, definition);
     } else {
         declare(id, kind_incomplete_type);
@@ -73,7 +74,7 @@ item_cell** element_declaration(item_cell** tail, const token_set* stop) {
     expect(tok_colon, local);
     LocalSet subtype_stop;
     stop_set(subtype_stop, stop, {}, {tok_semicolon});
-    decl_node* subtype = subtype_indication(subtype_stop);
+    decl_node* subtype = element_subtype_indication(subtype_stop);
     for (item_cell* c = *tail; c; c = c->next) c->node->as<object_payload>()->object_type = subtype;
     if (base_type(subtype) && base_type(subtype)->kind == kind_unconstrained_array)
         print_error("C0235 : Record elements of an array type must be constrained");
@@ -134,7 +135,11 @@ void subtype_declaration(const token_set* stop) {
     expect(kw_is, local);
     LocalSet indication_stop;
     stop_set(indication_stop, stop, {}, {tok_semicolon});
-    decl_node* s = subtype_indication(indication_stop);
+    decl_node* s;
+    {
+        HiddenWhileDefined hidden(subtype);
+        s = subtype_indication(indication_stop);
+    }
     if (s && s->kind == kind_subtype) {
         subtype->payload = s->payload;
     } else if (s && is_array_kind(s->kind)) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "analyzer/driver/analyzer_context.h"
@@ -11,51 +10,13 @@
 #include "core/binio.h"
 #include "core/files.h"
 #include "core/object_file.h"
+#include "core/staged_file.h"
 
 namespace tarn {
 
 namespace {
 
 constexpr const char* root_base_name = "$$code$$.an";
-
-// Names of the code files that exist right now, so that an exit that skips
-// the clean-up (exhausted memory) still removes them.
-std::vector<std::string>& live_files() {
-    static auto* names = new std::vector<std::string>;
-    return *names;
-}
-
-void remove_live_files() {
-    for (const std::string& name : live_files()) ::unlink(name.c_str());
-    live_files().clear();
-}
-
-void forget(const std::string& name) {
-    auto& names = live_files();
-    names.erase(std::remove(names.begin(), names.end(), name), names.end());
-}
-
-// Creates "<base>.XXXXXX" exclusively in the working directory, open for
-// writing and reading back; none on failure.
-std::FILE* create_unique(const std::string& base, std::string& name) {
-    static bool registered = false;
-    if (!registered) {
-        std::atexit(remove_live_files);
-        registered = true;
-    }
-    std::string pattern = base + ".XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return nullptr;
-    std::FILE* stream = ::fdopen(fd, "w+b");
-    if (!stream) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return nullptr;
-    }
-    name = pattern;
-    live_files().push_back(name);
-    return stream;
-}
 
 std::string working_directory() {
     std::error_code ec;
@@ -73,7 +34,7 @@ void CodeFiles::make_current(std::FILE* stream) {
 }
 
 void CodeFiles::open_code_file() {
-    root_.stream = create_unique(root_base_name, root_.name);
+    root_.stream = create_temporary(root_base_name, root_.name);
     if (!root_.stream)
         fatal(format_message("C0136 : Cannot create temporary file %s%c%s\n",
                              working_directory().c_str(), '/', root_base_name));
@@ -83,7 +44,7 @@ void CodeFiles::open_code_file() {
 void CodeFiles::push_code_file() {
     std::string base = "$$temp" + std::to_string(depth()) + ".an";
     code_file file;
-    file.stream = create_unique(base, file.name);
+    file.stream = create_temporary(base, file.name);
     if (!file.stream)
         fatal(format_message("C0136 : Could not create temporary file %s%c%s\n",
                              working_directory().c_str(), '/', base.c_str()));
@@ -128,7 +89,7 @@ void CodeFiles::discard(code_file& file) {
     file.stream = nullptr;
     if (!file.name.empty()) {
         ::unlink(file.name.c_str());
-        forget(file.name);
+        untrack_temporary(file.name);
         file.name.clear();
     }
 }
@@ -150,7 +111,7 @@ std::FILE* current_code_stream() { return analyzer().code_files.current; }
 
 void finish_code_file() {
     AnalyzerContext& a = analyzer();
-    a.code_files.finish_code_file(a.files.object);
+    a.code_files.finish_code_file(a.files.object.stream());
 }
 
 }  // namespace tarn

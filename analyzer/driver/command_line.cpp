@@ -4,6 +4,7 @@
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/driver/driver.h"
+#include "analyzer/libraries/library_index.h"
 #include "core/files.h"
 #include "core/object_file.h"
 
@@ -24,6 +25,28 @@ bool same_file(std::FILE* open, const std::string& path) {
     struct stat a, b;
     return fstat(fileno(open), &a) == 0 && stat(path.c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when writing `output` would write the file `path` names, whether or
+// not that file exists yet.
+bool writes_to(const std::string& output, const std::string& path) {
+    struct stat a, b;
+    if (stat(output.c_str(), &a) == 0 && stat(path.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::string x = write_target(output), y = write_target(path);
+    make_absolute(x);
+    make_absolute(y);
+    return x == y;
+}
+
+// The output may be no file this run reads: the source and the library
+// index (both the -O name and the file the update writes).
+bool output_allowed(const AnalyzerFiles& files, const AnalyzerSettings& settings) {
+    if (same_file(files.source, files.object_path)) return false;
+    if (!settings.library_index_path) return true;
+    const std::string& index = *settings.library_index_path;
+    return !writes_to(files.object_path, index) &&
+           !writes_to(files.object_path, index_file_name(index));
 }
 
 }  // namespace
@@ -104,19 +127,17 @@ bool parse_options(int argc, char** argv) {
     files.source_absolute = found;
     make_absolute(files.source_absolute);
 
-    // An object path that names the source itself is refused before
-    // anything is truncated.
-    if (!same_file(files.source, files.object_path))
-        files.object = create_object(files.object_path, files.source_absolute);
-    if (!files.object) {
+    // An object path that names an input is refused before anything is
+    // written. The object is written beside its path and replaces it only
+    // after an error-free run.
+    bool created = output_allowed(files, settings) && files.object.open(files.object_path) &&
+                   write_object_header(files.object.stream(), files.source_absolute);
+    if (!created) {
+        files.object.discard();
         print_line(format_message("C0145 : Cannot create object file %s.",
                                   files.object_path.c_str()));
         return false;
     }
-    // Only a regular file is ours to remove again; a device (/dev/null,
-    // /dev/full) or a pipe named as output stays.
-    struct stat made;
-    files.object_created = fstat(fileno(files.object), &made) == 0 && S_ISREG(made.st_mode);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "core/object_writer.h"
+#include "core/staged_file.h"
 #include "core/standard.h"
 #include "core/token_set.h"
 
@@ -32,6 +33,7 @@ std::string base_name(std::string path) {
 }  // namespace
 
 int tarnc_main(int argc, char** argv) {
+    remove_temporaries_on_interrupt();
     AnalyzerContext context;
     AnalyzerInstall install(context);
     find_program_dir(argc > 0 ? argv[0] : "tarnc");
@@ -82,20 +84,21 @@ void compile() {
         std::fflush(d.out);
         design_file(stop);
         if (d.error_count == 0) {
-            CurrentObjectFile object(files.object);
+            CurrentObjectFile object(files.object.stream());
             write_names();
             write_units(a.error_nodes.root_region, true);
             finish_code_file();
         }
     }
-    std::FILE* object = files.object;
-    files.object = nullptr;
-    // A failed flush leaves an incomplete object file: never report success.
-    if (object && std::fclose(object) != 0 && d.error_count == 0)
-        fatal("C0144 : Error writing object file");
+    // The object replaces its path only now (with -O together with the
+    // index); a failed flush or rename leaves the previous one, and never
+    // reports success.
     if (d.error_count == 0 && a.settings.library_index_path)
         update_library_index(*a.settings.library_index_path, files.object_path,
-                             a.error_nodes.root_region);
+                             a.error_nodes.root_region, files.object);
+    else if (d.error_count == 0 && !files.object.commit())
+        fatal("C0144 : Error writing object file");
+    files.object.discard();
 
     if (d.error_count == 0 && d.warning_count == 0)
         print_line(files.source_name + " compiled successfully");
@@ -114,14 +117,8 @@ void clean_up() {
         files.source = nullptr;
         a.scanner.attach(nullptr);
     }
-    if (files.object) {
-        std::fclose(files.object);
-        files.object = nullptr;
-    }
-    if (a.diagnostics.error_count >= 1 && files.object_created) {
-        ::unlink(files.object_path.c_str());
-        files.object_created = false;
-    }
+    // What was not committed goes; the previous object stays untouched.
+    files.object.discard();
 }
 
 // The abort path of fatal errors: the message was printed; this reports

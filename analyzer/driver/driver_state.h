@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/staged_file.h"
+
 namespace tarn {
 
 struct AnalyzerSettings {
@@ -24,8 +26,7 @@ struct AnalyzerFiles {
     std::string source_absolute;    // stored in the object file
     std::string object_path;        // absolute
     std::FILE* source = nullptr;
-    std::FILE* object = nullptr;
-    bool object_created = false;    // this run made the object file
+    StagedFile object;              // replaces object_path after an error-free run
 };
 
 }  // namespace tarn

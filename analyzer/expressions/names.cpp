@@ -16,6 +16,7 @@
 #include "analyzer/declarations/scalar_types.h"
 #include "analyzer/semantics/scopes.h"
 #include "analyzer/semantics/call_name_checks.h"
+#include "analyzer/statements/statement_state.h"
 #include "analyzer/semantics/type_relations.h"
 #include "analyzer/semantics/visibility.h"
 #include "core/files.h"
@@ -312,6 +313,19 @@ decl_node* name_after_prefix(decl_node* prefix, const token_set* stop) {
     return name_rest(id, prefix, false, stop);
 }
 
+namespace {
+
+// A name of more components than statements may nest ends the analysis
+// like deep nesting does, so that the checks on long names stay cheap.
+decl_node* bounded_name(decl_node* name) {
+    int components = 0;
+    for (decl_node* n = name; n; n = composite_name_prefix(n))
+        if (++components > max_nesting) fatal("C0200 : Statements or expressions nested too deeply");
+    return name;
+}
+
+}  // namespace
+
 decl_node* name_part(decl_node* prefix, const token_set* stop) {
     ExpressionState& x = expressions();
     x.selection_prefix = nullptr;
@@ -320,7 +334,7 @@ decl_node* name_part(decl_node* prefix, const token_set* stop) {
     stop_set(local, stop, {}, {tok_dot, tok_lparen, tok_tick});
     for (;;) {
         switch (token_kind()) {
-        case tok_dot: prefix = selected_suffixes(prefix, local); continue;
+        case tok_dot: prefix = bounded_name(selected_suffixes(prefix, local)); continue;
         case tok_tick: {
             accept_token();
             if (token_kind() == tok_lparen) return prefix;
@@ -329,7 +343,7 @@ decl_node* name_part(decl_node* prefix, const token_set* stop) {
             if (ended) return prefix;
             continue;
         }
-        case tok_lparen: prefix = index_or_slice(prefix, local); continue;
+        case tok_lparen: prefix = bounded_name(index_or_slice(prefix, local)); continue;
         default: break;
         }
         break;
@@ -413,7 +427,7 @@ decl_node* selected_suffixes(decl_node* prefix, const token_set* stop) {
         accept_token();
         const int id = suffix(&named, local);
         if (named) x.last_identifier = id;
-        reached = selected_node(reached, id, named);
+        reached = bounded_name(selected_node(reached, id, named));
     }
     return reached;
 }

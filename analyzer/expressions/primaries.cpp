@@ -114,7 +114,7 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
     const int id = analyzer().scanner.current.value;
     decl_node* n = lookup_ident(id);
     if (!n) {
-        declare(id, kind_unresolved);
+        declare_undefined(id, kind_unresolved);
         name(stop);
         report_undefined_name(get_name(id));
         return error_leaf(type);

@@ -193,7 +193,7 @@ library_entry* open_library(int name) {
             decl_node* library = declare_library_node(entry);
             std::string index = lower_copy(get_name(name));
             add_extension(index, "lib");
-            if (std::FILE* file = search_open(index, "rb")) {
+            if (std::FILE* file = search_open(index, "rb", nullptr, opened_files::regular_only)) {
                 entry->groups = read_library_index(file, library);
                 std::fclose(file);
             } else {

@@ -1,9 +1,11 @@
 #include "analyzer/libraries/library_index.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <list>
 #include <optional>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "core/files.h"
 #include "core/memory.h"
 #include "core/name_table.h"
+#include "core/staged_file.h"
 
 namespace tarn {
 
@@ -177,42 +180,20 @@ char kind_letter(int kind) {
     }
 }
 
-// The -O name with its file-name part lower-cased.
-std::string index_file_name(const std::string& name) {
-    std::size_t slash = name.rfind('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return name.substr(0, start) + lower_copy(std::string_view(name).substr(start));
-}
-
-[[noreturn]] void write_failed(const std::string& temporary) {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-    fatal("writing library file");
-}
+[[noreturn]] void write_failed() { fatal("writing library file"); }
 
 bool put(std::FILE* file, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
-void write_index(const std::string& target, const IndexEntries& entries) {
-    std::string temporary = target + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) write_failed("");
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        write_failed(temporary);
-    }
+void write_entries(std::FILE* file, const IndexEntries& entries) {
     auto count = static_cast<std::uint32_t>(entries.entries().size());
     unsigned char bytes[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
                               static_cast<unsigned char>(count >> 16),
                               static_cast<unsigned char>(count >> 24)};
-    bool ok = std::fwrite(bytes, 1, 4, file) == 4;
+    if (std::fwrite(bytes, 1, 4, file) != 4) write_failed();
     std::string line;
     for (const index_entry& e : entries.entries()) {
-        if (!ok) break;
         line = e.path;
         line.push_back(static_cast<char>(unit_mark));
         line += e.unit;
@@ -223,12 +204,52 @@ void write_index(const std::string& target, const IndexEntries& entries) {
             line += *e.entity;
         }
         line += "\r\n";
-        ok = put(file, line);
+        if (!put(file, line)) write_failed();
     }
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) write_failed(temporary);
 }
+
+// The index file opened and locked exclusively for an update. The lock is
+// taken on the file the path names right now: when another run replaced it
+// while this one waited, the new file is locked instead. A missing index is
+// created empty, which reads as no entries. Closing releases the lock.
+class LockedIndex {
+public:
+    explicit LockedIndex(const std::string& path) {
+        for (;;) {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+            if (fd_ < 0) write_failed();
+            struct stat held, named;
+            if (::fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) write_failed();
+            int locked;
+            while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            if (locked != 0) write_failed();
+            if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino)
+                break;
+            ::close(fd_);
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
+    ~LockedIndex() { ::close(fd_); }
+    LockedIndex(const LockedIndex&) = delete;
+    LockedIndex& operator=(const LockedIndex&) = delete;
+
+    // The entries the file holds now.
+    void read(IndexEntries& entries) const {
+        int copy = ::dup(fd_);
+        std::FILE* file = copy < 0 ? nullptr : ::fdopen(copy, "rb");
+        if (!file) {
+            if (copy >= 0) ::close(copy);
+            write_failed();
+        }
+        read_previous(file, entries);
+        std::fclose(file);
+    }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -263,15 +284,16 @@ object_group* read_library_index(std::FILE* index, decl_node* library) {
 }
 
 void update_library_index(const std::string& index_name, const std::string& object_path,
-                          decl_list* root) {
-    std::string target = index_file_name(index_name);
-    std::string object = absolute(object_path);
+                          decl_list* root, StagedFile& object) {
+    // Through a symbolic link to its target, so that the link stays.
+    std::string target = write_target(index_file_name(index_name));
+    std::string object_absolute = absolute(object_path);
+    // Held from the read to the rename: parallel runs into one library
+    // each see the entries of the runs before them.
+    LockedIndex locked(target);
     IndexEntries entries;
-    if (std::FILE* previous = std::fopen(target.c_str(), "rb")) {
-        read_previous(previous, entries);
-        std::fclose(previous);
-        entries.drop_object(object);
-    }
+    locked.read(entries);
+    entries.drop_object(object_absolute);
     for (decl_cell* cell = root ? root->first : nullptr; cell; cell = cell->next) {
         decl_node* unit = cell->node;
         if (!unit) continue;
@@ -286,7 +308,18 @@ void update_library_index(const std::string& index_name, const std::string& obje
         }
         entries.add(std::move(entry));
     }
-    write_index(target, entries);
+    StagedFile staged;
+    if (!staged.open(target)) write_failed();
+    write_entries(staged.stream(), entries);
+    if (std::fflush(staged.stream()) != 0) write_failed();
+    if (!object.commit()) fatal("C0144 : Error writing object file");
+    if (!staged.commit()) write_failed();
+}
+
+std::string index_file_name(const std::string& name) {
+    std::size_t slash = name.rfind('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return name.substr(0, start) + lower_copy(std::string_view(name).substr(start));
 }
 
 }  // namespace tarn

@@ -19,6 +19,7 @@ namespace tarn {
 struct decl_list;
 struct decl_node;
 struct object_group;
+class StagedFile;
 
 // The object groups of a library from its open index file (the caller
 // closes it); sets the library node's index flag (0x1).
@@ -30,7 +31,17 @@ object_group* read_library_index(std::FILE* index, decl_node* library);
 // units. The file is written under a temporary name and renamed, so a
 // failure leaves the previous index whole; it is the fatal "writing library
 // file".
+// The file is locked (flock) from the read to the rename, so parallel
+// updates never lose an entry; a symbolic link is written through to its
+// target, and an existing file keeps its mode. `object`, the staged object
+// file, replaces its path under the lock once the new index is written, just
+// before the index replaces the old one; a failure before that leaves both
+// files untouched.
 void update_library_index(const std::string& index_name, const std::string& object_path,
-                          decl_list* root);
+                          decl_list* root, StagedFile& object);
+
+// The file an update of the -O text `name` writes: its file-name part
+// lower-cased.
+std::string index_file_name(const std::string& name);
 
 }  // namespace tarn

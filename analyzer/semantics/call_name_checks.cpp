@@ -1,5 +1,8 @@
 #include "analyzer/semantics/call_name_checks.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/expressions/names.h"
@@ -44,20 +47,30 @@ bool no_null_index_range(decl_node* array) {
     return true;
 }
 
+// Iterative, and every type is looked at once, so that a type that contains
+// itself (only a damaged object file can make one) ends the walk.
 bool contains_unconstrained(decl_node* type) {
-    if (!type || !type->payload) return false;
-    switch (type->kind) {
-    case kind_record_type:
-        for (item_cell* cell = type->as<record_type_payload>()->elements; cell; cell = cell->next)
-            if (cell->node && contains_unconstrained(ident_type(cell->node))) return true;
-        return false;
-    case kind_constrained_array:
-        return contains_unconstrained(type->as<array_type_payload>()->element_type);
-    case kind_unconstrained_array:
-        return true;
-    default:
-        return false;
+    std::vector<decl_node*> pending{type};
+    std::unordered_set<const decl_node*> seen;
+    while (!pending.empty()) {
+        decl_node* t = pending.back();
+        pending.pop_back();
+        if (!t || !t->payload || !seen.insert(t).second) continue;
+        switch (t->kind) {
+        case kind_record_type:
+            for (item_cell* cell = t->as<record_type_payload>()->elements; cell; cell = cell->next)
+                if (cell->node) pending.push_back(ident_type(cell->node));
+            break;
+        case kind_constrained_array:
+            pending.push_back(t->as<array_type_payload>()->element_type);
+            break;
+        case kind_unconstrained_array:
+            return true;
+        default:
+            break;
+        }
     }
+    return false;
 }
 
 bool is_resolved_type(decl_node* type) {
@@ -237,23 +250,32 @@ bool slice_in_range(decl_node* slice) {
     return in_index_range(index, p->range->left_int) && in_index_range(index, p->range->right_int);
 }
 
-decl_node* check_name(decl_node* name) {
-    if (!name || !name->payload) return name;
+decl_node* composite_name_prefix(decl_node* name) {
+    if (!name || !name->payload) return nullptr;
     switch (name->kind) {
-    case kind_indexed_name:
-        check_name(name->as<indexed_name_payload>()->prefix);
-        check_indexed_name(name);
-        break;
-    case kind_slice_name:
-        check_name(name->as<slice_name_payload>()->prefix);
-        check_slice_name(name);
-        break;
-    case kind_selected_name:
-        check_name(name->as<selected_name_payload>()->prefix);
-        check_selected_name(name);
-        break;
-    default:
-        break;
+    case kind_indexed_name: return name->as<indexed_name_payload>()->prefix;
+    case kind_slice_name: return name->as<slice_name_payload>()->prefix;
+    case kind_selected_name: return name->as<selected_name_payload>()->prefix;
+    default: return nullptr;
+    }
+}
+
+// Prefixes are checked before the names built on them; the chain is walked
+// iteratively, so a name of any length is checked.
+decl_node* check_name(decl_node* name) {
+    std::vector<decl_node*> chain;
+    for (decl_node* n = name; n && n->payload; n = composite_name_prefix(n)) {
+        if (n->kind != kind_indexed_name && n->kind != kind_slice_name &&
+            n->kind != kind_selected_name)
+            break;
+        chain.push_back(n);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        switch ((*it)->kind) {
+        case kind_indexed_name: check_indexed_name(*it); break;
+        case kind_slice_name: check_slice_name(*it); break;
+        default: check_selected_name(*it); break;
+        }
     }
     return name;
 }

@@ -11,6 +11,8 @@ struct decl_node;
 
 // The static checks of indexed, slice and selected names, the prefix first;
 // returns the name.
+// The prefix of an indexed, slice or selected name; none for other nodes.
+decl_node* composite_name_prefix(decl_node* name);
 decl_node* check_name(decl_node* name);
 // The prefix and parameter checks of a predefined attribute name (kind 24);
 // the name, or for BASE the base type.

@@ -53,6 +53,11 @@ bool is_nonobject_alias(const decl_node* node) {
     return node && node->kind == kind_alias && (node->flags & alias_flag::nonobject);
 }
 
+bool hidden(const decl_node* node) {
+    const auto& defined = visibility().being_defined;
+    return !defined.empty() && std::find(defined.begin(), defined.end(), node) != defined.end();
+}
+
 int mode_of(const decl_node* node) { return node ? node->flags & object_flag::mode_mask : 0; }
 
 }  // namespace
@@ -67,7 +72,7 @@ decl_node* visible_next(visible_iteration& it) {
         while (it.entry >= 0) {
             const scope_frame::index_entry& e = it.frame->entries[it.entry];
             it.entry = e.next;
-            if (e.node->name == it.name) return e.node;
+            if (e.node->name == it.name && !hidden(e.node)) return e.node;
         }
         if (!step_frame(it)) break;
         it.entry = it.frame->head(it.name);
@@ -106,12 +111,15 @@ decl_node* visible_all_begin(visible_all_iteration& it, int name) {
 decl_node* visible_all_next(visible_all_iteration& it) {
     while (it.frame) {
         if (it.indexed) {
-            if (it.position < it.matches.size()) return it.matches[it.position++].second;
+            while (it.position < it.matches.size()) {
+                decl_node* node = it.matches[it.position++].second;
+                if (!hidden(node)) return node;
+            }
         } else {
             while (it.cell) {
                 decl_node* node = it.cell->node;
                 it.cell = it.cell->next;
-                if (node && node->name == it.name) return node;
+                if (node && node->name == it.name && !hidden(node)) return node;
             }
         }
         if (!step_frame(it)) break;
@@ -121,6 +129,29 @@ decl_node* visible_all_next(visible_all_iteration& it) {
 }
 
 // ---------------------------------------------------------------- lookups
+
+HiddenWhileDefined::HiddenWhileDefined(const std::vector<decl_node*>& nodes)
+    : count_(nodes.size()) {
+    auto& defined = visibility().being_defined;
+    defined.insert(defined.end(), nodes.begin(), nodes.end());
+}
+
+HiddenWhileDefined::~HiddenWhileDefined() {
+    auto& defined = visibility().being_defined;
+    defined.resize(defined.size() - count_);
+}
+
+decl_node* declare_undefined(int name, int kind) {
+    // A name hidden by its own declaration is declared already: the
+    // placeholder then stays out of the region.
+    const auto& defined = visibility().being_defined;
+    bool own_name = std::any_of(defined.begin(), defined.end(),
+                                [name](const decl_node* d) { return d->name == name; });
+    if (!own_name) return declare(name, kind);
+    decl_node* placeholder = new_anon_node(kind);
+    placeholder->name = name;
+    return placeholder;
+}
 
 decl_node* unalias(decl_node* node) {
     if (!is_nonobject_alias(node)) return node;
@@ -171,7 +202,7 @@ decl_node* search_ident_kind(int name, int kind) {
 }
 
 decl_node* undefined_placeholder(int name, int kind) {
-    decl_node* placeholder = declare(name, kind);
+    decl_node* placeholder = declare_undefined(name, kind);
     report_undefined_name(get_name(name));
     return placeholder;
 }

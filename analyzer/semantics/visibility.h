@@ -41,6 +41,27 @@ struct visible_all_iteration {
 decl_node* visible_all_begin(visible_all_iteration& it, int name);
 decl_node* visible_all_next(visible_all_iteration& it);
 
+// While alive, the given declarations are not visible: a declaration's own
+// name is not visible within its definition, so a lookup finds an outer
+// homograph or nothing.
+class HiddenWhileDefined {
+public:
+    explicit HiddenWhileDefined(const std::vector<decl_node*>& nodes);
+    explicit HiddenWhileDefined(decl_node* node)
+        : HiddenWhileDefined(std::vector<decl_node*>{node}) {}
+    ~HiddenWhileDefined();
+    HiddenWhileDefined(const HiddenWhileDefined&) = delete;
+    HiddenWhileDefined& operator=(const HiddenWhileDefined&) = delete;
+
+private:
+    std::size_t count_;
+};
+
+// Declares `name` with `kind` in the current region so that an undefined
+// name is reported once; within the declaration of that name itself the
+// node stays undeclared.
+decl_node* declare_undefined(int name, int kind);
+
 decl_node* lookup_ident(int name);
 decl_node* lookup_ident_kind(int name, int kind);
 // As lookup_ident / lookup_ident_kind; when nothing is found, a placeholder

@@ -1,4 +1,5 @@
-// The table of configuration specifications used by component binding.
+// The table of configuration specifications used by component binding, and
+// the declarations whose names are hidden within their own definitions.
 #pragma once
 
 #include <vector>
@@ -7,8 +8,10 @@ namespace tarn {
 
 struct decl_node;
 
-// Configuration specifications of the binding walk of one architecture.
+// Configuration specifications of the binding walk of one architecture, and
+// the declarations hidden while they are defined.
 struct VisibilityState {
+    std::vector<const decl_node*> being_defined;    // see HiddenWhileDefined
     static constexpr int spec_bucket_count = 1024;
     // Each bucket in the order of a chain built at its front: the last
     // element is the head.

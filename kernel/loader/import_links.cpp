@@ -7,6 +7,8 @@
 #include "kernel/loader/loader.h"
 #include "kernel/runtime.h"
 #include "kernel/services.h"
+#include "kernel/values/arithmetic.h"
+#include "kernel/values/array_values.h"
 #include "kernel/vx_abi.h"
 
 namespace {

@@ -22,11 +22,4 @@ ORV_IMPORT_ENTRY void* ax_symbol(const char* name);  // 10
 ORV_IMPORT_ENTRY void ax_settle();  // 11
 ORV_IMPORT_ENTRY uint32_t ax_run(const uint32_t* start_time);  // 12
 
-// Arithmetic.
-ORV_IMPORT_ENTRY uint32_t array_compare(uint32_t op, const uint8_t* left, uint32_t left_length,
-                                        const uint8_t* right, uint32_t right_length, uint32_t element_size);  // 17
-ORV_IMPORT_ENTRY void time_times_real(sim_time* result, const sim_time* time, float factor);  // 19
-ORV_IMPORT_ENTRY void time_div_real(sim_time* result, const sim_time* time, float divisor);  // 20
-ORV_IMPORT_ENTRY sim_time time_div_time(const sim_time* dividend, const sim_time* divisor);  // 21
-ORV_IMPORT_ENTRY int32_t int_power(int32_t base, int32_t exponent);  // 22
-ORV_IMPORT_ENTRY float real_power(float base, int32_t exponent);  // 23
+// Arithmetic (imports 17, 19 to 23) is declared in values/arithmetic.h.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kernel/scheduler/event_queue.h"
+#include "kernel/files/textio.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
 #include "kernel/loader/image_header.h"
@@ -433,17 +434,16 @@ void deposit_value(interface_t* node, uint32_t value)
 
 namespace {
 
+// A std_logic value as its character; a position beyond the table counts as 'X'.
 char std_logic_char(uint32_t position)
 {
     static const char kChars[] = "UX01ZWLH-";
-    return position < 9 ? kChars[position] : '?';
+    return position < 9 ? kChars[position] : 'X';
 }
 
 std::string ns_text(sim_time t)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", double(t) / 1e6);
-    return buf;
+    return time_in_unit_text(&t, 6);
 }
 
 transaction* glitch_transaction(const uint32_t* signal, sim_time time, uint8_t value, uint32_t flags,

@@ -41,12 +41,11 @@ TEST_F(CodeFilesTest, TemporaryCodeIsAppendedBehindTheRootCode) {
     reset_code_stream();
     bprintf(current_code_stream(), "%d\n", 5);
 
-    std::FILE* object = std::fopen("o.an", "wb");
-    std::fputs("HEAD", object);
-    context_.files.object = object;
+    ASSERT_TRUE(context_.files.object.open("o.an"));
+    std::fputs("HEAD", context_.files.object.stream());
     finish_code_file();
-    std::fclose(object);
-    context_.files.object = nullptr;
+    EXPECT_EQ(dir.files().size(), 1u);          // the object is not there yet
+    ASSERT_TRUE(context_.files.object.commit());
     EXPECT_EQ(dir.files(), std::vector<std::string>{"o.an"});
     const char expected[] = "HEAD\1\0\0\0\3\0\0\0\4\0\0\0\2\0\0\0\5\0\0\0\35\0\0\0";
     EXPECT_EQ(contents("o.an"), std::string(expected, sizeof expected - 1));

@@ -106,6 +106,8 @@ CASES = [
          variant(types=[vxbuild.Integer("integer")], truncate=("type_tables", 9)), INIT_KERNEL),
     load("a file cut before the kernel end record", design(omit={"kernel_end", "starts"}), INIT_KERNEL),
     load("a file cut inside the start lists", design(truncate=("starts", 2)), INIT_KERNEL),
+    load("a start-list entry in the image's data", design(start1=["v_val"]), INIT_KERNEL),
+    load("a start-list entry in the image header", design(start2=[(0, "v_val")]), INIT_KERNEL),
     load("a type reference that names no type", variant(types=[vxbuild.Access("p", NamedRef("nosuch"))]),
          "S0005 : Internal error : find_simtype.\n"),
     load("a record that contains itself", variant(types=[vxbuild.Record("r", [("f", NamedRef("r"))])]),

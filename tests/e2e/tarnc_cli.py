@@ -158,11 +158,11 @@ CASES = [
          stdout=BANNER + "bad.vhd(2): Error C0143 : Invalid base\n"
                          "bad.vhd(2): Error Aborting compile\n",
          exit=1, absent=["bad.an"] + NO_TEMPS),
-    Case("fatal error removes an object file made before", run=["tarnc", "bad.vhd"],
+    Case("fatal error leaves the object file made before", run=["tarnc", "bad.vhd"],
          files={"bad.vhd": "0#1#\n", "bad.an": "old"},
          stdout=BANNER + "bad.vhd(1): Error C0143 : Invalid base\n"
                          "bad.vhd(1): Error Aborting compile\n",
-         exit=1, absent=["bad.an"] + NO_TEMPS),
+         exit=1, absent=NO_TEMPS, bytes={"bad.an": [(0, "6f 6c 64")]}),
 
     # The file search.
     Case("-L finds the source", run=["tarnc", "-Lnone;src", "c.vhd"], files={"src/c.vhd": ""},

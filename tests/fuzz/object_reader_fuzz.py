@@ -10,7 +10,11 @@ report): a broken file ends the analysis with the reader's diagnostic
 ("C0179 : Invalid object file", "C0190 : Error reading object file", ...),
 a file that still reads is a library like any other.
 
+A kind-confusion mode swaps the kinds and payload ids of symbol records,
+or gives a symbol a kind that only lives inside other records (names).
+
   object_reader_fuzz.py --tarnc PATH [--runs N] [--seed S] [--seconds T]
+                        [--mode bytes|kinds|both]
 """
 import argparse
 import os
@@ -124,6 +128,45 @@ def mutate(rng, data, start=7):
     return bytes(data), ["", "flipped", "inflated", "redirected", "dropped", "repeated"][how]
 
 
+SYMBOL_TAG = 47
+NAME_KINDS = [0, 21, 22, 23, 24]       # kinds that live only inside other records
+
+
+def symbols(data, start=7):
+    """Offsets of the kind field of what look like symbol records: the tag 47,
+    an id, a name id, then a kind below 70."""
+    found = []
+    at = data.find(struct.pack("<i", SYMBOL_TAG), start)
+    while at >= 0 and at + 24 <= len(data):
+        (kind,) = struct.unpack_from("<i", data, at + 12)
+        if 0 <= kind < 70:
+            found.append(at + 12)
+        at = data.find(struct.pack("<i", SYMBOL_TAG), at + 1)
+    return found
+
+
+def confuse_kinds(rng, data):
+    """Symbol kinds and payload ids swapped between symbols, or a kind made one
+    that no symbol carries."""
+    data = bytearray(data)
+    kinds = symbols(data)
+    if len(kinds) < 2:
+        return bytes(data), "kinds (none found)"
+    for _ in range(rng.randrange(1, 4)):
+        a, b = rng.sample(kinds, 2)
+        how = rng.randrange(3)
+        if how == 0:                        # kinds swapped
+            data[a:a + 4], data[b:b + 4] = data[b:b + 4], data[a:a + 4]
+        elif how == 1:                      # payload ids swapped
+            pa, pb = a + 8, b + 8
+            data[pa:pa + 4], data[pb:pb + 4] = data[pb:pb + 4], data[pa:pa + 4]
+        else:                               # a name kind, with or without payload
+            data[a:a + 4] = struct.pack("<i", rng.choice(NAME_KINDS))
+            if rng.randrange(2):
+                data[a + 8:a + 12] = struct.pack("<i", 0)
+    return bytes(data), "kinds confused"
+
+
 def index_for(path):
     line = path.encode() + b"\xa8p\xa9P\r\n" + path.encode() + b"\xa8counter\xa9E\r\n"
     return struct.pack("<I", 2) + line
@@ -150,6 +193,8 @@ def main():
     ap.add_argument("--runs", type=int, default=400)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--seconds", type=float, default=60)
+    ap.add_argument("--mode", choices=["bytes", "kinds", "both"], default="both",
+                    help="byte-level mutations, symbol kind and payload confusion, or both")
     args = ap.parse_args()
     tarnc = os.path.abspath(args.tarnc)
     rng = random.Random(args.seed)
@@ -192,7 +237,11 @@ def main():
                 with open(os.path.join(work, "lib.lib"), "wb") as f:
                     f.write(index)
             else:
-                data, how = mutate(rng, files[source])
+                kinds = args.mode == "kinds" or (args.mode == "both" and rng.randrange(4) == 0)
+                if kinds:
+                    data, how = confuse_kinds(rng, files[source])
+                else:
+                    data, how = mutate(rng, files[source])
                 what = f"run {runs}: object {source} {how}"
                 with open(os.path.join(work, "lib.an"), "wb") as f:
                     f.write(data)

@@ -11,6 +11,7 @@
 #include "kernel/loader/imported_words.h"
 #include "kernel/loader/kernel_entries.h"
 #include "kernel/services.h"
+#include "kernel/values/arithmetic.h"
 #include "kernel/values/simtype.h"
 #include "loaded_fixture.h"
 

@@ -244,24 +244,31 @@ TEST(SignalAssignment, ImmediateAssignmentsApplyAtOnce)
 
 namespace {
 
+// VitalGlitch on port q of a std_logic signal at now: the pending value
+// `preempted` is due at 20 ns with the glitch time 15 ns, and `value`
+// comes after 12 ns, with messages on, severity warning.
+void glitch_on_detect(Bit& s, uint8_t (&glitch)[17], uint8_t preempted, uint32_t value, uint32_t x_on)
+{
+    auto word = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+    uint32_t record[7] = {word(&s.value), word(&s.value), word(&s.flags), ~0u, ~0u, word(active_list), 1};
+    sim_time scheduled = 20000000, glitch_time = 15000000;
+    std::memcpy(glitch, &scheduled, 8);
+    std::memcpy(glitch + 8, &glitch_time, 8);
+    glitch[16] = preempted;
+    std::string port = "q";
+    uint32_t name[5] = {word(port.data()), 1, 1, 1, 1};
+    const sim_time delay = 12000000;
+    VitalGlitch(record, glitch, name, value, &delay, 0, x_on, 1, 1);
+}
+
 TEST(SignalAssignment, AGlitchIsReportedAndMarkedWithX)
 {
     SchedulerScope scope;
     scope.set_now(10000000);
     Bit s{2, 0};  // std_logic '0'
-    auto word = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
-    uint32_t record[7] = {word(&s.value), word(&s.value), word(&s.flags), ~0u, ~0u, word(active_list), 1};
-    // Scheduled '0' at 20 ns, glitch time 15 ns.
     uint8_t glitch[17] = {};
-    sim_time scheduled = 20000000, glitch_time = 15000000;
-    std::memcpy(glitch, &scheduled, 8);
-    std::memcpy(glitch + 8, &glitch_time, 8);
-    glitch[16] = 2;
     schedule_transaction(prepared(s, 2, 10000000));
-    std::string port = "q";
-    uint32_t name[5] = {word(port.data()), 1, 1, 1, 1};
-    const sim_time delay = 12000000;
-    VitalGlitch(record, glitch, name, 3, &delay, 0, 1, 1, 1);
+    glitch_on_detect(s, glitch, 2, 3, 1);
     EXPECT_EQ(test_front_end().output,
               "Report warning: VitalGlitch: GLITCH Detected on port q ; Preempted Future Value := 0 @ 15ns; "
               "Newly Scheduled Value := 1 @ 22ns;\n");
@@ -274,9 +281,24 @@ TEST(SignalAssignment, AGlitchIsReportedAndMarkedWithX)
     EXPECT_EQ(x->next->value[0], 3);
     EXPECT_TRUE(x->next->flags & vx::TF_TRANSPORT);
     EXPECT_EQ(x->next->next, nullptr) << "the pending '0' is preempted";
-    std::memcpy(&scheduled, glitch, 8);
-    EXPECT_EQ(scheduled, 22000000u);
+    sim_time due;
+    std::memcpy(&due, glitch, 8);
+    EXPECT_EQ(due, 22000000u);
     EXPECT_EQ(glitch[16], 3);
+}
+
+// Values beyond the nine std_logic characters print as 'X'.
+TEST(SignalAssignment, GlitchValuesBeyondStdLogicPrintAsX)
+{
+    SchedulerScope scope;
+    scope.set_now(10000000);
+    Bit s{2, 0};
+    uint8_t glitch[17] = {};
+    glitch_on_detect(s, glitch, 12, 200, 0);
+    EXPECT_EQ(test_front_end().output,
+              "Report warning: VitalGlitch: GLITCH Detected on port q ; Preempted Future Value := X @ 15ns; "
+              "Newly Scheduled Value := X @ 22ns;\n");
+    clear_event_queue();
 }
 
 TEST(SignalAssignment, DepositedValuesApplyInTheNextDelta)

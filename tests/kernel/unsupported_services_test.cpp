@@ -34,30 +34,7 @@ std::string stop_message(uintptr_t entry)
 TEST(UnsupportedServices, ServiceSlotsStopNamingTheFeature)
 {
     const Stop stops[] = {
-        {vx::SVC_NEW_ARRAY_VALUE, "Array values are not supported (new_array_value).\n"},
         {vx::SVC_INIT_ARRAY, "Array values are not supported (init_array).\n"},
-        {vx::SVC_ACTIVE_VALUES, "Array values are not supported (active_values).\n"},
-        {vx::SVC_ARRAY_SHIFT, "Array values are not supported (array_shift).\n"},
-        {vx::SVC_CONCAT_ARRAYS, "Array values are not supported (concat_arrays).\n"},
-        {vx::SVC_NESTED_TO_ARRAY, "Array values are not supported (nested_to_array).\n"},
-        {vx::SVC_RANGE_ARRAY, "Array values are not supported (range_array).\n"},
-        {vx::SVC_IMAGE_OF, "'IMAGE and 'VALUE are not supported (image_of).\n"},
-        {vx::SVC_VALUE_OF_INT, "'IMAGE and 'VALUE are not supported (value_of_int).\n"},
-        {vx::SVC_VALUE_OF_REAL, "'IMAGE and 'VALUE are not supported (value_of_real).\n"},
-        {vx::SVC_DECLARE_VHDL_FILE, "VHDL files are not supported (declare_vhdl_file).\n"},
-        {vx::SVC_DESTROY_VHDL_FILE, "VHDL files are not supported (destroy_vhdl_file).\n"},
-        {vx::SVC_VHDL_READ, "VHDL files are not supported (vhdl_read).\n"},
-        {vx::SVC_VHDL_READ_LENGTH, "VHDL files are not supported (vhdl_read_length).\n"},
-        {vx::SVC_VHDL_WRITE, "VHDL files are not supported (vhdl_write).\n"},
-        {vx::SVC_VHDL_ENDFILE, "VHDL files are not supported (vhdl_endfile).\n"},
-        {vx::SVC_VHDL_FILE_CLOSE, "VHDL files are not supported (vhdl_file_close).\n"},
-        {vx::SVC_VHDL_FILE_OPEN, "VHDL files are not supported (vhdl_file_open).\n"},
-        {vx::SVC_VHDL_FILE_OPEN_STATUS, "VHDL files are not supported (vhdl_file_open_status).\n"},
-        {vx::SVC_TEXTIO_READLINE, "TEXTIO is not supported (textio_readline).\n"},
-        {vx::SVC_TEXTIO_WRITELINE, "TEXTIO is not supported (textio_writeline).\n"},
-        {vx::SVC_TEXTIO_READ, "TEXTIO is not supported (textio_read).\n"},
-        {vx::SVC_TEXTIO_WRITE, "TEXTIO is not supported (textio_write).\n"},
-        {vx::SVC_TEXTIO_ENDLINE, "TEXTIO is not supported (textio_endline).\n"},
         {vx::SVC_VITAL_RECOVERY_REMOVAL_CHECK,
          "VITAL timing checks are not supported (vital_recovery_removal_check).\n"},
         {vx::SVC_VITAL_SETUP_HOLD_CHECK, "VITAL timing checks are not supported (vital_setup_hold_check).\n"},
@@ -85,12 +62,6 @@ TEST(UnsupportedServices, ImportedEntriesStopNamingTheFeature)
         {vx::IMP_AX_ENTRY_10, "VITAL acceleration is not supported (ax_symbol).\n"},
         {vx::IMP_AX_ENTRY_11, "VITAL acceleration is not supported (ax_settle).\n"},
         {vx::IMP_AX_ENTRY_12, "VITAL acceleration is not supported (ax_run).\n"},
-        {vx::IMP_ARRAY_COMPARE, "Array comparison is not supported (array_compare).\n"},
-        {vx::IMP_TIME_TIMES_REAL, "Multiplying a time by a real is not supported (time_times_real).\n"},
-        {vx::IMP_TIME_DIV_REAL, "Dividing a time by a real is not supported (time_div_real).\n"},
-        {vx::IMP_TIME_DIV_TIME, "Dividing a time by a time is not supported (time_div_time).\n"},
-        {vx::IMP_INT_POWER, "Integer exponentiation is not supported (int_power).\n"},
-        {vx::IMP_REAL_POWER, "Real exponentiation is not supported (real_power).\n"},
     };
     for (const Stop& s : stops) {
         SCOPED_TRACE(s.message);

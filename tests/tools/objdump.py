@@ -9,6 +9,9 @@ record, is an error. The dump is meant for golden tests and for reading.
   objdump.py FILE            dump to standard output
   objdump.py --image FILE    a design image (no header, no source path)
 
+read_image(path) gives the parts of a design image that tests compare:
+its name table, its unit table and its MARK records (see DesignImage).
+
 Notation: #N is a reference to object id N (0: none); names are printed as
 id"text" when the file's name table has the id, else as the bare id.
 Code-stream names print as: #N local, @name/origin/unit/profile outside,
@@ -70,6 +73,8 @@ class Dumper:
         self.image = image
         self.names = {}
         self.lines = []
+        self.units = []        # (id, name, kind, flags, payload, origin, unit)
+        self.marks = []        # (id, name, kind)
 
     def out(self, text, depth=0):
         self.lines.append("  " * depth + text)
@@ -394,6 +399,7 @@ class Dumper:
             self.out(f"{head} formal {self.nm(r.int())}")
         elif tag == 51:
             n, kind = r.int(), r.int()
+            self.marks.append((ident, n, kind))
             extra = f" profile={r.int()}" if kind == 25 else ""
             self.out(f"{head} mark {self.nm(n)} kind={kind}{extra}")
         elif tag == 55:
@@ -427,6 +433,7 @@ class Dumper:
         self.out(f"units {u}")
         for _ in range(u):
             ident, n, kind, flags, payload, origin, unit = (r.int() for _ in range(7))
+            self.units.append((ident, n, kind, flags, payload, origin, unit))
             self.out(f"#{ident} {self.nm(n)} kind={kind} flags=0x{flags & 0xFFFFFFFF:x} "
                      f"payload=#{payload} origin={self.nm(origin)} unit={self.nm(unit)}", 1)
         self.out("declarations")
@@ -458,6 +465,28 @@ class Dumper:
         if not r.at_end():
             raise ValueError(f"{len(r.data) - r.pos} bytes after the code section")
         return "\n".join(self.lines) + "\n"
+
+
+class DesignImage:
+    """A design image read to its end: every byte accounted for and the code
+    section closed by the tag 29 (else the reader raises)."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            dumper = Dumper(f.read(), image=True)
+        self.text = dumper.dump()
+        self.names = dumper.names                       # id -> text
+        self.units = [(dumper.names.get(u[1], str(u[1])), u[2]) for u in dumper.units]
+        self.unit_records = dumper.units
+        self.marks = [(dumper.names.get(n, str(n)), kind) for _, n, kind in dumper.marks]
+
+    def code(self):
+        """The code section as dumped, from the tag 27 of the package on."""
+        return self.text[self.text.index("\ncode\n") + 6:]
+
+
+def read_image(path):
+    return DesignImage(path)
 
 
 def dump_file(path, image=False):

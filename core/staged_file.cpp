@@ -1,0 +1,171 @@
+#include "core/staged_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace tarn {
+
+namespace {
+
+// The tracked names. They are changed only with the interrupt signals
+// blocked, so the handler never sees a list in the middle of a change.
+std::vector<std::string>& tracked() {
+    static auto* names = new std::vector<std::string>;
+    return *names;
+}
+
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+class InterruptsBlocked {
+public:
+    InterruptsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : interrupts) sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~InterruptsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    InterruptsBlocked(const InterruptsBlocked&) = delete;
+    InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+void remove_tracked() {
+    for (const std::string& name : tracked()) ::unlink(name.c_str());
+}
+
+extern "C" void on_interrupt(int) {
+    remove_tracked();
+    _exit(1);
+}
+
+}  // namespace
+
+void remove_temporaries_on_interrupt() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    tracked().reserve(8);   // the handler must not be the first to allocate it
+    std::atexit([] {
+        InterruptsBlocked blocked;
+        remove_tracked();
+        tracked().clear();
+    });
+    for (int s : interrupts) {
+        struct sigaction old {};
+        sigaction(s, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;   // e.g. nohup: stay immune
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        sigemptyset(&action.sa_mask);
+        for (int t : interrupts) sigaddset(&action.sa_mask, t);
+        sigaction(s, &action, nullptr);
+    }
+}
+
+namespace {
+
+mode_t new_file_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+
+void untrack_temporary(const std::string& name) {
+    InterruptsBlocked blocked;
+    auto& names = tracked();
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+std::FILE* create_temporary(const std::string& base, std::string& name) {
+    std::string pattern = base + ".XXXXXX";
+    int fd;
+    {
+        // Tracked before an interrupt can leave it behind.
+        remove_temporaries_on_interrupt();
+        InterruptsBlocked blocked;
+        fd = ::mkstemp(pattern.data());
+        if (fd >= 0) tracked().push_back(pattern);
+    }
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, "w+b");
+    if (!stream) {
+        int saved = errno;
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        untrack_temporary(pattern);
+        errno = saved;
+        return nullptr;
+    }
+    name = pattern;
+    return stream;
+}
+
+std::string write_target(const std::string& path) {
+    std::string target = path;
+    // Bounded: a loop of links ends in a path that does not open.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::error_code ec;
+        std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+        if (ec) break;
+        if (link.is_relative()) link = std::filesystem::path(target).parent_path() / link;
+        target = link.lexically_normal().string();
+    }
+    return target;
+}
+
+bool StagedFile::open(const std::string& target) {
+    discard();
+    target_ = write_target(target);
+    struct stat st;
+    bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        stream_ = std::fopen(target_.c_str(), "wb");
+        return stream_ != nullptr;
+    }
+    stream_ = create_temporary(target_, temporary_);
+    if (!stream_) return false;
+    ::fchmod(::fileno(stream_), exists ? (st.st_mode & 07777) : new_file_mode());
+    return true;
+}
+
+bool StagedFile::commit() {
+    if (!stream_) return false;
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    bool ok = std::fflush(stream) == 0;
+    ok = std::fclose(stream) == 0 && ok;
+    if (temporary_.empty()) return ok;
+    ok = ok && std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!ok) ::unlink(temporary_.c_str());
+    untrack_temporary(temporary_);
+    temporary_.clear();
+    return ok;
+}
+
+void StagedFile::discard() {
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        untrack_temporary(temporary_);
+        temporary_.clear();
+    }
+}
+
+}  // namespace tarn

@@ -1,0 +1,57 @@
+// Files that appear whole or not at all, and temporary files that every exit
+// path removes.
+//
+// A StagedFile is written under a temporary name in its target's directory
+// and renamed over the target by commit(); until then the target is
+// untouched, and discard() (or the destructor, or an interrupt) removes the
+// temporary. A target that is a symbolic link is replaced at the link's
+// destination, so the link stays; an existing target keeps its mode. A
+// target that exists and is no regular file (a device, a pipe) is written
+// directly and never removed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tarn {
+
+// Creates "<base>.XXXXXX" exclusively, open for writing and reading back;
+// none on failure. The file is removed when the program ends through exit()
+// or is stopped by SIGINT, SIGTERM or SIGHUP (which then exit with status 1),
+// unless untrack_temporary was called for it first.
+std::FILE* create_temporary(const std::string& base, std::string& name);
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP (signals ignored at
+// start stay ignored); create_temporary installs them too. Programs call it
+// first thing, so that an interrupt at any moment exits with status 1.
+void remove_temporaries_on_interrupt();
+// The file is gone or has been renamed: forget it.
+void untrack_temporary(const std::string& name);
+
+// The file a write to `path` ends in: symbolic links followed.
+std::string write_target(const std::string& path);
+
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile() { discard(); }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Opens the temporary for `target`; false (and errno) when it cannot be
+    // made.
+    bool open(const std::string& target);
+    std::FILE* stream() const { return stream_; }
+    bool is_open() const { return stream_ != nullptr; }
+    // Flushes, closes and renames over the target; false on any failure,
+    // which leaves the target untouched.
+    bool commit();
+    // Closes and removes the temporary.
+    void discard();
+
+private:
+    std::FILE* stream_ = nullptr;
+    std::string target_;
+    std::string temporary_;     // empty when the target is written directly
+};
+
+}  // namespace tarn

@@ -1,0 +1,201 @@
+"""What a run of the analyzer may change: an object file and the library
+index are replaced whole after an error-free run and stay untouched
+otherwise; outputs named like an input are refused; a declaration does not
+see its own name, and chains of operators or name components end in a
+message, never in a crash or a hang."""
+import os
+import stat
+import struct
+
+from e2e import Case
+
+BANNER = "Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
+NO_TEMPS = ["$$code$$*", "$$temp*", "*.an.*", "*.lib.*"]
+PKG = "package p is\n  constant c : integer := 1;\nend p;\n"
+OLD = b"previous object"
+
+
+def unchanged(name, content):
+    def check(d):
+        got = open(os.path.join(d, name), "rb").read()
+        assert got == content, f"{name} changed: {got[:40]!r}"
+    return check
+
+
+SNAPSHOTS = {}
+
+
+def snapshot(name):
+    """Setup step: remembers the bytes of `name` for `same_as_before`."""
+    def step(d):
+        SNAPSHOTS[(d, name)] = open(os.path.join(d, name), "rb").read()
+    return step
+
+
+def same_as_before(name):
+    def check(d):
+        assert open(os.path.join(d, name), "rb").read() == SNAPSHOTS[(d, name)], f"{name} changed"
+    return check
+
+
+def still_link(name):
+    def check(d):
+        assert os.path.islink(os.path.join(d, name)), f"{name} is no link any more"
+    return check
+
+
+def index_mode(name, mode, link=None):
+    def check(d):
+        path = os.path.join(d, name)
+        assert stat.S_IMODE(os.stat(path).st_mode) == mode, oct(os.stat(path).st_mode)
+        if link:
+            assert os.path.islink(os.path.join(d, link)), f"{link} is no link any more"
+            assert b"\xa8p\xa9P" in open(os.path.join(d, link), "rb").read()
+    return check
+
+
+def chmod(name, mode):
+    return lambda d: os.chmod(os.path.join(d, name), mode)
+
+
+def symlink(target, name):
+    return lambda d: os.symlink(target, os.path.join(d, name))
+
+
+def fifo(name):
+    return lambda d: os.mkfifo(os.path.join(d, name))
+
+
+def symbol_made_a_name(name, kind):
+    """Setup step: the first symbol record of `kind` in object `name` becomes
+    a selected name (kind 21) without payload."""
+    def step(d):
+        path = os.path.join(d, name)
+        data = bytearray(open(path, "rb").read())
+        at = data.find(struct.pack("<i", 47))
+        while struct.unpack_from("<i", data, at + 12)[0] != kind:
+            at = data.find(struct.pack("<i", 47), at + 1)
+        data[at + 12:at + 16] = struct.pack("<i", 21)
+        data[at + 20:at + 24] = struct.pack("<i", 0)
+        open(path, "wb").write(data)
+    return step
+
+
+def in_package(text):
+    return f"package k is\n  {text}\nend k;\n"
+
+
+def refused(name, text, messages, errors=None, line=2):
+    """A declaration of package k that ends in the given errors."""
+    lines = "".join(f"k.vhd({line}): Error {m}\n" for m in messages)
+    count = errors if errors is not None else len(messages)
+    return Case(name, run=["tarnc", "k.vhd"], files={"k.vhd": in_package(text)},
+                stdout=BANNER + "Compiling package k\n" + lines + f" \n{count} error(s)\n",
+                exit=1, absent=["k.an"] + NO_TEMPS, timeout=10)
+
+
+def aborted(name, text, message):
+    return Case(name, run=["tarnc", "k.vhd"], files={"k.vhd": in_package(text)},
+                stdout=BANNER + "Compiling package k\n" + f"k.vhd(2): Error {message}\n"
+                "k.vhd(2): Error Aborting compile\n",
+                exit=1, absent=["k.an"] + NO_TEMPS, timeout=10)
+
+
+UNDEFINED = "C0044 : {} is an undefined identifier"
+NOT_A_TYPE = "C0073 : Expecting a type or subtype"
+DEEP = "C0200 : Statements or expressions nested too deeply"
+
+CASES = [
+    # ------------------------------------------------ outputs
+    Case("a failed recompile leaves the previous object byte for byte",
+         run=["tarnc", "k.vhd"], files={"k.vhd": in_package("constant c : integer := d;"),
+                                        "k.an": OLD},
+         stdout=BANNER + "Compiling package k\nk.vhd(2): Error " + UNDEFINED.format("d") +
+         "\n \n1 error(s)\n", exit=1, absent=NO_TEMPS, check=unchanged("k.an", OLD)),
+    Case("a failed run leaves another unit's object named as its output",
+         run=["tarnc", "k.vhd", "other.an"],
+         files={"k.vhd": "package k is\n  junk\nend k;\n", "other.an": OLD},
+         stdout=None, exit=1, absent=NO_TEMPS, check=unchanged("other.an", OLD)),
+    Case("an output named like the index is refused and changes nothing",
+         run=["tarnc", "-Owork.lib", "k.vhd", "work.lib"],
+         files={"k.vhd": PKG, "p.vhd": PKG},
+         setup=[["tarnc", "-Owork.lib", "p.vhd"], snapshot("work.lib")],
+         stdout=BANNER + "C0145 : Cannot create object file {D}/work.lib.\n", exit=1,
+         absent=["k.an"] + NO_TEMPS, check=same_as_before("work.lib")),
+    Case("an output named like an index that does not exist yet is refused",
+         run=["tarnc", "-OWork.lib", "k.vhd", "work.lib"], files={"k.vhd": PKG},
+         stdout=BANNER + "C0145 : Cannot create object file {D}/work.lib.\n", exit=1,
+         absent=["work.lib", "Work.lib", "k.an"] + NO_TEMPS),
+    Case("an object written through a symbolic link keeps the link",
+         run=["tarnc", "k.vhd", "link.an"], files={"k.vhd": PKG, "objs/": ""},
+         setup=[symlink("objs/k.an", "link.an")], stdout=BANNER + "Compiling package p\n"
+         "k.vhd compiled successfully\n", present=["objs/k.an"], absent=NO_TEMPS,
+         check=still_link("link.an")),
+
+    # ------------------------------------------------ the library index
+    Case("a rewritten index keeps its mode", run=["tarnc", "-Owork.lib", "p.vhd"],
+         files={"p.vhd": PKG, "k.vhd": in_package("")},
+         setup=[["tarnc", "-Owork.lib", "k.vhd"], chmod("work.lib", 0o600)],
+         stdout=BANNER + "Compiling package p\np.vhd compiled successfully\n",
+         absent=NO_TEMPS, check=index_mode("work.lib", 0o600)),
+    Case("an index reached through a symbolic link is written at its target",
+         run=["tarnc", "-Owork.lib", "p.vhd"], files={"p.vhd": PKG, "real/": ""},
+         setup=[symlink("real/index.lib", "work.lib")],
+         stdout=BANNER + "Compiling package p\np.vhd compiled successfully\n",
+         absent=NO_TEMPS, check=index_mode("real/index.lib", 0o644 & ~0o022, link="work.lib")),
+    Case("an index entry naming a FIFO is skipped",
+         run=["tarnc", "u.vhd"], files={
+             "u.vhd": "library lib;\nuse lib.gone.all;\nentity z is\nend z;\n",
+             "lib.lib": "\x01\x00\x00\x00{D}/gone.an\xa8gone\xa9P\r\n"},
+         setup=[fifo("gone.an")],
+         stdout=BANNER + "u.vhd(2): Error C0044 : Undefined suffix in selected name: gone\n"
+         "Compiling entity z\n \n1 error(s)\n", exit=1, timeout=10),
+
+    # ------------------------------------------------ object files
+    Case("a symbol record of a name kind is an invalid object file",
+         run=["tarnc", "u.vhd"], files={"p.vhd": PKG, "u.vhd": "library bad;\nuse bad.p.all;\n" +
+                                        in_package("constant d : integer := c;")},
+         setup=[["tarnc", "p.vhd", "bad.an"], symbol_made_a_name("bad.an", 16)],
+         stdout=BANNER + "u.vhd(1): Error C0179 : Invalid object file\n"
+         "u.vhd(1): Error Aborting compile\n", exit=1, absent=["u.an"] + NO_TEMPS),
+
+    # ------------------------------------------------ a declaration naming itself
+    refused("a subtype whose range names its own left bound",
+            "subtype s is integer range s'left to 1;", [UNDEFINED.format("s")]),
+    refused("a subtype whose range names its own high bound",
+            "subtype s is integer range 0 to s'high;", [UNDEFINED.format("s")]),
+    refused("a subtype of itself", "subtype s is s;", [UNDEFINED.format("s"), NOT_A_TYPE]),
+    refused("an array subtype constrained by its own range",
+            "subtype s is bit_vector(s'range);", [UNDEFINED.format("s")]),
+    refused("a record with an element of its own type",
+            "type t is record x : t; end record;", [UNDEFINED.format("t"), NOT_A_TYPE]),
+    refused("an array of its own type", "type t is array (0 to 3) of t;",
+            [UNDEFINED.format("t"), NOT_A_TYPE]),
+    refused("a constant whose value is itself", "constant c : integer := c;",
+            [UNDEFINED.format("c")]),
+    refused("an integer type bounded by its own attribute", "type t is range 0 to t'high;",
+            [UNDEFINED.format("t")]),
+    refused("an access type designating itself", "type t is access t;",
+            [UNDEFINED.format("t"), NOT_A_TYPE]),
+    refused("an incomplete type as an array element completed by a record of that array",
+            "type t;\n  type a is array (0 to 3) of t;\n  type t is record x : a; end record;",
+            ["C0203 : Incomplete type t used as an element type"], line=3),
+    Case("an access type to an incomplete type declared before stays allowed",
+         run=["tarnc", "k.vhd"], files={"k.vhd": in_package(
+             "type t;\n  type p is access t;\n  type t is record n : p; v : integer; end record;")},
+         stdout=BANNER + "Compiling package k\nk.vhd compiled successfully\n", present=["k.an"]),
+    Case("a constant of the package takes an outer homograph's value",
+         run=["tarnc", "k.vhd"], files={"k.vhd": PKG + "use work.p.all;\n" + in_package(
+             "constant c : integer := c + 1;").replace("package k", "package k", 1)},
+         stdout=BANNER + "Compiling package p\nCompiling package k\nk.vhd compiled successfully\n",
+         present=["k.an"]),
+
+    # ------------------------------------------------ chains
+    aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
+            DEEP),
+    aborted("a selected name of 105000 components", "constant c : integer := a" + ".b" * 105000 + ";",
+            DEEP),
+    aborted("an indexed name of 5000 indexes", "constant c : integer := a" + "(1)" * 5000 + ";",
+            DEEP),
+]
+

@@ -1,0 +1,196 @@
+"""Elaboration of flat designs into design images: the top architecture
+chosen, packages of libraries loaded by origin, time checks between object
+files, the design image's unit table, name table, MARK records and code
+section, and the static reductions of the always-run pass."""
+import filecmp
+import os
+import subprocess
+import sys
+
+from e2e import Case
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import objdump  # noqa: E402
+
+BANNER = "Quenlake VHDL Tarn Version 4.0\nBuild Jul 25 2001.\n\n"
+FAILED = "There were errors, elaboration failed.\n"
+
+ENT = ("entity e is\nend e;\n\narchitecture a of e is\n  signal s : bit;\nbegin\n"
+       "  process\n  begin\n    s <= not s after 1 ns;\n    wait for 1 ns;\n  end process;\nend a;\n")
+TWO = ENT + ("\narchitecture b of e is\n  signal t : integer := 3;\nbegin\n"
+             "  t <= t + 1 after 2 ns;\nend b;\n")
+
+PKG = ("package p is\n  constant k : integer := 5;\n  type state is (idle, busy);\n"
+       "  function inc (x : integer) return integer;\nend p;\n\npackage body p is\n"
+       "  function inc (x : integer) return integer is\n  begin\n    return x + 1;\n"
+       "  end inc;\nend p;\n")
+USER = ("library mylib;\nuse mylib.p.all;\nentity top is\nend top;\n\narchitecture a of top is\n"
+        "  signal s : integer := k;\n  signal st : state := idle;\nbegin\n  process\n  begin\n"
+        "    s <= inc(s) after 1 ns;\n    wait for 2 ns;\n  end process;\nend a;\n")
+LIBRARY = [["tarnc", "-Omylib.lib", "pkg.vhd"], ["tarnc", "top.vhd"]]
+
+# An architecture analysed into another object file than its entity.
+SPLIT = {"e1.vhd": "entity e is\n  port (a : in bit);\nend e;\n",
+         "a2.vhd": "architecture x of e is\n  signal s : bit;\nbegin\n  s <= a after 1 ns;\nend x;\n"}
+SPLIT_SETUP = [["tarnc", "-Owork.lib", "e1.vhd"], ["tarnc", "-Owork.lib", "a2.vhd"]]
+
+# Names that the elaborator's own table lacks but STANDARD declares: they
+# travel by their fixed ids.
+SPECIAL = ("entity t is\nend t;\narchitecture a of t is\n  signal c : character := '\xe9';\n"
+           "  constant d : delay_length := 2 ns;\n  signal v : bit_vector(3 downto 0);\nbegin\n"
+           "  process\n    variable b : boolean;\n  begin\n    b := v'ascending;\n"
+           "    report integer'image(3) & t'path_name;\n    wait for d;\n  end process;\nend a;\n")
+
+REDUCED = ("entity r is\nend r;\narchitecture a of r is\n  constant yes : boolean := true;\nbegin\n"
+           "  process\n    variable x : integer;\n  begin\n    assert true report \"gone\";\n"
+           "    assert false report \"kept\";\n    if false then\n      x := 1;\n"
+           "    elsif yes then\n      x := 2;\n      x := 3;\n    else\n      x := 4;\n"
+           "    end if;\n    if false then\n      x := 5;\n    end if;\n    wait;\n"
+           "  end process;\nend a;\n")
+
+
+REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def corpus_root():
+    """../shared/corpus beside the repository; from a linked work tree, beside
+    the repository's main checkout."""
+    here = os.path.join(REPO, "..", "shared", "corpus")
+    if os.path.isdir(here):
+        return here
+    common = subprocess.run(["git", "rev-parse", "--path-format=absolute", "--git-common-dir"],
+                            cwd=REPO, stdout=subprocess.PIPE, text=True).stdout.strip()
+    return os.path.join(os.path.dirname(common), "..", "shared", "corpus")
+
+
+CORPUS = os.path.join(corpus_root(), "designs")
+IEEE = "/usr/lib/ghdl/src/ieee/v93"
+# The light8080 CPU core: one flat entity over IEEE packages and its
+# microcode package, analysed into index-file libraries.
+LIGHT8080 = [["tarnc", "-Oieee.lib", f"{IEEE}/{f}.vhdl", f"{f}.an"]
+             for f in ("std_logic_1164", "std_logic_1164-body", "numeric_std", "numeric_std-body")] + [
+    ["tarnc", "-Owork.lib", os.path.join(CORPUS, "light8080", "light8080_ucode_pkg.vhdl"), "ucode.an"],
+    ["tarnc", "-Owork.lib", os.path.join(CORPUS, "light8080", "light8080.vhdl"), "light8080.an"]]
+
+
+def done(*objects):
+    return BANNER + "Design elaboration:\n" + "".join(f"loading {o}\n" for o in objects) + "done\n"
+
+
+def image(d, name="out.img"):
+    return objdump.read_image(os.path.join(d, name))
+
+
+def units_are(*units, source=None):
+    """Check: the unit table holds the architecture, the entity and global;
+    the name table holds the absolute source path."""
+    def check(d):
+        img = image(d)
+        assert img.units == [(units[0], 26), (units[1], 27), ("global", 31)], img.units
+        assert all(flags & 0x200 for _, _, _, flags, _, _, _ in img.unit_records)
+        if source:
+            assert os.path.join(d, source) in img.names.values(), "source path missing"
+    return check
+
+
+def same_image_twice(args):
+    def check(d, bindir):
+        subprocess.run([os.path.join(bindir, "tarnlink"), "again.img"] + args, cwd=d,
+                       stdout=subprocess.DEVNULL, check=True)
+        assert filecmp.cmp(os.path.join(d, "out.img"), os.path.join(d, "again.img"), shallow=False)
+        units_are("a", "e", source="e.vhd")(d)
+    return check
+
+
+def marks_resolve(d):
+    img = image(d)
+    for fixed, text in ((349, "delay_length"), (352, "ascending"), (353, "image"),
+                        (358, "path_name"), (362, "C128")):
+        assert img.names.get(fixed) == text, (fixed, img.names.get(fixed))
+    for mark in (("delay_length", 4), ("ascending", 15), ("image", 15), ("path_name", 15)):
+        assert mark in img.marks, mark
+
+
+def code_is(*fragments, absent=()):
+    def check(d):
+        code = image(d).code()
+        for f in fragments:
+            assert f in code, f"{f!r} not in\n{code}"
+        for f in absent:
+            assert f not in code, f"{f!r} in\n{code}"
+    return check
+
+
+def statement_kinds(kinds):
+    """Check: the process body holds statements of exactly these kinds."""
+    def check(d):
+        lines = [l.split()[1] for l in image(d).code().splitlines() if l.startswith("    stmt ")]
+        assert lines == [str(k) for k in kinds], lines
+    return check
+
+
+def make_older(name, seconds=100):
+    def step(d):
+        p = os.path.join(d, name)
+        t = os.stat(p).st_mtime - seconds
+        os.utime(p, (t, t))
+    return step
+
+
+def elaborated(name, files, setup, args, stdout, check=None, options=()):
+    return Case(name, run=["tarnlink", *options, "out.img"] + args, files=files, setup=setup, stdout=stdout,
+                exit=0, present=["out.img"], check=check)
+
+
+def refused(name, files, setup, args, stdout):
+    return Case(name, run=["tarnlink", "out.img"] + args, files=files, setup=setup, stdout=stdout,
+                exit=1, absent=["out.img"])
+
+
+CASES = [
+    elaborated("an entity and an architecture with a process and a signal", {"e.vhd": ENT},
+               [["tarnc", "e.vhd"]], ["e.an", "e"], done("e.an"),
+               check=same_image_twice(["e.an", "e"])),
+    elaborated("without an architecture the one analysed last is taken", {"e.vhd": TWO},
+               [["tarnc", "e.vhd"]], ["e.an", "e"], done("e.an"), check=units_are("b", "e")),
+    elaborated("a named architecture is taken", {"e.vhd": TWO}, [["tarnc", "e.vhd"]],
+               ["e.an", "e", "a"], done("e.an"), check=units_are("a", "e")),
+    refused("a missing architecture", {"e.vhd": TWO}, [["tarnc", "e.vhd"]], ["e.an", "e", "c"],
+            BANNER + "Design elaboration:\nloading e.an\n"
+            "Error C0187 : The architecture was not found.\n" + FAILED),
+    refused("a missing entity", {"e.vhd": ENT}, [["tarnc", "e.vhd"]], ["e.an", "nothing"],
+            BANNER + "Design elaboration:\nloading e.an\n"
+            "Error C0187 : The architecture was not found.\n" + FAILED),
+    elaborated("a package of a library found through an index file is loaded by origin",
+               {"pkg.vhd": PKG, "top.vhd": USER}, LIBRARY, ["top.an", "top"],
+               done("top.an", "{D}/pkg.an"),
+               check=code_is("subprogram-body 0", "package-end\nentity")),
+    refused("an object file older than the package file it uses",
+            {"pkg.vhd": PKG, "top.vhd": USER}, LIBRARY + [make_older("top.an")], ["top.an", "top"],
+            BANNER + "Design elaboration:\nloading top.an\n"
+            "Error C0186 : top.an must be remade to be consistent with {D}/pkg.an.\n"
+            "Error Aborting compile.\n"),
+    elaborated("an entity of another object file is loaded by its origin", SPLIT, SPLIT_SETUP,
+               ["a2.an", "e", "x"], done("a2.an", "{D}/e1.an"), check=units_are("x", "e")),
+    refused("an architecture older than its entity's object file", SPLIT,
+            SPLIT_SETUP + [make_older("a2.an")], ["a2.an", "e", "x"],
+            BANNER + "Design elaboration:\nloading a2.an\n"
+            "Error C0186 : a2.an must be remade to be consistent with {D}/e1.an.\n"
+            "Error Aborting compile.\n"),
+    elaborated("fixed names of STANDARD unknown to the elaborator's table survive", {"t.vhd": SPECIAL},
+               [["tarnc", "t.vhd"]], ["t.an", "t"], done("t.an"), check=marks_resolve),
+    elaborated("static assertions and if statements are reduced", {"r.vhd": REDUCED},
+               [["tarnc", "r.vhd"]], ["r.an", "r"], done("r.an"),
+               check=statement_kinds([2, 6, 6, 1])),
+    elaborated("-nrs keeps static assertions and if statements", {"r.vhd": REDUCED},
+               [["tarnc", "r.vhd"]], ["r.an", "r"], done("r.an"), options=["-nrs"],
+               check=statement_kinds([2, 2, 8, 8, 1])),
+    elaborated("the light8080 core of the corpus", {}, LIGHT8080, ["light8080.an", "light8080"],
+               done("light8080.an", "{D}/std_logic_1164.an", "{D}/numeric_std.an", "{D}/ucode.an"),
+               check=units_are("microcoded", "light8080")),
+    elaborated("the bundled example's inverter",
+               {"hello.vhd": open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                               "examples", "hello.vhd")).read()},
+               [["tarnc", "hello.vhd"]], ["hello.an", "inverter", "rtl"], done("hello.an"),
+               check=units_are("rtl", "inverter", source="hello.vhd")),
+]
