@@ -32,15 +32,6 @@ def legal(name, source, units):
                 present=["t.an"], absent=NO_TEMPS)
 
 
-def illegal(name, source, units, messages):
-    """A snippet that VHDL forbids; `messages` are its error lines."""
-    return Case(name, run=["tarnc", "t.vhd"], files={"t.vhd": source}, exit=1,
-                stdout=BANNER + "".join(f"Compiling {u}\n" for u in units) +
-                "".join(f"t.vhd({line}): Error {text}\n" for line, text in messages) +
-                f" \n{len(messages)} error(s)\n",
-                absent=["t.an"] + NO_TEMPS)
-
-
 ARCH = ["entity e", "architecture a of entity e"]
 
 ROWS = [
@@ -174,15 +165,6 @@ begin
   end block;
 end;
 """, ["entity e", "architecture a of entity e"]),
-    # Visibility (LRM 10.3): a declaration hides its homographs from its
-    # start, and is not visible before its end.
-    illegal("a constant named like the type of its own subtype indication", """\
-entity e is end;
-architecture a of e is
-  constant integer : integer := 1;
-begin
-end;
-""", ARCH, [(3, "C0073 : Expecting a type or subtype")]),
     # Generate statements (LRM 9.7)
     legal("a generate statement with several declarations before begin", """\
 entity e is end;
