@@ -12,7 +12,7 @@
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
 #include "kernel/commands/tcl_commands.h"
-#include "kernel/watch_records.h"
+#include "kernel/commands/watch_records.h"
 #include "kernel/scheduler/sim_cycle.h"
 #include "kernel/runtime.h"
 
@@ -127,7 +127,7 @@ void set_watch_trace(interface_t* node, int watch, int on)
     if (on)
         add_kwatch(node, watch);
     else
-        remove_kwatch(node->name, watch);
+        remove_kwatch(kwatch_name(node).c_str(), watch);
 }
 
 void mark_browser_signal(interface_t*, int) {}

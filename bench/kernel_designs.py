@@ -7,7 +7,9 @@ fixture builder from i386 assembly) and as VHDL for a peer simulator.
             (s <= not s after 1 ns; wait on s)
   ring N    N processes pass one event around a ring, one hop per ns
 
-Every toggle is one event and one process switch.
+Every toggle is one event and one process switch.  The signals are
+top.s0 .. top.s<N-1> of the design hierarchy, so that they can be watched,
+traced and given event callbacks.
 """
 import os
 import sys
@@ -19,6 +21,11 @@ import vxbuild  # noqa: E402
 MACROS = open(os.path.join(HERE, "..", "tests", "kernel", "fixtures", "design_macros.s")).read()
 NS = 1000000
 DELTAS = 100
+
+
+def _hierarchy(vx, n):
+    vx.hierarchy = [vxbuild.Block("top", [vxbuild.Signal(f"s{i}", vxbuild.Bit("bit"), place=f"s{i}", kind_code=3)
+                                          for i in range(n)])]
 
 
 def _signals(n):
@@ -56,6 +63,7 @@ run{i}:
         END_CODE
 """)
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"delta {n}")
+    _hierarchy(vx, n)
     vx.start1 = [f"start{i}" for i in range(n)]
     return vx.build()
 
@@ -73,6 +81,7 @@ p{i}:
         END_CODE
 """)
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"clock {n}")
+    _hierarchy(vx, n)
     vx.start1 = [f"p{i}" for i in range(n)]
     return vx.build()
 
@@ -102,6 +111,7 @@ p{i}:
         END_CODE
 """)
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"ring {n}")
+    _hierarchy(vx, n)
     vx.start1 = ["start0"] + [f"wait{i}" for i in range(1, n)]
     # Processes 1 .. n-1 start by waiting on their predecessor.
     vx.asm += "".join(f"""

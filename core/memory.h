@@ -88,6 +88,29 @@ enum node_kind : int {
 };
 constexpr int node_kind_count = 66;   // kinds are 0 .. 65
 
+// Kinds of type and subtype declarations.
+constexpr bool is_type_kind(int kind) {
+    switch (kind) {
+    case kind_universal_type:
+    case kind_enum_type:
+    case kind_subtype:
+    case kind_physical_type:
+    case kind_record_type:
+    case kind_access_type:
+    case kind_file_type:
+    case kind_constrained_array:
+    case kind_incomplete_type:
+    case kind_unconstrained_array:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr bool is_array_kind(int kind) {
+    return kind == kind_constrained_array || kind == kind_unconstrained_array;
+}
+
 // Kinds of named entities whose selected names denote a declaration of their
 // region (a design unit, a statement region or a library).
 constexpr bool is_region_owner_kind(int kind) {

@@ -31,8 +31,10 @@ enum SimState : uint32_t {
 #include "kernel/scheduler/event_queue.h"
 #include "kernel/kernel_init.h"
 #include "kernel/scheduler/processes.h"
+#include "kernel/commands/setup_files.h"
 #include "kernel/commands/signal_api.h"
 #include "kernel/files/file_table.h"
+#include "kernel/commands/watch_records.h"
 #include "kernel/scheduler/signals.h"
 #include "kernel/scheduler/sim_cycle.h"
 
@@ -85,8 +87,10 @@ struct Kernel {
     ProcessState processes;          // processes, waits, run lists, the switch
     CycleState cycle;                // the simulation cycle and its requests
     InitState init;                  // kernel initialisation
-    ApiState api;                    // result texts of the command layer
+    ApiState api;                    // the command layer
     VhdlFileState files;             // the VHDL file table
+    WatchState watches;              // watch and trace records
+    SetupState setup;                // settings of the setup file
 };
 
 Kernel& kernel();

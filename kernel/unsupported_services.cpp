@@ -1,19 +1,15 @@
 // Kernel entries whose feature the kernel does not have.  Compiled code
 // that calls one of the services ends the simulation with the fatal message
-// "<feature> is not supported (<entry>)"; so do watch and trace records and
-// a setup file.  The other entries serve state that cannot
-// exist without their feature and have nothing to do.
+// "<feature> is not supported (<entry>)".  The other entries serve state
+// that cannot exist without their feature and have nothing to do.
 //
 // Whoever implements one of these entries removes it from this file; its
 // declaration stays where it is.
 #include "kernel/breakpoints.h"
-#include "kernel/commands/tcl_commands.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/kernel_entries.h"
 #include "kernel/runtime.h"
 #include "kernel/services.h"
-#include "kernel/setup_files.h"
-#include "kernel/watch_records.h"
 
 namespace {
 
@@ -26,7 +22,6 @@ namespace {
 constexpr char kArrays[] = "Array values are not supported";
 constexpr char kVitalChecks[] = "VITAL timing checks are not supported";
 constexpr char kAcceleration[] = "VITAL acceleration is not supported";
-constexpr char kWatches[] = "Watch and trace records are not supported";
 
 }  // namespace
 
@@ -84,18 +79,5 @@ ORV_IMPORT_ENTRY uint32_t ax_run(const uint32_t*) { unsupported(kAcceleration, "
 
 // ---- entries of the start-up, the simulation cycle and the front end
 
-int add_kwatch(interface_t*, int) { unsupported(kWatches, "add_kwatch"); }
-void remove_kwatch(const char*, int) { unsupported(kWatches, "remove_kwatch"); }
-
-void read_setup_file(const char* name, int)
-{
-    fatal_errorf("Setup file %s not read: setup files are not supported", name);
-}
-
-// No watch or trace record can be made.
-void record_history() {}
-void restart_kwatches() {}
 // No breakpoint can be set.
 void rearm_breakpoints() {}
-// No refresh handler can be registered.
-void run_refresh_handlers(Tcl_Interp*) {}

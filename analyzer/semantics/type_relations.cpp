@@ -139,28 +139,6 @@ decl_node* association_type(decl_node* node) {
 
 }  // namespace
 
-bool is_type_kind(int kind) {
-    switch (kind) {
-    case kind_universal_type:
-    case kind_enum_type:
-    case kind_subtype:
-    case kind_physical_type:
-    case kind_record_type:
-    case kind_access_type:
-    case kind_file_type:
-    case kind_constrained_array:
-    case kind_incomplete_type:
-    case kind_unconstrained_array:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool is_array_kind(int kind) {
-    return kind == kind_constrained_array || kind == kind_unconstrained_array;
-}
-
 decl_node* base_type(decl_node* type) {
     while (type && type->kind == kind_subtype && type->payload) {
         decl_node* base = type->as<subtype_payload>()->base;

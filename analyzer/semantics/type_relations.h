@@ -13,8 +13,6 @@ namespace tarn {
 
 struct decl_node;
 
-bool is_type_kind(int kind);
-bool is_array_kind(int kind);
 
 // Follows the base of subtypes (kind 4) to the first node that is none.
 decl_node* base_type(decl_node* type);

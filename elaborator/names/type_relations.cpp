@@ -89,14 +89,6 @@ decl_node* selected_type(decl_node* node) {
 
 }  // namespace
 
-bool is_type_kind(int kind) {
-    return kind_in(kind, {kind_universal_type, kind_enum_type, kind_subtype, kind_physical_type,
-                          kind_record_type, kind_access_type, kind_file_type, kind_constrained_array,
-                          kind_incomplete_type, kind_unconstrained_array});
-}
-
-bool is_array_kind(int kind) { return kind == kind_constrained_array || kind == kind_unconstrained_array; }
-
 decl_node* name_prefix(decl_node* node) {
     while (node && node->kind == kind_selected_name && node->payload)
         node = node->as<selected_name_payload>()->prefix;

@@ -8,9 +8,6 @@ struct decl_node;
 
 namespace tarn::elab {
 
-// Kinds of type declarations, and of array types among them.
-bool is_type_kind(int kind);
-bool is_array_kind(int kind);
 // The innermost prefix of a chain of selected names.
 decl_node* name_prefix(decl_node* node);
 // The type of a declaration or name; none for none.

@@ -5,5 +5,3 @@ struct Tcl_Interp;
 
 // Registers the simulator commands in the interpreter; TCL_OK when done.
 int init_sim_commands(Tcl_Interp* interp);
-// Runs the interpreter's refresh handlers (after each simfor).
-void run_refresh_handlers(Tcl_Interp* interp);

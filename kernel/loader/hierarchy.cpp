@@ -297,6 +297,7 @@ const char* place_name_in(interface_t* list, uintptr_t address)
 void read_hierarchy(ExeStream& s)
 {
     HierarchyState& h = kernel().hierarchy;
+    ++h.generation;
     h.prefix.clear();
     h.levels.clear();
     h.levels.push_back(HierarchyLevel{&h.root, 0, {}});

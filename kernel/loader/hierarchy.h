@@ -60,6 +60,7 @@ struct HierarchyLevel {
 
 struct HierarchyState {
     interface_t* root = nullptr;
+    uint32_t generation = 0;  // counts the hierarchies read
     bool linked = false;
     uint32_t empty_list[1] = {0};  // the shared empty continuation list
     // Scratch of the reader, kept here so that a fatal error leaks nothing.

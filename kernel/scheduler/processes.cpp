@@ -117,6 +117,8 @@ void resume_process(uint32_t continuation)
     }
     orv_switch_call(continuation, &sw);
     current_process() = nullptr;
+    if (!ps().retired.empty())
+        release_retired_processes();
 }
 
 // Copies the stack between the waiting service's caller and the kernel
@@ -610,14 +612,54 @@ ORV_SERVICE_ENTRY void callback_return(int result)
     clear_call_arguments();
 }
 
+namespace {
+
+void release_callback_process(sim_process* p)
+{
+    exec_free(reinterpret_cast<void*>(static_cast<uintptr_t>(p->continuation)));
+    free(p->sensitivity);
+    give_process(p);
+}
+
+// Takes every run entry of the process off the run lists.
+void purge_run_entries(const sim_process* p)
+{
+    ProcessState& s = ps();
+    for (run_entry** list : {&s.current, &s.schedule, &s.wake, &s.postponed}) {
+        for (run_entry** at = list; *at;) {
+            run_entry* e = *at;
+            if (e->process == p) {
+                *at = e->next;
+                give_run_entry(e);
+            } else {
+                at = &e->next;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void free_callback_process(sim_process* p)
 {
     if (p->flags & vx::PF_TIMED)
         take_out_of_queue(p);
+    p->flags &= ~uint32_t(vx::PF_WAITING);
     unregister_sensitivity(p);
-    exec_free(reinterpret_cast<void*>(static_cast<uintptr_t>(p->continuation)));
-    free(p->sensitivity);
-    give_process(p);
+    purge_run_entries(p);
+    // A process that frees itself runs its own code: freed when it returns.
+    if (p == current_process())
+        ps().retired.push_back(p);
+    else
+        release_callback_process(p);
+}
+
+void release_retired_processes()
+{
+    std::vector<sim_process*> retired;
+    retired.swap(ps().retired);
+    for (sim_process* p : retired)
+        release_callback_process(p);
 }
 
 void clear_call_arguments()

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "kernel/scheduler/record_pools.h"
 #include "kernel/scheduler/switch_layout.h"
@@ -120,6 +121,7 @@ struct ProcessState {
     ScheduleBlock* schedule_block = nullptr;  // current block, older ones chained
 
     SwitchState sw = {};
+    std::vector<sim_process*> retired;  // callback processes freed while running
 };
 
 // The current process (import 1), null while a continuation-list entry or
@@ -158,7 +160,10 @@ void mark_postponed();
 using callback_handler_fn = int (*)(void* data);
 sim_process* new_callback_process(callback_handler_fn handler, void* data, const sim_time* timeout,
                                   const uint8_t* place);
+// Off every wait and run list; the record itself is freed at once, or when
+// it returns if it is the process running now.
 void free_callback_process(sim_process* p);
+void release_retired_processes();
 void clear_call_arguments();
 
 // Gives back every run entry and waiting process (a new simulation).

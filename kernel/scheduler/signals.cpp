@@ -95,6 +95,7 @@ bool apply_value(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* t
     if (has_attribute && (kind & 3))
         record_signal_attributes(kind & 3, attribute_place, changed, nullptr, 0);
     if (changed) {
+        note_signal_change(target);
         wake_sensitive_processes(target);
         if (second_signal != kNoneAddress)
             wake_sensitive_processes(second_signal);
@@ -271,8 +272,9 @@ void apply_transaction(transaction* t)
     apply_value(t->flags, t->size, t->value, t->target, t->flag_place, t->attribute_place, t->second_signal,
                 t->event_list, true);
     schedule_list(t->active_list);
-    // A period of 0 would bring the stimulus back at the same time for ever.
-    if ((t->flags & vx::TF_REPEAT) && t->repeat) {
+    // A period of 0 would bring the stimulus back at the same time for ever,
+    // and so would a period that reaches past the end of time.
+    if ((t->flags & vx::TF_REPEAT) && t->repeat && kEndOfTime - t->time > t->repeat) {
         transaction* again = take_transaction(4);
         std::memcpy(static_cast<void*>(again), t, sizeof(transaction));
         again->value = again->inline_data();

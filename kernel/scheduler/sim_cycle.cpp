@@ -7,7 +7,7 @@
 #include "kernel/front_end.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
-#include "kernel/watch_records.h"
+#include "kernel/commands/watch_records.h"
 #include "kernel/scheduler/processes.h"
 #include "kernel/runtime.h"
 #include "kernel/scheduler/signals.h"

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "kernel/vx_abi.h"
 
@@ -87,10 +88,10 @@ struct SimtypeState {
     uint32_t count = 0;             // descriptors on `all`
     simtype predefined[6] = {};     // integer, real, bit, boolean, character, time
     bool predefined_ready = false;
-    // The value text buffer shared by every text operation.
-    static constexpr size_t kTextSize = 8192;
-    char text[kTextSize] = {};
-    size_t text_len = 0;
+    // The value text shared by every text operation; it grows as far as
+    // kTextLimit characters, where longer texts are cut.
+    static constexpr size_t kTextLimit = size_t(1) << 20;
+    std::string text;
     // Cursor of the numeric-text and text-schedule readers.
     const char* cursor = nullptr;
     int text_depth = 0;  // access levels followed by the text being made

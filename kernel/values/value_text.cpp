@@ -2,6 +2,7 @@
 // numeric and type texts, scalar parsing, comparison and copying.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -19,31 +20,24 @@ namespace {
 // Deepest chain of access values a text follows.
 constexpr int kMaxTextDepth = 256;
 
-// ---- the shared text buffer ----------------------------------------------
-// Texts that would not fit are cut at the buffer's end; once full, the
-// walks stop writing (a cyclic structure therefore always ends).
+// ---- the shared text ------------------------------------------------------
+// Texts grow up to the limit and are cut there; once full, the walks stop
+// writing (a cyclic structure therefore always ends).
 
 bool text_full()
 {
-    return kernel().types.text_len + 1 >= SimtypeState::kTextSize;
+    return kernel().types.text.size() >= SimtypeState::kTextLimit;
 }
 
 void clear_text()
 {
-    SimtypeState& st = kernel().types;
-    st.text_len = 0;
-    st.text[0] = 0;
+    kernel().types.text.clear();
 }
 
 void put(const char* s, size_t n)
 {
-    SimtypeState& st = kernel().types;
-    size_t room = SimtypeState::kTextSize - 1 - st.text_len;
-    if (n > room)
-        n = room;
-    std::memcpy(st.text + st.text_len, s, n);
-    st.text_len += n;
-    st.text[st.text_len] = 0;
+    std::string& text = kernel().types.text;
+    text.append(s, std::min(n, SimtypeState::kTextLimit - std::min(text.size(), SimtypeState::kTextLimit)));
 }
 
 void put(const char* s)
@@ -557,7 +551,7 @@ const char* format_value_text(simtype* t, const uint8_t* place, int flag)
 {
     clear_text();
     append_value(t, place, flag, 1);
-    return kernel().types.text;
+    return kernel().types.text.c_str();
 }
 
 const char* element_text(simtype* t, const uint8_t* place, int flag, int index)
@@ -565,7 +559,7 @@ const char* element_text(simtype* t, const uint8_t* place, int flag, int index)
     clear_text();
     t = base_simtype(t);
     if (!t || index < 0)
-        return kernel().types.text;
+        return kernel().types.text.c_str();
     if (t->kind == vx::TK_RECORD) {
         const uint8_t* p = place;
         field_node* f = t->fields;
@@ -582,7 +576,7 @@ const char* element_text(simtype* t, const uint8_t* place, int flag, int index)
             append_value(e, p, flag, 1);
         }
     }
-    return kernel().types.text;
+    return kernel().types.text.c_str();
 }
 
 const char* scalar_text(simtype* t, const uint8_t* place)
@@ -590,7 +584,7 @@ const char* scalar_text(simtype* t, const uint8_t* place)
     clear_text();
     DepthGuard depth;
     if (!t || depth.too_deep())
-        return kernel().types.text;
+        return kernel().types.text.c_str();
     switch (t->kind) {
     case vx::TK_BIT:
         putf("'%c'", '0' + place[0]);
@@ -617,7 +611,7 @@ const char* scalar_text(simtype* t, const uint8_t* place)
     default:
         break;
     }
-    return kernel().types.text;
+    return kernel().types.text.c_str();
 }
 
 void parse_scalar_text(simtype* t, const char* text, uint8_t* place)
@@ -685,7 +679,7 @@ const char* numeric_text(simtype* t, const uint8_t* place, int flag)
 {
     clear_text();
     append_numeric(t, place, flag);
-    return kernel().types.text;
+    return kernel().types.text.c_str();
 }
 
 uint8_t* numeric_text_to_value(const char* text, simtype* t, uint8_t* place, int flag)
@@ -698,7 +692,7 @@ const char* type_text(simtype* t, const uint8_t* place, int flag)
 {
     clear_text();
     append_type(t, place, flag);
-    return kernel().types.text;
+    return kernel().types.text.c_str();
 }
 
 // ---- comparison and copy ----------------------------------------------------

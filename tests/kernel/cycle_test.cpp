@@ -13,9 +13,7 @@ namespace {
 // The value place of a signal of the loaded design.
 uint8_t* place_of(const char* name)
 {
-    std::string text = name;
-    int position = 0;
-    interface_t* node = lookup_path(text.data(), &position);
+    interface_t* node = node_named(name);
     return node ? reinterpret_cast<uint8_t*>(node->desc->value_place) : nullptr;
 }
 
@@ -154,6 +152,8 @@ TEST(SignalApi, ExactTimeTexts)
         {2000000000ull, "2 us"},
         {1000000000000000ull, "1 sec"},
         {1000000000000000000ull, "1000 sec"},
+        {100000000000000000ull, "100 sec"},
+        {100000000000000001ull, "100000000000000001 fs"},
         {~sim_time(0), "18446744073709551615 fs"},
     };
     for (auto& [time, text] : cases)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/loader/hierarchy.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
 #include "kernel/loader/loader.h"
@@ -13,6 +14,14 @@
 #include "kernel/scheduler/signals.h"
 #include "kernel/scheduler/sim_cycle.h"
 #include "test_front_end.h"
+
+// The node of a '.'-path of the loaded design, or null.
+inline interface_t* node_named(const char* name)
+{
+    std::string text = name;
+    int position = 0;
+    return lookup_path(text.data(), &position);
+}
 
 // Empties the scheduler's queues and tables.
 inline void reset_kernel_scheduler()

@@ -259,22 +259,36 @@ TEST_F(TypesTest, NumericTextReadsBackAndValuesCompareAndCopy)
     EXPECT_EQ(a, rec.data() + 9);
 }
 
-TEST(ValueText, ALongTextIsCutAtTheBufferEnd)
+// An array of n integers, each shown as -2147483648.
+std::string long_value_text(uint32_t n)
 {
     simtype integer{};
     integer.kind = vx::TK_INTEGER;
     range_node r{};
     r.dims = 1;
     r.ascending = 1;
-    r.high = 4999;
+    r.high = int32_t(n) - 1;
     r.element = r.element_base = &integer;
     simtype array{};
     array.kind = vx::TK_CARRAY;
     array.ranges = &r;
-    std::vector<int32_t> values(5000, INT32_MIN);
-    const char* text = format_value_text(&array, reinterpret_cast<uint8_t*>(values.data()), 0);
-    EXPECT_EQ(strlen(text), SimtypeState::kTextSize - 1);
-    EXPECT_EQ(std::string(text, 12), "-2147483648,");
+    std::vector<int32_t> values(n, INT32_MIN);
+    return format_value_text(&array, reinterpret_cast<uint8_t*>(values.data()), 0);
+}
+
+TEST(ValueText, ALongTextIsWhole)
+{
+    const std::string text = long_value_text(5000);
+    EXPECT_EQ(text.size(), 5000u * 12 - 1);
+    EXPECT_EQ(text.substr(0, 12), "-2147483648,");
+    EXPECT_EQ(text.substr(text.size() - 12), ",-2147483648");
+}
+
+TEST(ValueText, ATextBeyondTheLimitIsCutThere)
+{
+    const std::string text = long_value_text(SimtypeState::kTextLimit / 12 + 10);
+    EXPECT_EQ(text.size(), SimtypeState::kTextLimit);
+    EXPECT_EQ(text.substr(0, 12), "-2147483648,");
 }
 
 TEST(ValueText, ACyclicAccessChainEnds)

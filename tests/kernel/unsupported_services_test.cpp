@@ -10,9 +10,7 @@
 
 #include "kernel/kernel_init.h"
 #include "kernel/loader/loader.h"
-#include "kernel/setup_files.h"
 #include "kernel/vx_abi.h"
-#include "kernel/watch_records.h"
 #include "test_front_end.h"
 
 namespace {
@@ -67,17 +65,6 @@ TEST(UnsupportedServices, ImportedEntriesStopNamingTheFeature)
         SCOPED_TRACE(s.message);
         EXPECT_EQ(stop_message(import_address(s.where)), s.message);
     }
-}
-
-TEST(UnsupportedServices, WatchesAndSetupFilesStop)
-{
-    test_front_end().reset();
-    EXPECT_THROW(add_kwatch(nullptr, 1), FatalError);
-    EXPECT_THROW(remove_kwatch("top.clk", 0), FatalError);
-    EXPECT_THROW(read_setup_file("top.env", 0), FatalError);
-    EXPECT_EQ(test_front_end().output, "Watch and trace records are not supported (add_kwatch).\n"
-                                       "Watch and trace records are not supported (remove_kwatch).\n"
-                                       "Setup file top.env not read: setup files are not supported.\n");
 }
 
 }  // namespace
