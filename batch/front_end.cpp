@@ -132,21 +132,9 @@ void set_watch_trace(interface_t* node, int watch, int on)
 
 void mark_browser_signal(interface_t*, int) {}
 
-// A bit vector of 5 to 32 elements is watched and traced as one number,
-// through its ".hex" node.
 interface_t* hex_signal_of(interface_t* node)
 {
-    const signal_desc* d = node->desc;
-    if (!d || (d->flags & 0xf) != (SIG_ARRAY | 3))
-        return node;
-    int64_t count = d->ascending ? int64_t(d->right) - d->left + 1 : int64_t(d->left) - d->right + 1;
-    if (count < 5 || count > 32)
-        return node;
-    interface_t* hex = node;
-    for (interface_t* c = node->children; c; c = c->next)
-        if (c->desc && (c->desc->flags & SIG_HEX))
-            hex = c;
-    return hex;
+    return hex_signal_node(node);
 }
 
 void* find_linked_symbol(const char*)

@@ -1,5 +1,5 @@
-# The i386 configuration: the simulation kernel, orvrun and orvtcl, their
-# launchers in bin/ and their tests.
+# The i386 configuration: the simulation kernel, orvrun, orvtcl and orvwin,
+# their launchers in bin/ and their tests.
 if(NOT CMAKE_TOOLCHAIN_FILE)
   message(FATAL_ERROR "The i386 configuration needs its toolchain file: "
                       "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-i386.cmake")
@@ -71,6 +71,7 @@ endfunction()
 add_subdirectory(paths)
 add_subdirectory(kernel)
 add_subdirectory(batch)
+add_subdirectory(gui)
 
 # GoogleTest: an i386 installation along the toolchain's search paths, else
 # built for i386 from the sources installed with libgtest-dev.
@@ -87,6 +88,7 @@ if(NOT GTest_FOUND)
 endif()
 add_subdirectory(tests/kernel)
 add_subdirectory(tests/batch)
+add_subdirectory(tests/gui)
 
 # The fixture builder's own tests (host Python; no emulation needed).
 add_test(NAME vxbuild_tests

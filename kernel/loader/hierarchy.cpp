@@ -489,3 +489,18 @@ void load_ax_interface(const char* path, int count, const char* names, uintptr_t
         names += len + 1;
     }
 }
+
+interface_t* hex_signal_node(interface_t* node)
+{
+    const signal_desc* d = node->desc;
+    if (!d || (d->flags & 0xf) != (SIG_ARRAY | 3))
+        return node;
+    int64_t count = d->ascending ? int64_t(d->right) - d->left + 1 : int64_t(d->left) - d->right + 1;
+    if (count < 5 || count > 32)
+        return node;
+    interface_t* hex = node;
+    for (interface_t* c = node->children; c; c = c->next)
+        if (c->desc && (c->desc->flags & SIG_HEX))
+            hex = c;
+    return hex;
+}

@@ -76,4 +76,7 @@ interface_t* lookup_path(char* text, int* position);
 const char* place_name(interface_t* list, uintptr_t address);
 size_t signal_names_length(interface_t* list);
 void signal_names_list(std::string& out, interface_t* list);
+// The node that stands for a signal in watches and traces: a bit vector of
+// 5 to 32 elements is shown as one number through its last ".hex" node.
+interface_t* hex_signal_node(interface_t* node);
 void load_ax_interface(const char* path, int count, const char* names, uintptr_t place, int stride);

@@ -1,0 +1,443 @@
+#include "gui/main_frame.h"
+
+#include <wx/textdlg.h>
+
+#include <optional>
+
+#include "gui/app.h"
+#include "gui/chain_handler.h"
+#include "gui/menu_ids.h"
+#include "gui/model/resource_file.h"
+#include "gui/model/time_value.h"
+#include "gui/model/xpm_colours.h"
+#include "gui/test_log.h"
+#include "gui/text_window.h"
+#include "gui/tool_pictures.h"
+#include "kernel/runtime.h"
+
+namespace {
+
+constexpr char kSection[] = "orvwin";
+constexpr int kStatusFields = 3;
+
+// A bitmap of a built-in picture in the GUI grey.
+wxBitmap tool_bitmap(const char* const* xpm)
+{
+    int width = 0, height = 0, colours = 0;
+    std::sscanf(xpm[0], " %d %d %d", &width, &height, &colours);
+    std::vector<std::string> lines(xpm, xpm + 1 + colours + height);
+    fix_xpm_colours(lines, kGuiGrey);
+    std::vector<const char*> texts;
+    for (const std::string& line : lines)
+        texts.push_back(line.c_str());
+    return wxBitmap(texts.data());
+}
+
+// The time dialog: a number and a unit; none when cancelled.
+std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time)
+{
+    TimeValueText value = split_time_value(time);
+    if (value.unit == "sec") {  // the choice ends at ms
+        value.number += "000";
+        value.unit = "ms";
+    }
+    wxDialog dialog(parent, wxID_ANY, title, wxPoint(300, 300), wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                    "dialogBox");
+    dialog.SetBackgroundColour(gui_grey());
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(&dialog, wxID_ANY, "Time value: "), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    auto* text = new wxTextCtrl(&dialog, wxID_ANY, value.number, wxDefaultPosition,
+                                wxSize(dialog.GetCharWidth() * 11, -1), wxTE_PROCESS_ENTER,
+                                wxDefaultValidator, "text");
+    row->Add(text, 0, wxALL, 4);
+    wxArrayString units;
+    for (const char* unit : {"fs", "ps", "ns", "us", "ms"})
+        units.Add(unit);
+    auto* choice = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, units, 0,
+                                wxDefaultValidator, "choice");
+    choice->SetStringSelection(value.unit);
+    row->Add(choice, 0, wxALL, 4);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(row);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(&dialog, wxID_OK, "Ok"), 0, wxALL, 4);
+    buttons->Add(new wxButton(&dialog, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
+    column->Add(buttons);
+    dialog.SetSizerAndFit(column);
+    text->Bind(wxEVT_TEXT_ENTER, [&](wxCommandEvent&) { dialog.EndModal(wxID_OK); });
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return text->GetValue() + " " + choice->GetStringSelection();
+}
+
+}  // namespace
+
+COrvFrame::COrvFrame() : wxMDFrame("Orvalis", wxSize(600, 450), "MainFrame")
+{
+    test_log("title Orvalis");
+    Bind(wxEVT_MENU, &COrvFrame::on_menu, this);
+    Bind(wxEVT_SIZE, &COrvFrame::on_size, this);
+    Bind(wxEVT_CLOSE_WINDOW, &COrvFrame::on_close, this);
+}
+
+COrvFrame::~COrvFrame() = default;
+
+void COrvFrame::setup_main_frame(const std::string& resource_file)
+{
+    build_tool_bar();
+    build_menus();
+    CreateStatusBar(kStatusFields);
+    set_status(0, "Ready");
+
+    CFrameProxy& pages = proxy();
+    const PageId textio_page = pages.AddPage("TextIO");
+    const PageId watch_page = pages.AddPage("Watch");
+    const PageId trace_page = pages.AddPage("Trace");
+    trace_ = new wxWindow(pages.GetWindow(trace_page), wxID_ANY, wxDefaultPosition, wxSize(292, 206),
+                          wxBORDER_SUNKEN | wxWANTS_CHARS, "TraceWin");
+    trace_->SetBackgroundColour(*wxWHITE);
+    pages.AttachWindow(trace_page, trace_);
+    watch_ = new wxWindow(pages.GetWindow(watch_page), wxID_ANY, wxDefaultPosition, wxSize(292, 206),
+                          wxBORDER_SUNKEN | wxWANTS_CHARS, "WatchWin");
+    watch_->SetBackgroundColour(*wxWHITE);
+    pages.AttachWindow(watch_page, watch_);
+    textio_ = new CTextIO(pages.GetWindow(textio_page), "TextIOWin");
+    textio_->SetBackgroundColour(gui_grey());
+    pages.AttachWindow(textio_page, textio_);
+    wxSafeYield();
+
+    resource_file_ = resource_file;
+    const ResourceFile resources = ResourceFile::read(resource_file);
+    if (auto text = resources.get(kSection, "geometry"))
+        if (std::optional<Rect> geometry = parse_geometry(*text))
+            SetSize(geometry->x, geometry->y, geometry->width, geometry->height);
+    if (auto text = resources.get(kSection, "traceLayout"))
+        if (std::optional<int> columns = parse_columns(*text))
+            names_columns_ = *columns;
+
+    auto run = [this](int command) { OnMenuCommand(command); };
+    for (wxWindow* window : {static_cast<wxWindow*>(this), trace_, watch_, static_cast<wxWindow*>(textio_)}) {
+        install_chain_handler(new CGlobalHandler(run), window);
+        handled_windows_.push_back(window);
+    }
+    Show();
+    set_status(1, "Time: 0 ns");
+}
+
+void COrvFrame::textio_output(const std::string& text)
+{
+    if (textio_)
+        textio_->append_line(text, current_page() == find_page("TextIO"));
+}
+
+std::string COrvFrame::read_textio_input()
+{
+    std::optional<PageId> before;
+    if (std::optional<PageId> page = find_page("TextIO"))
+        before = select_page(*page);
+    wxTextEntryDialog dialog(this, "Enter input: ", "TextIO Input", "", wxOK | wxCENTRE);
+    dialog.SetPosition(wxPoint(300, 300));
+    dialog.ShowModal();
+    const std::string line = dialog.GetValue().ToStdString();
+    textio_output(line);
+    if (before)
+        select_page(*before);
+    return line;
+}
+
+void COrvFrame::add_tool(wxToolBar* bar, int id, const char* const* xpm, const wxString& short_help,
+                         const wxString& long_help)
+{
+    bar->AddTool(id, short_help, tool_bitmap(xpm), short_help);
+    bar->SetToolLongHelp(id, long_help);
+}
+
+void COrvFrame::build_tool_bar()
+{
+    struct Tool {
+        int id;  // kSeparator for a separator
+        const char* const* picture = nullptr;
+        const char* short_help = nullptr;
+        const char* long_help = nullptr;
+    };
+    static constexpr int kSeparator = 0;
+    static const Tool kTools[] = {
+        {tool::kPrint, print_xpm, "Print", "Print waveform display"},
+        {kSeparator},
+        {tool::kAddWatch, add_watch_xpm, "Add watch", "Add signals to the watch window"},
+        {kSeparator},
+        {tool::kStep, step_xpm, "Single step", "Simulate for the step duration"},
+        {tool::kStepInto, step_into_xpm, "Step Into", "Single step into statement"},
+        {tool::kStepOver, step_over_xpm, "Step Over", "Single step over statement"},
+        {tool::kReplay, replay_xpm, "Replay", "Re-simulate from time 0 to the current time"},
+        {kSeparator},
+        {tool::kLoadWave, load_wave_xpm, "Load waveform", "Load a waveform file"},
+        {tool::kSaveWave, save_wave_xpm, "Save waveform", "Save a trace to a waveform file"},
+        {kSeparator},
+        {tool::kZoomIn, zoom_in_xpm, "Zoom In", "Zoom in on waveform display"},
+        {tool::kZoomOut, zoom_out_xpm, "Zoom Out", "Zoom out on waveform display"},
+    };
+    tool_bar_ = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    tool_bar_->SetBackgroundColour(gui_grey());
+    tool_bar_->SetMargins(5, 5);
+    tool_bar_->SetToolBitmapSize(wxSize(26, 24));
+    for (const Tool& t : kTools) {
+        if (t.id == kSeparator) {
+            tool_bar_->AddSeparator();
+            continue;
+        }
+        AddTools(tool_bar_, t.id);
+        add_tool(tool_bar_, t.id, t.picture, t.short_help, t.long_help);
+    }
+    AddTools(tool_bar_, -1);
+    tool_bar_->Realize();
+    tool_bar_->Bind(wxEVT_TOOL, &COrvFrame::on_tool, this);
+}
+
+void COrvFrame::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help)
+{
+    menu->Append(id, text, help);
+}
+
+void COrvFrame::build_menus()
+{
+    struct Item {
+        int id;  // kSeparator for a separator, kMenuEnd after a menu's items
+        const char* text = nullptr;
+        const char* help = nullptr;
+    };
+    static constexpr int kSeparator = 0, kMenuEnd = -1;
+    static const Item kItems[] = {
+        {menu::kPrint, "&Print", "Print waveform display"},
+        {kSeparator},
+        {menu::kExit, "E&xit", "Minimize Orv"},
+        {kMenuEnd, "&File"},
+        {menu::kStep, "&Step (F4)", "Simulate for the step duration"},
+        {menu::kGo, "&Go (F5)", "Simulate for any give amount of time"},
+        {menu::kReplay, "&Replay", "Re-simulate from time 0 to current time"},
+        {kSeparator},
+        {menu::kStepInto, "Step &Into (F7)", "Single step into"},
+        {menu::kStepOver, "Step &Over (F8)", "Single step over"},
+        {kSeparator},
+        {menu::kRunForever, "Run &forever", "Simulate until time'high"},
+        {kMenuEnd, "&Execution"},
+        {menu::kAddTraceWatch, "Add &Trace/Watch", "Add signals to the trace/watch window"},
+        {kSeparator},
+        {menu::kLoadTrace, "&Load Trace", "Load a waveform file"},
+        {menu::kSaveTrace, "&Save Trace", "Save a trace to a waveform file"},
+        {kMenuEnd, "&Debug"},
+        {menu::kConfigOpen, "&Open", "Open a configuration file"},
+        {menu::kConfigSave, "&Save", "Save current settings in a configuration file"},
+        {kSeparator},
+        {menu::kTimeStep, "&Time Step", "Set the time step duration"},
+        {menu::kViewInterval, "&View interval", "Set the time interaval of the trace window"},
+        {kSeparator},
+        {menu::kTclConsole, "T&cl Console", "Opens a Tcl command window"},
+        {kMenuEnd, "&Configuration"},
+    };
+    auto* bar = new wxMenuBar;
+    auto* current = new wxMenu;
+    for (const Item& item : kItems) {
+        if (item.id == kMenuEnd) {
+            bar->Append(current, item.text);
+            current = new wxMenu;
+        } else if (item.id == kSeparator) {
+            current->AppendSeparator();
+        } else {
+            AddMenuItem(current, item.id, item.text, item.help);
+        }
+    }
+    add_help_items(current);
+    bar->Append(current, "&Help");
+    SetMenuBar(bar);
+}
+
+void COrvFrame::on_menu(wxCommandEvent& event)
+{
+    OnMenuCommand(event.GetId());
+}
+
+void COrvFrame::on_tool(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (OnToolClick(id))
+        return;
+    switch (id) {
+    case tool::kAddWatchToo:
+    case tool::kAddWatch: OnMenuCommand(menu::kAddTraceWatch); break;
+    case tool::kStep: OnMenuCommand(menu::kStep); break;
+    case tool::kStepInto: OnMenuCommand(menu::kStepInto); break;
+    case tool::kStepOver: OnMenuCommand(menu::kStepOver); break;
+    case tool::kReplay: OnMenuCommand(menu::kReplay); break;
+    case tool::kLoadWave: OnMenuCommand(menu::kLoadTrace); break;
+    case tool::kSaveWave: OnMenuCommand(menu::kSaveTrace); break;
+    case tool::kPrint: OnMenuCommand(menu::kPrint); break;
+    case tool::kZoomIn:
+    case tool::kZoomOut: break;  // the trace window has no waveforms to zoom yet
+    default: break;
+    }
+}
+
+void COrvFrame::OnMenuCommand(int id)
+{
+    switch (id) {
+    case menu::kExit: Iconize(); break;
+    // Nothing can be loaded yet: every run command finds no design.
+    case menu::kStep:
+    case menu::kGo:
+    case menu::kReplay:
+    case menu::kStepInto:
+    case menu::kStepOver:
+    case menu::kConfigOpen:
+    case menu::kLoadTrace:
+    case menu::kSaveTrace: report_not_ready(); break;
+    case menu::kRunForever:
+        set_status(0, "Running...");
+        report_not_ready();
+        set_status(0, "Ready");
+        break;
+    case menu::kAddTraceWatch:
+    case menu::kAddTraceWatchToo: break;  // only with a design loaded
+    case menu::kTimeStep: ask_step_duration(); break;
+    case menu::kPrint: not_available("Printing"); break;
+    case menu::kConfigSave: not_available("Saving configurations"); break;
+    case menu::kViewInterval: not_available("The trace window's view interval"); break;
+    case menu::kTclConsole: not_available("The Tcl console"); break;
+    default: break;
+    }
+}
+
+void COrvFrame::report_not_ready()
+{
+    show_message("No executable loaded.");
+}
+
+void COrvFrame::not_available(const wxString& what)
+{
+    show_message(what + " is not available in this version.");
+}
+
+void COrvFrame::ask_step_duration()
+{
+    if (std::optional<wxString> answer = ask_time_value(this, "Time step", step_duration_)) {
+        sim_time duration = 0;
+        if (parse_time(answer->utf8_str(), &duration))
+            step_duration_ = duration;
+    }
+}
+
+void COrvFrame::set_status(int field, const wxString& text)
+{
+    test_log("status " + std::to_string(field) + " " + text.ToStdString());
+    SetStatusText(text, field);
+}
+
+void COrvFrame::on_size(wxSizeEvent& event)
+{
+    const wxSize client = GetClientSize();
+    layout_pages(0, 0, client.x, client.y);
+    event.Skip();
+}
+
+void COrvFrame::save_resources()
+{
+    if (resource_file_.empty())
+        return;
+    ResourceFile resources = ResourceFile::read(resource_file_);
+    const wxRect r = GetRect();
+    resources.set(kSection, "geometry", format_geometry({r.x, r.y, r.width, r.height}));
+    resources.set(kSection, "traceLayout", std::to_string(names_columns_));
+    resources.write(resource_file_);
+}
+
+void COrvFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto()) {
+        event.Veto();
+        Iconize();
+        return;
+    }
+    Destroy();
+}
+
+FrameClass2::~FrameClass2() = default;
+
+void FrameClass2::set_design(const std::string& executable, const std::string& setup_file)
+{
+    show_message("Loading executables is not available in this version: " + wxString::FromUTF8(executable));
+}
+
+void FrameClass2::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help)
+{
+    switch (id) {
+    case menu::kPrint:
+        COrvFrame::AddMenuItem(menu, menu::kOpen, "&Open", "Open a binary");
+        COrvFrame::AddMenuItem(menu, menu::kReload, "&Reload", "Resets the current simulation");
+        menu->AppendSeparator();
+        break;
+    default:
+        break;
+    }
+    COrvFrame::AddMenuItem(menu, id, text, help);
+    if (id == menu::kAddTraceWatch) {
+        COrvFrame::AddMenuItem(menu, menu::kToggleBreakpoint, "Toggle &Breakpoint",
+                               "Set/remove a breakpoint on the cursor line");
+        COrvFrame::AddMenuItem(menu, menu::kSelectSource, "Select &Source", "Select a source file to display");
+    }
+}
+
+void FrameClass2::AddTools(wxToolBar* bar, int position)
+{
+    if (position == tool::kPrint) {
+        add_tool(bar, tool::kOpen, open_xpm, "Open Executable", "Open Executable");
+    } else if (position == -1) {
+        bar->AddSeparator();
+        add_tool(bar, tool::kHelp, help_xpm, "Help", "Help");
+    }
+}
+
+void FrameClass2::add_help_items(wxMenu* menu)
+{
+    COrvFrame::AddMenuItem(menu, menu::kHelp, "&Help", "On-line help");
+    menu->AppendSeparator();
+}
+
+bool FrameClass2::OnToolClick(int id)
+{
+    switch (id) {
+    case tool::kHelp: OnMenuCommand(menu::kHelp); return true;
+    case tool::kOpen: OnMenuCommand(menu::kOpen); return true;
+    default: return false;
+    }
+}
+
+void FrameClass2::OnMenuCommand(int id)
+{
+    switch (id) {
+    case menu::kExit: Close(true); break;
+    case menu::kOpen: not_available("Loading executables"); break;
+    case menu::kReload: report_not_ready(); break;
+    case menu::kToggleBreakpoint:
+    case menu::kSelectSource: not_available("The source window"); break;
+    case menu::kHelp: not_available("Help"); break;
+    default: COrvFrame::OnMenuCommand(id); break;
+    }
+}
+
+void FrameClass2::OnClose(wxCloseEvent&)
+{
+    save_resources();
+    for (wxWindow* window : handled_windows_)
+        remove_chain_handler(window);
+    handled_windows_.clear();
+    remove_all_pages();
+    textio_ = nullptr;
+    trace_ = watch_ = nullptr;
+    wxGetApp().main_frame_closed();
+    // Other top-level windows must not keep the program alive.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window != this)
+            window->Destroy();
+    Destroy();
+    wxGetApp().ExitMainLoop();
+}

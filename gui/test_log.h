@@ -1,0 +1,7 @@
+// For tests only: when ORVWIN_TEST_LOG names a file, every message box,
+// status-field change and title change is appended to it as one line.
+#pragma once
+
+#include <string>
+
+void test_log(const std::string& line);
