@@ -245,6 +245,21 @@ value_record* static_constant(const expr_node* expr) {
     }
 }
 
+bool readable_constant(const expr_node* expr) {
+    if (!expr || expr->op != 0 || !expr->operand) return false;
+    const decl_node* operand = expr->operand;
+    switch (operand->kind) {
+    case kind_constant:
+    case kind_generic_constant:
+    case kind_enum_literal: return true;
+    case kind_aggregate: {
+        const decl_node* type = operand->as<aggregate_payload>()->type;
+        return type && type->kind == kind_constrained_array;
+    }
+    default: return false;
+    }
+}
+
 double static_value(const expr_node* expr) {
     if (!expr || expr->op != 0) fatal("C0034 : Internal error: static_value.1");
     const decl_node* operand = expr->operand;

@@ -74,6 +74,10 @@ bool plain_operand(const expr_node* expr);
 // enumeration literal or constant array aggregate), the sign applied; none
 // for no expression.
 value_record* static_constant(const expr_node* expr);
+// True when `static_constant` can read the expression: a leaf naming a
+// constant, a generic constant, an enumeration literal or an aggregate of a
+// constrained array type.
+bool readable_constant(const expr_node* expr);
 // The numeric value of a static scalar leaf, the sign applied.
 double static_value(const expr_node* expr);
 

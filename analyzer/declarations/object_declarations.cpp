@@ -76,6 +76,33 @@ node_list constant_identifier_list(const token_set* stop) {
     return nodes;
 }
 
+// A constant (with or without a static value), a generic, or an element of
+// one selected or indexed by static expressions: a globally static name.
+bool static_element_name(const decl_node* name) {
+    while (name) {
+        switch (name->kind) {
+        case kind_constant:
+        case kind_generic_constant: return true;
+        case kind_variable: return (name->flags & object_flag::not_static) != 0;
+        case kind_selected_name: name = name->as<selected_name_payload>()->prefix; break;
+        case kind_indexed_name: {
+            const indexed_name_payload* p = name->as<indexed_name_payload>();
+            for (const expr_cell* c = p->indexes; c; c = c->next)
+                if (!static_expr(c->expr)) return false;
+            name = p->prefix;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return false;
+}
+
+bool static_default(const expr_node* value) {
+    if (static_expr(value)) return true;
+    return value->op == 0 && value->operand && static_element_name(value->operand);
+}
+
 // ":=" expression, checked against the declared subtype; none without ":=".
 expr_node* default_expression(decl_node* subtype, const token_set* stop, decl_node** type) {
     *type = nullptr;
@@ -182,7 +209,7 @@ node_list interface_object_declaration(int kind, const token_set* stop) {
             break;
         }
     }
-    if (kind == kind_generic_constant && value && !static_expr(value))
+    if (kind == kind_generic_constant && value && !static_default(value))
         print_error("C0083 : Default expressions for constants must be a constant");
     check_follow(stop);
     return nodes;

@@ -64,10 +64,27 @@ range_record* attribute_range(expr_node* attribute) {
     return range;
 }
 
+// The enumeration literal `name` of `type`'s base type as a leaf, when the
+// type has one.
+expr_node* literal_of_type(int name, decl_node* type) {
+    decl_node* base = base_type(type);
+    if (name < 0 || !enum_has_literal(name, base)) return nullptr;
+    ExpectedType context(base);
+    decl_node* found = resolve_enum_literal(name);
+    if (!found || found->kind != kind_enum_literal || base_type(ident_type(found)) != base) return nullptr;
+    decl_node* k = new_literal_constant();
+    *k->as<value_record>() = *found->as<value_record>();
+    k->as<value_record>()->object_id = 0;
+    return primary_leaf(k);
+}
+
 // The rest of a range after its folded left bound: direction, right bound
 // and the type check. `left_typed` says which bound gives the range type.
+// A left bound that is the enumeration literal `left_literal` typed without
+// context takes the right bound's type when that type has the literal too,
+// as in '0' to '9'.
 range_record* finish_range(expr_node* left, decl_node* left_type, bool right_typed,
-                           const token_set* stop) {
+                           const token_set* stop, int left_literal = -1) {
     range_record* range = alloc_record<range_record>();
     range->kind = type_class(left_type);
     if (range->kind > range_real) range->kind = range_integer;
@@ -85,6 +102,13 @@ range_record* finish_range(expr_node* left, decl_node* left_type, bool right_typ
     {
         ExpectedType context(left_type);
         right = fold_value(simple_expression(stop, &right_type));
+    }
+    if (plain_operand(left) && right_type && !is_compatible(left_type, right_type)) {
+        if (expr_node* retyped = literal_of_type(left_literal, right_type)) {
+            left = retyped;
+            left_type = right_type;
+            set_bound(range, left, true);
+        }
     }
     set_bound(range, right, false);
     compatible_type(left_type, right_type, true);
@@ -168,10 +192,12 @@ range_record* range_constraint(const token_set* stop) {
 range_record* range_definition(const token_set* stop) {
     LocalSet local;
     stop_set(local, stop, {sets().directions}, {});
+    const int left_literal =
+        token_kind() == tok_char ? char_literal_id(analyzer().scanner.current.value & 0xFF, vhdl93_mode()) : -1;
     decl_node* left_type = nullptr;
     expr_node* left = fold_value(simple_expression(local, &left_type));
     if (is_range_attribute_leaf(left)) return attribute_range(left);
-    return finish_range(left, left_type, false, stop);
+    return finish_range(left, left_type, false, stop, left_literal);
 }
 
 range_record* range_after_left_bound(expr_node* left, decl_node* left_type, const token_set* stop) {

@@ -12,6 +12,7 @@
 #include "analyzer/syntax/parser_sets.h"
 #include "analyzer/semantics/range_queries.h"
 #include "analyzer/syntax/rule_support.h"
+#include "analyzer/syntax/scanner.h"
 #include "analyzer/declarations/scalar_types.h"
 #include "analyzer/semantics/scopes.h"
 #include "analyzer/semantics/call_name_checks.h"
@@ -101,12 +102,32 @@ void check_slice_direction(decl_node* prefix, int token) {
         print_error("C0093 : Slice direction must be the same as the array object");
 }
 
+// Does the token start a discrete range that is a type mark, alone or with
+// a range constraint?
+bool starts_subtype_range() {
+    if (token_kind() != tok_name) return false;
+    const decl_node* found = lookup_ident(analyzer().scanner.current.value);
+    if (!found || !is_type_kind(found->kind)) return false;
+    peek_tokens(1);
+    const int next = peeked_token(0).kind;
+    return next == tok_rparen || next == kw_range;
+}
+
 // "(" index {, index} ")" or "(" range ")" after `prefix`.
 decl_node* index_or_slice(decl_node* prefix, const token_set* stop) {
     decl_node* t = through_resolved(ident_type(prefix));
     LocalSet local;
     stop_set(local, stop, {sets().directions}, {tok_comma, tok_rparen});
     expect(tok_lparen, local);
+    if (starts_subtype_range()) {
+        decl_node* result = new_anon_node(kind_slice_name);
+        result->as<slice_name_payload>()->prefix = prefix;
+        LocalSet range_stop;
+        stop_set(range_stop, stop, {}, {tok_rparen});
+        result->as<slice_name_payload>()->range = discrete_range(range_stop);
+        expect(tok_rparen, stop);
+        return result;
+    }
     decl_node* first_type = nullptr;
     expr_node* first;
     decl_node* index_type = index_type_at(t, 0);

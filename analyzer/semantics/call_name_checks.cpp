@@ -280,9 +280,21 @@ decl_node* check_name(decl_node* name) {
     return name;
 }
 
+namespace {
+
+// What an attribute prefix names: a selected name through a region is the
+// declaration it selects; one that selects an element of an object stays.
+decl_node* attribute_prefix(decl_node* prefix) {
+    if (!prefix || prefix->kind != kind_selected_name) return prefix;
+    decl_node* owner = resolve_selected(prefix->as<selected_name_payload>()->prefix);
+    return owner && is_region_owner_kind(owner->kind) ? resolve_selected(prefix) : prefix;
+}
+
+}  // namespace
+
 decl_node* check_attribute(decl_node* name, decl_node* parameter_type) {
     attribute_name_payload* a = name->as<attribute_name_payload>();
-    decl_node* p = a->prefix ? resolve_selected(a->prefix) : nullptr;
+    decl_node* p = attribute_prefix(a->prefix);
     const decl_node* attribute = a->attribute;
     if (!p || !attribute) return name;
     if (p->kind == kind_unresolved || p == error_nodes().error_type) return name;

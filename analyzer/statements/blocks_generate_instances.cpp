@@ -24,6 +24,7 @@
 #include "core/files.h"
 #include "core/memory.h"
 #include "core/name_table.h"
+#include "core/signals_read.h"
 #include "core/standard.h"
 #include "core/static_eval.h"
 
@@ -64,11 +65,13 @@ decl_node* check_port_actual(decl_node* a, decl_node* port) {
     association_payload* p = assoc(a);
     switch (p->actual_kind) {
     case actual_name: {
-        decl_node* actual = p->actual_name;
-        decl_node* type = ident_type(actual);
+        decl_node* named = p->actual_name;
+        decl_node* type = ident_type(named);
+        // An element or a slice of a signal names a part of that signal.
+        decl_node* actual = name_object(named);
         if (actual && actual->kind == kind_signal) {
             compatible_type(type, ident_type(port), true);
-            port->payload = actual->payload;   // the port denotes the actual from here on
+            if (actual == named) port->payload = actual->payload;   // the port denotes the actual from here on
         } else {
             print_error("C0121 : Only signals may appear in port map aspects");
         }
@@ -95,7 +98,10 @@ decl_node* check_generic_actual(decl_node* a, decl_node* generic) {
     switch (p->actual_kind) {
     case actual_expression: {
         compatible_type(p->actual_type, ident_type(generic), true);
-        value_record* value = static_constant(fold_expr(p->actual_expr));
+        // An actual that folds to no value (an expression of an outer
+        // generic) leaves the generic to be given its value by elaboration.
+        expr_node* folded = fold_expr(p->actual_expr);
+        value_record* value = readable_constant(folded) ? static_constant(folded) : nullptr;
         if (value) {
             if (!value->type) value->type = ident_type(generic);
             generic->kind = kind_generic_constant;
@@ -105,7 +111,7 @@ decl_node* check_generic_actual(decl_node* a, decl_node* generic) {
     }
     case actual_name:
     case actual_conversion:
-        if (!p->actual_name || p->actual_name->kind != kind_constant)
+        if (!p->actual_name || (p->actual_name->kind != kind_constant && p->actual_name->kind != kind_generic_constant))
             print_error("C0125 : A generic map aspect may only contain expression associations");
         return ident_type(p->actual_name);
     case actual_open: return nullptr;

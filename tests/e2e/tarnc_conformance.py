@@ -56,6 +56,48 @@ entity e is
   port (d : in bit_vector(natural(real(n)) - 1 downto 0));
 end;
 """, ["entity e"]),
+    # Slice names (LRM 6.5)
+    legal("a slice whose discrete range is a type mark", """\
+entity e is end;
+architecture a of e is begin
+  process
+    subtype idx is integer range 1 to 3;
+    type arr is array (1 to 2) of bit_vector(1 to 10);
+    variable v3 : arr;
+    variable v2 : bit_vector(1 to 10);
+    variable v1 : bit_vector(1 to 3);
+  begin
+    v1 := v3(1)(idx);
+    v1 := v2(idx);
+    v1 := v2(integer range 2 to 4);
+    wait;
+  end process;
+end;
+""", ARCH),
+    # Attribute names (LRM 6.6, 14.1)
+    legal("array attributes of record elements and array elements", """\
+entity e is end;
+architecture a of e is
+  type r is record v : bit_vector(3 downto 0); end record;
+  type arr is array (0 to 1) of bit_vector(7 downto 0);
+  constant cr : r := (v => "1010");
+  constant k : integer := cr.v'length;
+  signal s : r;
+  signal a2 : arr;
+  signal z : bit_vector(k - 1 downto 0);
+begin
+  z <= "1010";
+  process
+    variable n : integer;
+  begin
+    n := s.v'length + s.v'left + s.v'low + cr.v'high;
+    n := a2(1)'left + a2(0)'length;
+    for i in s.v'range loop n := i; end loop;
+    for i in a2(1)'reverse_range loop n := i; end loop;
+    wait;
+  end process;
+end;
+""", ARCH),
     # Aggregates and choices (LRM 7.3.2, 8.8)
     legal("choice lists in a qualified aggregate and of enumeration literals", """\
 entity e is end;
@@ -94,6 +136,35 @@ begin
   s <= (write => '0', size => '1');
 end;
 """, ARCH),
+    # Loop statements (LRM 8.9)
+    legal("a loop over a character range", """\
+entity e is end;
+architecture a of e is begin
+  process
+    variable ch : character;
+  begin
+    for c in '0' to '9' loop ch := c; end loop;
+    wait;
+  end process;
+end;
+""", ARCH),
+    # Block statements (LRM 9.1)
+    legal("a block generic map with outer generics and a port map with parts of signals", """\
+entity e is generic (w : integer := 3); end;
+architecture a of e is
+  type rt is record x : bit; y : bit; end record;
+  signal a : bit_vector(0 to 1);
+  signal r : rt;
+begin
+  b : block
+    generic (k : integer; j : integer);
+    generic map (k => w + 1, j => w);
+    port (p : in bit; q : in bit_vector(0 to 1); t : in bit);
+    port map (p => a(0), q => a, t => r.y);
+  begin
+  end block;
+end;
+""", ["entity e", "architecture a of entity e"]),
     # Generate statements (LRM 9.7)
     legal("a generate statement with several declarations before begin", """\
 entity e is end;
@@ -118,6 +189,19 @@ begin
   w <= word("0" & b);
 end;
 """, ARCH),
+    # Interface declarations and static expressions (LRM 4.3.2, 7.4)
+    legal("generic defaults from elements of constants", """\
+package p is
+  type ia is array (0 to 2) of integer;
+  type rt is record x : integer; y : ia; end record;
+  constant ca : ia := (1, 2, 3);
+  constant rc : rt := (x => 4, y => (5, 6, 7));
+end;
+use work.p.all;
+entity e is
+  generic (g : integer := ca(1); h : integer := rc.x; k : integer := rc.y(2));
+end;
+""", ["package p", "entity e"]),
     # Association lists (LRM 4.3.2.2)
     legal("a part of a port named like a local signal is the formal", """\
 entity m is port (cs : out bit_vector(0 downto 0); d : in bit_vector(1 downto 0)); end;
