@@ -17,24 +17,19 @@ const char kUsage[] = "usage: orvrun [options] <bin file>\n";
 const char kBanner[] = "Orvalis Batch Version 6.0\n";
 
 // An optional sign and the leading decimal digits; no digits give 0.
-int option_number(const char* text)
-{
+int option_number(const char* text) {
     bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
     long long v = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
-        if (v <= INT_MAX)
-            v = v * 10 + (*text - '0');
-    if (negative)
-        v = -v;
+        if (v <= INT_MAX) v = v * 10 + (*text - '0');
+    if (negative) v = -v;
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
 
 }  // namespace
 
-bool batch_options(int argc, char** argv)
-{
+bool batch_options(int argc, char** argv) {
     SimSettings& s = kernel().settings;
     if (argc < 1) {
         fputs(kUsage, stdout);
@@ -53,9 +48,7 @@ bool batch_options(int argc, char** argv)
         case 'q': s.quiet = true; break;
         case 't': s.option_t = true; break;
         case 'v': s.severity_threshold = option_number(value); break;
-        default:
-            fputs("Invalid option.\n", stdout);
-            return false;
+        default: fputs("Invalid option.\n", stdout); return false;
         }
     }
     if (i == argc) {
@@ -64,13 +57,11 @@ bool batch_options(int argc, char** argv)
     }
     s.executable = argv[i++];
     s.setup_file = i < argc ? argv[i] : "";
-    if (!s.quiet)
-        fputs(kBanner, stdout);
+    if (!s.quiet) fputs(kBanner, stdout);
     return true;
 }
 
-void batch_startup()
-{
+void batch_startup() {
     init_miniheap();
     init_vhdl_files();
     // Files written by the design are flushed and closed on every road out
@@ -78,11 +69,9 @@ void batch_startup()
     std::atexit(close_vhdl_files);
 }
 
-void batch_load()
-{
+void batch_load() {
     const SimSettings& s = kernel().settings;
     load_bin(s.executable.c_str());
     init_kernel(s.setup_file.empty() ? nullptr : s.setup_file.c_str(), 0);
-    if (kernel().state == STATE_HALTED)
-        fatal_error("Halted");
+    if (kernel().state == STATE_HALTED) fatal_error("Halted");
 }

@@ -22,31 +22,27 @@ namespace {
 constexpr size_t kLinePiece = 255;
 
 struct BatchFrontEnd {
-    Tcl_Interp* interp = nullptr;   // the shell's interpreter, for refresh handlers
-    std::string input;              // rest of a console line longer than a piece
+    Tcl_Interp* interp = nullptr;  // the shell's interpreter, for refresh handlers
+    std::string input;             // rest of a console line longer than a piece
 };
 
 BatchFrontEnd front;
 
 // Tcl output still in its channel buffer goes out before kernel output.
-void flush_tcl_output()
-{
+void flush_tcl_output() {
     if (front.interp)
-        if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT))
-            Tcl_Flush(out);
+        if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
 }
 
 // The shell's exit: the files are closed while Tcl's channels still work.
-void close_files_at_exit(ClientData)
-{
+void close_files_at_exit(ClientData) {
     close_vhdl_files();
     front.interp = nullptr;
 }
 
 }  // namespace
 
-int batch_shell_ready(Tcl_Interp* interp)
-{
+int batch_shell_ready(Tcl_Interp* interp) {
     front.interp = interp;
     if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT))
         Tcl_SetChannelOption(interp, out, "-buffering", "line");
@@ -55,8 +51,7 @@ int batch_shell_ready(Tcl_Interp* interp)
     return TCL_OK;
 }
 
-void textio_write_line(const char* text)
-{
+void textio_write_line(const char* text) {
     flush_tcl_output();
     fputs(text, stdout);
     fputc('\n', stdout);
@@ -65,19 +60,18 @@ void textio_write_line(const char* text)
 // Console input is read through Tcl's standard input channel, which the
 // shell reads its commands from, so that lines typed for the design and
 // commands keep their order.  At the end of the input the text is empty.
-char* textio_read_line()
-{
+char* textio_read_line() {
     if (front.input.empty()) {
         if (Tcl_Channel in = Tcl_GetStdChannel(TCL_STDIN)) {
             Tcl_DString line;
             Tcl_DStringInit(&line);
             if (Tcl_Gets(in, &line) >= 0) {
                 Tcl_DString bytes;
-                Tcl_UtfToExternalDString(nullptr, Tcl_DStringValue(&line), Tcl_DStringLength(&line), &bytes);
+                Tcl_UtfToExternalDString(nullptr, Tcl_DStringValue(&line), Tcl_DStringLength(&line),
+                                         &bytes);
                 front.input.assign(Tcl_DStringValue(&bytes), Tcl_DStringLength(&bytes));
                 Tcl_DStringFree(&bytes);
-                if (!Tcl_Eof(in))
-                    front.input += '\n';
+                if (!Tcl_Eof(in)) front.input += '\n';
             }
             Tcl_DStringFree(&line);
         }
@@ -87,43 +81,32 @@ char* textio_read_line()
     return sim_strdup(piece.c_str());
 }
 
-void error_message(const char* text)
-{
+void error_message(const char* text) {
     flush_tcl_output();
     printf("Error %s.\n", text);
 }
 
-void fatal_error(const char* text)
-{
+void fatal_error(const char* text) {
     flush_tcl_output();
     printf("%s.\n", text);
     exit(1);
 }
 
-void api_error(const char* text)
-{
+void api_error(const char* text) {
     flush_tcl_output();
     printf("Error: %s\n", text);
 }
 
-void api_run_for(const sim_time* duration)
-{
+void api_run_for(const sim_time* duration) {
     run_for(*duration);
     run_refresh_handlers(front.interp);
 }
 
-FILE* search_open(const char* name, const char* mode)
-{
-    return search_file(name, mode, nullptr);
-}
+FILE* search_open(const char* name, const char* mode) { return search_file(name, mode, nullptr); }
 
-std::optional<std::string> search_path(const char* name)
-{
-    return search_file_path(name);
-}
+std::optional<std::string> search_path(const char* name) { return search_file_path(name); }
 
-void set_watch_trace(interface_t* node, int watch, int on)
-{
+void set_watch_trace(interface_t* node, int watch, int on) {
     if (on)
         add_kwatch(node, watch);
     else
@@ -132,12 +115,6 @@ void set_watch_trace(interface_t* node, int watch, int on)
 
 void mark_browser_signal(interface_t*, int) {}
 
-interface_t* hex_signal_of(interface_t* node)
-{
-    return hex_signal_node(node);
-}
+interface_t* hex_signal_of(interface_t* node) { return hex_signal_node(node); }
 
-void* find_linked_symbol(const char*)
-{
-    return nullptr;
-}
+void* find_linked_symbol(const char*) { return nullptr; }

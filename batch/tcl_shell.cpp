@@ -4,8 +4,7 @@
 #include "batch.h"
 #include "kernel/commands/tcl_commands.h"
 
-void batch_run()
-{
+void batch_run() {
     batch_load();
     char shell[] = "tclsh";
     char* argv[] = {shell, nullptr};
@@ -14,10 +13,8 @@ void batch_run()
     Tcl_Main(1, argv, batch_app_init);
 }
 
-int batch_app_init(Tcl_Interp* interp)
-{
+int batch_app_init(Tcl_Interp* interp) {
     batch_shell_ready(interp);
-    if (Tcl_Init(interp) == TCL_ERROR || init_sim_commands(interp) == TCL_ERROR)
-        return TCL_ERROR;
+    if (Tcl_Init(interp) == TCL_ERROR || init_sim_commands(interp) == TCL_ERROR) return TCL_ERROR;
     return TCL_OK;
 }

@@ -6,8 +6,7 @@
 #include "batch.h"
 #include "kernel/commands/tcl_commands.h"
 
-void batch_run()
-{
+void batch_run() {
     batch_load();
     char shell[] = "wish";
     char* argv[] = {shell, nullptr};
@@ -16,18 +15,16 @@ void batch_run()
     Tk_Main(1, argv, batch_app_init);
 }
 
-int batch_app_init(Tcl_Interp* interp)
-{
+int batch_app_init(Tcl_Interp* interp) {
     batch_shell_ready(interp);
-    if (Tcl_Init(interp) == TCL_ERROR)
-        return TCL_ERROR;
+    if (Tcl_Init(interp) == TCL_ERROR) return TCL_ERROR;
     if (Tk_Init(interp) == TCL_ERROR) {
         // The Tk shell would end with status 0 without running a command:
         // report the failure and end with status 1 instead.
-        fprintf(stderr, "application-specific initialization failed: %s\n", Tcl_GetStringResult(interp));
+        fprintf(stderr, "application-specific initialization failed: %s\n",
+                Tcl_GetStringResult(interp));
         Tcl_Exit(1);
     }
-    if (init_sim_commands(interp) == TCL_ERROR)
-        return TCL_ERROR;
+    if (init_sim_commands(interp) == TCL_ERROR) return TCL_ERROR;
     return TCL_OK;
 }

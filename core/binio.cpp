@@ -57,10 +57,12 @@ char Steps::next() {
     if (*p_ == '\0') return 0;
     char letter = p_[1];
     switch (letter) {
-    case 'c': case 'd': case 'f': case 'l': case 's':
-        return letter;
-    default:
-        internal_error();
+    case 'c':
+    case 'd':
+    case 'f':
+    case 'l':
+    case 's': return letter;
+    default: internal_error();
     }
 }
 
@@ -85,14 +87,9 @@ void put_integer(std::FILE* out, Steps& steps, char letter, long long value) {
         break;
     }
     case 'd':
-    case 'l':
-        write_int32(out, static_cast<std::uint32_t>(value));
-        break;
-    case 'f':
-        put_real(out, steps, letter, static_cast<double>(value));
-        break;
-    default:
-        steps.internal_error();
+    case 'l': write_int32(out, static_cast<std::uint32_t>(value)); break;
+    case 'f': put_real(out, steps, letter, static_cast<double>(value)); break;
+    default: steps.internal_error();
     }
 }
 

@@ -32,13 +32,13 @@ struct choice_record;
 // First integers of a Name.
 enum name_tag : int {
     name_none = -1,
-    name_local = 0,           // object id of a declaration of this file
-    name_constant_value = 16, // anonymous constant written with its value
+    name_local = 0,            // object id of a declaration of this file
+    name_constant_value = 16,  // anonymous constant written with its value
     name_selected = 21,
     name_indexed = 22,
     name_slice = 23,
     name_attribute = 24,
-    name_outside = 32,        // declaration loaded from another object file
+    name_outside = 32,  // declaration loaded from another object file
     name_association = 34,
     name_aggregate = 35,
     name_call = 36,
@@ -50,10 +50,10 @@ enum statement_opcode : int {
     op_assertion = 2,
     op_report = 3,
     op_signal_assignment = 4,
-    op_waveform_element = 5,      // introduces a waveform element
+    op_waveform_element = 5,  // introduces a waveform element
     op_variable_assignment = 6,
     op_procedure_call = 7,
-    op_if = 8,                    // also introduces elsif / else parts
+    op_if = 8,  // also introduces elsif / else parts
     op_case = 9,
     op_case_alternative = 10,
     op_next = 11,

@@ -34,7 +34,8 @@ decl_node* placeholder(std::int32_t name, std::int32_t origin, std::int32_t unit
                        std::int32_t profile) {
     ObjectReaderState& s = state();
     if (s.placeholders.empty()) s.placeholders.resize(ObjectReaderState::name_bucket_count);
-    auto& bucket = s.placeholders[static_cast<std::size_t>(name & (ObjectReaderState::name_bucket_count - 1))];
+    auto& bucket =
+        s.placeholders[static_cast<std::size_t>(name & (ObjectReaderState::name_bucket_count - 1))];
     for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
         decl_node* p = *it;
         if (p->name == name && p->unit == unit && p->origin == origin && p->object_id == profile)
@@ -57,23 +58,14 @@ decl_node* read_constant_value() {
     v->kind = get_int();
     read_name(&v->type);
     switch (v->kind) {
-    case value_integer:
-        v->integer = get_int();
-        break;
+    case value_integer: v->integer = get_int(); break;
     case value_time:
-    case value_real:
-        v->real = get_real();
-        break;
-    case value_string:
-        v->text = get_text();
-        break;
+    case value_real: v->real = get_real(); break;
+    case value_string: v->text = get_text(); break;
     case value_real_array:
     case value_time_array:
-    case value_integer_array:
-        read_value_elements(v);
-        break;
-    default:
-        break;
+    case value_integer_array: read_value_elements(v); break;
+    default: break;
     }
     return node;
 }
@@ -97,7 +89,7 @@ decl_node* read_indexed() {
     expr_cell** tail = &p->indexes;
     for (;;) {
         auto* cell = alloc_record<expr_cell>();
-        if (!read_expr(&cell->expr)) break;   // the spare cell is left unused
+        if (!read_expr(&cell->expr)) break;  // the spare cell is left unused
         *tail = cell;
         tail = &cell->next;
     }
@@ -157,8 +149,7 @@ decl_node* read_association() {
         read_name(&p->actual_name);
         read_name(&p->actual_type);
         break;
-    default:
-        break;
+    default: break;
     }
     // A conversion function applied to a signal-like actual.
     if (const decl_node* call = called(p)) {
@@ -205,9 +196,7 @@ std::int32_t read_name_form(decl_node** to, bool may_forward) {
     ReadDepth depth;
     std::int32_t tag = get_int();
     switch (tag) {
-    case name_none:
-        *to = nullptr;
-        break;
+    case name_none: *to = nullptr; break;
     case name_local: {
         std::int32_t id = get_int();
         if (may_forward)
@@ -216,38 +205,21 @@ std::int32_t read_name_form(decl_node** to, bool may_forward) {
             *to = resolve_node(id);
         break;
     }
-    case name_constant_value:
-        *to = read_constant_value();
-        break;
-    case name_selected:
-        *to = read_selected();
-        break;
-    case name_indexed:
-        *to = read_indexed();
-        break;
-    case name_slice:
-        *to = read_slice();
-        break;
-    case name_attribute:
-        *to = read_attribute_name();
-        break;
+    case name_constant_value: *to = read_constant_value(); break;
+    case name_selected: *to = read_selected(); break;
+    case name_indexed: *to = read_indexed(); break;
+    case name_slice: *to = read_slice(); break;
+    case name_attribute: *to = read_attribute_name(); break;
     case name_outside: {
         std::int32_t name, origin, unit, profile;
         bscanf("%d,%d,%d,%d\n", &name, &origin, &unit, &profile);
         *to = placeholder(map_name(name), map_name(origin), map_name(unit), profile);
         break;
     }
-    case name_association:
-        *to = read_association();
-        break;
-    case name_aggregate:
-        *to = read_aggregate();
-        break;
-    case name_call:
-        *to = read_call();
-        break;
-    default:
-        invalid_object();
+    case name_association: *to = read_association(); break;
+    case name_aggregate: *to = read_aggregate(); break;
+    case name_call: *to = read_call(); break;
+    default: invalid_object();
     }
     return tag;
 }
@@ -404,15 +376,10 @@ void read_operands(stmt_record* r) {
         read_name_list(&o->associations);
         break;
     }
-    case op_if:
-        read_if(r);
-        break;
-    case op_case:
-        read_case(r);
-        break;
+    case op_if: read_if(r); break;
+    case op_case: read_case(r); break;
     case op_null:
-    case 30:
-        break;
+    case 30: break;
     case op_process: {
         auto* o = operands<process_operands>(r);
         read_name(&o->process);
@@ -422,15 +389,9 @@ void read_operands(stmt_record* r) {
         break;
     }
     case op_loop:
-    case op_generate:
-        read_loop(r);
-        break;
-    case op_block:
-        read_block(r);
-        break;
-    case op_subprogram_body:
-        read_body(r);
-        break;
+    case op_generate: read_loop(r); break;
+    case op_block: read_block(r); break;
+    case op_subprogram_body: read_body(r); break;
     case op_conditional_assignment: {
         auto* o = operands<conditional_assignment_operands>(r);
         o->delay = get_int();
@@ -470,8 +431,7 @@ void read_operands(stmt_record* r) {
         o->block = block;
         break;
     }
-    default:
-        fatal("C0034 : Internal error in read_stmt");
+    default: fatal("C0034 : Internal error in read_stmt");
     }
 }
 
@@ -539,8 +499,7 @@ void read_range(range_record** to) {
         read_expr(&r->left_expr);
         read_expr(&r->right_expr);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -564,17 +523,10 @@ void read_choices(choice_record** first, bool relabel) {
         auto* choice = alloc_record<choice_record>();
         choice->kind = kind;
         switch (kind) {
-        case choice_name:
-            read_name(&choice->name);
-            break;
-        case choice_range:
-            read_range(&choice->range);
-            break;
-        case choice_expr:
-            read_expr(&choice->expr);
-            break;
-        default:
-            break;
+        case choice_name: read_name(&choice->name); break;
+        case choice_range: read_range(&choice->range); break;
+        case choice_expr: read_expr(&choice->expr); break;
+        default: break;
         }
         *tail = choice;
         tail = &choice->next;
@@ -681,11 +633,8 @@ void read_units(code_unit** list) {
             read_name(&unit->node);
             reverse_region(region_of(unit->node, kind_package));
             break;
-        case code_package_body:
-            read_name(&unit->node);
-            break;
-        default:
-            fatal("C0034 : Internal error in read_units");
+        case code_package_body: read_name(&unit->node); break;
+        default: fatal("C0034 : Internal error in read_units");
         }
         push_unit(unit);
     }

@@ -23,14 +23,14 @@ struct range_record;
 
 // ---------------------------------------------------------------- statements
 struct waveform_element {
-    expr_node* value;           // none for `null`
-    expr_node* after;           // none without `after`
+    expr_node* value;  // none for `null`
+    expr_node* after;  // none without `after`
     waveform_element* next;
 };
 
 struct conditional_waveform {
     waveform_element* waveform;
-    expr_node* condition;       // none for the last one without `when`
+    expr_node* condition;  // none for the last one without `when`
     conditional_waveform* next;
 };
 
@@ -43,36 +43,36 @@ struct selected_waveform {
 struct stmt_record;
 
 // Operand records, by opcode.
-struct wait_operands {              // 1
+struct wait_operands {  // 1
     item_cell* sensitivity;
     expr_node* condition;
     expr_node* timeout;
 };
-struct assertion_operands {         // 2
+struct assertion_operands {  // 2
     expr_node* condition;
     expr_node* report;
     expr_node* severity;
 };
-struct report_operands {            // 3
+struct report_operands {  // 3
     expr_node* report;
     expr_node* severity;
 };
-struct signal_assignment_operands { // 4
+struct signal_assignment_operands {  // 4
     std::int32_t delay;
     expr_node* reject;
     decl_node* target;
     waveform_element* waveform;
 };
-struct node_expr_operands {         // 6 target, 11 and 12 loop, 13 type
+struct node_expr_operands {  // 6 target, 11 and 12 loop, 13 type
     decl_node* node;
     expr_node* expr;
 };
-struct call_operands {              // 7
+struct call_operands {  // 7
     decl_node* procedure;
     item_cell* associations;
 };
-struct if_branch {                  // 8: one per branch
-    expr_node* condition;           // none for `else`
+struct if_branch {         // 8: one per branch
+    expr_node* condition;  // none for `else`
     stmt_record* statements;
     if_branch* next;
 };
@@ -81,40 +81,40 @@ struct case_alternative {
     stmt_record* statements;
     case_alternative* next;
 };
-struct case_operands {              // 9
+struct case_operands {  // 9
     expr_node* selector;
     decl_node* selector_type;
     case_alternative* alternatives;
 };
-struct process_operands {           // 16
+struct process_operands {  // 16
     decl_node* process;
     item_cell* sensitivity;
     stmt_record* body;
 };
-struct loop_operands {              // 17 loop, 18 generate
+struct loop_operands {  // 17 loop, 18 generate
     decl_node* node;
     expr_node* condition;
     decl_node* parameter;
-    range_record* range;            // the constraint of `subtype`
+    range_record* range;  // the constraint of `subtype`
     decl_node* subtype;
     stmt_record* body;
 };
-struct block_operands {             // 19
+struct block_operands {  // 19
     decl_node* block;
     decl_node* node;
     stmt_record* body;
 };
-struct subprogram_body_operands {   // 21
+struct subprogram_body_operands {  // 21
     decl_node* subprogram;
     stmt_record* body;
 };
-struct conditional_assignment_operands {   // 23
+struct conditional_assignment_operands {  // 23
     std::int32_t delay;
     expr_node* reject;
     decl_node* target;
     conditional_waveform* waveforms;
 };
-struct selected_assignment_operands {      // 24
+struct selected_assignment_operands {  // 24
     std::int32_t delay;
     expr_node* selector;
     expr_node* reject;
@@ -122,31 +122,34 @@ struct selected_assignment_operands {      // 24
     decl_node* selector_type;
     selected_waveform* waveforms;
 };
-struct node_pair_operands {         // 34 (design images)
+struct node_pair_operands {  // 34 (design images)
     decl_node* first;
     decl_node* second;
-    item_cell* names;               // also the port map of a block `first`
+    item_cell* names;  // also the port map of a block `first`
 };
-struct instance_block_operands {    // 35 (design images)
+struct instance_block_operands {  // 35 (design images)
     decl_node* node;
-    decl_node* block;               // new anonymous block with both maps
+    decl_node* block;  // new anonymous block with both maps
 };
 
 struct stmt_record {
     std::int32_t opcode;
-    std::int32_t file;              // name id of the source file
+    std::int32_t file;  // name id of the source file
     std::int32_t line;
-    void* operands;                 // record of the opcode; none for 14 and 30
+    void* operands;  // record of the opcode; none for 14 and 30
     stmt_record* next;
 
-    template <class T> T* as() const { return static_cast<T*>(operands); }
+    template <class T>
+    T* as() const {
+        return static_cast<T*>(operands);
+    }
 };
 
 // A design unit, package, package body or subprogram body of a code section.
 struct code_unit {
-    std::int32_t file;              // name id of the object file; 0 for a body met as statement
+    std::int32_t file;  // name id of the object file; 0 for a body met as statement
     decl_node* node;
-    stmt_record* statements;        // list head; none for packages
+    stmt_record* statements;  // list head; none for packages
     code_unit* next;
 };
 

@@ -33,27 +33,22 @@ void put_local(const decl_node* node) {
 // The value of a static value record, after its kind and type.
 void put_value(const value_record* value) {
     switch (value->kind) {
-    case value_integer:
-        put_code_int(value->integer);
-        break;
+    case value_integer: put_code_int(value->integer); break;
     case value_time:
-    case value_real:
-        put_code_real(value->real);
-        break;
-    case value_string:
-        put_code_text(value->text ? value->text : "");
-        break;
+    case value_real: put_code_real(value->real); break;
+    case value_string: put_code_text(value->text ? value->text : ""); break;
     case value_real_array:
     case value_time_array:
         put_code_int(value->integer);
-        for (std::int32_t i = 0; i < value->integer; ++i) put_code_real(value->reals ? value->reals[i] : 0.0);
+        for (std::int32_t i = 0; i < value->integer; ++i)
+            put_code_real(value->reals ? value->reals[i] : 0.0);
         break;
     case value_integer_array:
         put_code_int(value->integer);
-        for (std::int32_t i = 0; i < value->integer; ++i) put_code_int(value->integers ? value->integers[i] : 0);
+        for (std::int32_t i = 0; i < value->integer; ++i)
+            put_code_int(value->integers ? value->integers[i] : 0);
         break;
-    default:
-        break;   // element values of composite constants are not carried
+    default: break;  // element values of composite constants are not carried
     }
 }
 
@@ -129,8 +124,7 @@ void dump_association(decl_node* node) {
         dump_expr(p->actual_expr);
         dump_name(p->actual_type);
         break;
-    default:
-        break;   // open
+    default: break;  // open
     }
 }
 
@@ -197,33 +191,15 @@ void dump_name(decl_node* node) {
     }
     switch (node->kind) {
     case kind_enum_literal:
-    case kind_constant:
-        dump_value_name(node);
-        break;
-    case kind_selected_name:
-        dump_selected(node);
-        break;
-    case kind_indexed_name:
-        dump_indexed(node);
-        break;
-    case kind_slice_name:
-        dump_slice(node);
-        break;
-    case kind_attribute_name:
-        dump_attribute_name(node);
-        break;
-    case kind_association:
-        dump_association(node);
-        break;
-    case kind_aggregate:
-        dump_aggregate(node);
-        break;
-    case kind_call:
-        dump_call(node);
-        break;
-    default:
-        dump_declaration(node);
-        break;
+    case kind_constant: dump_value_name(node); break;
+    case kind_selected_name: dump_selected(node); break;
+    case kind_indexed_name: dump_indexed(node); break;
+    case kind_slice_name: dump_slice(node); break;
+    case kind_attribute_name: dump_attribute_name(node); break;
+    case kind_association: dump_association(node); break;
+    case kind_aggregate: dump_aggregate(node); break;
+    case kind_call: dump_call(node); break;
+    default: dump_declaration(node); break;
     }
 }
 
@@ -275,8 +251,7 @@ void dump_range(range_record* range) {
         dump_expr(range->left_expr);
         dump_expr(range->right_expr);
         break;
-    default:
-        fatal("C0034 : Internal error: dump_range");
+    default: fatal("C0034 : Internal error: dump_range");
     }
 }
 
@@ -284,17 +259,10 @@ void dump_choices(choice_record* first) {
     for (choice_record* choice = first; choice; choice = choice->next) {
         put_code_int(choice->kind);
         switch (choice->kind) {
-        case choice_name:
-            dump_name(choice->name);
-            break;
-        case choice_range:
-            dump_range(choice->range);
-            break;
-        case choice_expr:
-            dump_expr(choice->expr);
-            break;
-        default:
-            break;   // others
+        case choice_name: dump_name(choice->name); break;
+        case choice_range: dump_range(choice->range); break;
+        case choice_expr: dump_expr(choice->expr); break;
+        default: break;  // others
         }
     }
     put_code_int(-1);

@@ -70,7 +70,7 @@ std::int32_t logical(int op, std::int32_t l, std::int32_t r) {
     case op_or: return l | r;
     case op_xor: return l ^ r;
     case op_nand: return (l & r) == 0 ? 1 : 0;
-    default: return (l | r) == 0 ? 1 : 0;   // nor
+    default: return (l | r) == 0 ? 1 : 0;  // nor
     }
 }
 
@@ -79,7 +79,8 @@ value_record* fold_logical(int op, const value_record* l, const value_record* r)
     if (l->kind == value_integer) {
         v->integer = logical(op, l->integer, r->integer);
     } else if (l->kind == value_integer_array) {
-        std::int32_t nl = element_count(l), nr = r->kind == value_integer_array ? element_count(r) : 0;
+        std::int32_t nl = element_count(l),
+                     nr = r->kind == value_integer_array ? element_count(r) : 0;
         std::int32_t n = nl > nr ? nl : nr;
         v->integer = n;
         v->integers = static_cast<std::int32_t*>(mem_alloc(sizeof(std::int32_t) * (n > 0 ? n : 1)));
@@ -225,7 +226,8 @@ value_record* fold_rem(const value_record* l, const value_record* r) {
 value_record* fold_adding(int op, const value_record* l, const value_record* r) {
     value_record* v = result_like(l);
     if (l->kind == value_integer)
-        v->integer = op == op_add ? wrap_add(l->integer, r->integer) : wrap_sub(l->integer, r->integer);
+        v->integer =
+            op == op_add ? wrap_add(l->integer, r->integer) : wrap_sub(l->integer, r->integer);
     else if (is_real_kind(l->kind))
         v->real = op == op_add ? l->real + r->real : l->real - r->real;
     else
@@ -383,7 +385,8 @@ value_record* attribute_value(decl_node* name) {
         value_record* direction = host->attribute_value(id_direction_attribute, prefix, nullptr);
         if (!direction) return nullptr;
         std::int32_t d = direction->integer;
-        return stepped_parameter(a->parameter, a->attribute->name == id_leftof ? 1 - 2 * d : 2 * d - 1);
+        return stepped_parameter(a->parameter,
+                                 a->attribute->name == id_leftof ? 1 - 2 * d : 2 * d - 1);
     }
     case id_conversion_attribute: {
         a->parameter = fold_expr(a->parameter);
@@ -405,16 +408,21 @@ value_record* fold_leaf(expr_node* leaf) {
     case kind_aggregate: return static_expr(leaf) ? static_constant(leaf) : nullptr;
     case kind_attribute_name: {
         decl_node* attribute = d->as<attribute_name_payload>()->attribute;
-        if (!attribute || !(attribute->flags & attribute_flag::predefined_attribute)) return nullptr;
+        if (!attribute || !(attribute->flags & attribute_flag::predefined_attribute))
+            return nullptr;
         return attribute_value(d);
     }
     default: return nullptr;
     }
 }
 
-bool folded_operator(int op) { return (op >= op_and && op <= op_pending) || op == op_to_integer || op == op_to_real; }
+bool folded_operator(int op) {
+    return (op >= op_and && op <= op_pending) || op == op_to_integer || op == op_to_real;
+}
 
-bool unary_operator(int op) { return op == op_abs || op == op_not || op == op_to_integer || op == op_to_real; }
+bool unary_operator(int op) {
+    return op == op_abs || op == op_not || op == op_to_integer || op == op_to_real;
+}
 
 // The depth of the folder's recursion, bounded so that a chain of many
 // thousand operators ends in a message instead of an exhausted stack.

@@ -38,9 +38,9 @@ public:
 
     // ------------------------------------------------ host and settings
     CoreHost* host = nullptr;
-    bool vhdl93_mode = true;                    // language byte, STANDARD, ...
-    std::optional<std::string> search_path;     // -L setting; none: VHDLPATH
-    std::optional<std::string> program_dir;     // set by find_program_dir
+    bool vhdl93_mode = true;                 // language byte, STANDARD, ...
+    std::optional<std::string> search_path;  // -L setting; none: VHDLPATH
+    std::optional<std::string> program_dir;  // set by find_program_dir
     // Set by the host's abort path; the object-file reader and writer then
     // stop at the next record with "User requested abort".
     bool user_abort = false;
@@ -52,11 +52,11 @@ public:
     StringLiterals literals;
 
     // ------------------------------------------------ memory and nodes
-    std::int32_t object_counter = 1;            // next object id
-    std::int32_t current_origin = 0;            // name id of the file being loaded
-    std::int32_t current_unit = 0;              // name id of the current design unit
-    bool pool_switch = false;                   // mem_alloc from the chunk pool
-    std::vector<pool_chunk> pool;               // last chunk is current
+    std::int32_t object_counter = 1;  // next object id
+    std::int32_t current_origin = 0;  // name id of the file being loaded
+    std::int32_t current_unit = 0;    // name id of the current design unit
+    bool pool_switch = false;         // mem_alloc from the chunk pool
+    std::vector<pool_chunk> pool;     // last chunk is current
 
     // ------------------------------------------------ STANDARD and TEXTIO
     StandardCells standard;
@@ -70,15 +70,15 @@ public:
     bool global_static_mode = true;
 
     // ------------------------------------------------ object files
-    std::FILE* current_object = nullptr;        // read by bscanf
-    ObjectReaderState reader;                   // object-file and code-stream readers
+    std::FILE* current_object = nullptr;  // read by bscanf
+    ObjectReaderState reader;             // object-file and code-stream readers
 
     // ------------------------------------------------ code stream and object writer
-    std::FILE* code_stream = nullptr;           // where the code-stream writers write
-    bool local_references = false;              // every reference as a local object id
-    bool renumbering = false;                   // object ids from 1 in each written file
-    std::int32_t default_library = 0;           // origin given to written nodes of origin 0
-    bool header_only = false;                   // units written without their regions
+    std::FILE* code_stream = nullptr;  // where the code-stream writers write
+    bool local_references = false;     // every reference as a local object id
+    bool renumbering = false;          // object ids from 1 in each written file
+    std::int32_t default_library = 0;  // origin given to written nodes of origin 0
+    bool header_only = false;          // units written without their regions
 
 private:
     std::unique_ptr<NameTable> names_;

@@ -69,7 +69,8 @@ std::FILE* search(const std::string& name, const char* mode, std::string* found,
             if (std::FILE* file = opened(join_path(entry, name))) return file;
     }
     if (c.program_dir) {
-        if (std::FILE* file = opened(join_path(join_path(*c.program_dir, "lib"), name))) return file;
+        if (std::FILE* file = opened(join_path(join_path(*c.program_dir, "lib"), name)))
+            return file;
     }
     return nullptr;
 }

@@ -26,8 +26,7 @@ using paths::strip_extension;
 [[noreturn]] void fatal(std::string_view message);
 
 // printf-style formatting into a string of any length.
-std::string format_message(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Which files the search may open: library files (object files, indexes)
 // must be regular files; a source may also be a device or a pipe.

@@ -13,7 +13,7 @@ namespace tarn {
 namespace {
 
 constexpr std::size_t chunk_size = 4000;
-constexpr std::size_t chunk_limit = 3999;   // a chunk is full beyond this use
+constexpr std::size_t chunk_limit = 3999;  // a chunk is full beyond this use
 // Pool blocks start on this boundary so that the records cut from them may
 // hold reals and addresses.
 constexpr std::size_t pool_align = 8;

@@ -32,7 +32,7 @@ struct binding_record;
 struct formal_record;
 struct label_cell;
 struct value_record;
-struct library_entry;   // the analyzer's library record
+struct library_entry;  // the analyzer's library record
 
 // ---------------------------------------------------------------- node kinds
 enum node_kind : int {
@@ -49,10 +49,10 @@ enum node_kind : int {
     kind_file_type = 10,
     kind_constrained_array = 11,
     kind_incomplete_type = 12,
-    kind_variable = 13,            // variable-like object, interface object
+    kind_variable = 13,  // variable-like object, interface object
     kind_reserved = 14,
     kind_attribute = 15,
-    kind_constant = 16,            // constant with a locally static value
+    kind_constant = 16,  // constant with a locally static value
     kind_signal = 17,
     kind_file_object = 18,
     kind_alias = 19,
@@ -86,7 +86,7 @@ enum node_kind : int {
     kind_record_element = 56,
     kind_placeholder = 63,
 };
-constexpr int node_kind_count = 66;   // kinds are 0 .. 65
+constexpr int node_kind_count = 66;  // kinds are 0 .. 65
 
 // Kinds of type and subtype declarations.
 constexpr bool is_type_kind(int kind) {
@@ -100,10 +100,8 @@ constexpr bool is_type_kind(int kind) {
     case kind_file_type:
     case kind_constrained_array:
     case kind_incomplete_type:
-    case kind_unconstrained_array:
-        return true;
-    default:
-        return false;
+    case kind_unconstrained_array: return true;
+    default: return false;
     }
 }
 
@@ -122,10 +120,8 @@ constexpr bool is_region_owner_kind(int kind) {
     case kind_package:
     case kind_loop:
     case kind_process:
-    case kind_library:
-        return true;
-    default:
-        return false;
+    case kind_library: return true;
+    default: return false;
     }
 }
 
@@ -145,12 +141,12 @@ struct payload_record {
 
 struct decl_node {
     std::int32_t object_id;
-    std::int32_t name;          // name id; id_anonymous (126) for none
-    std::int32_t kind;          // node_kind
+    std::int32_t name;  // name id; id_anonymous (126) for none
+    std::int32_t kind;  // node_kind
     std::uint32_t flags;
-    std::int32_t origin;        // name id of the object file it came from; 0 here
-    std::int32_t unit;          // name id of the design unit declaring it
-    payload_record* payload;    // the kind's payload, or none
+    std::int32_t origin;      // name id of the object file it came from; 0 here
+    std::int32_t unit;        // name id of the design unit declaring it
+    payload_record* payload;  // the kind's payload, or none
     // Memory only: the association found for this formal while a map is
     // checked against a formal list; none outside those checks.
     decl_node* association;
@@ -161,7 +157,8 @@ struct decl_node {
 
     // The payload as the record of the node's kind; checks the kind in
     // debug builds.
-    template <class P> P* as() const {
+    template <class P>
+    P* as() const {
         if constexpr (!std::is_same_v<P, payload_record>) assert(P::fits(kind));
         return static_cast<P*>(payload);
     }
@@ -170,24 +167,24 @@ struct decl_node {
 // ---------------------------------------------------------------- small records
 struct expr_node {
     std::int32_t object_id;
-    std::int32_t op;            // 0 leaf, 1..31 operators
-    std::int32_t sign;          // negation of the leaf or subtree
+    std::int32_t op;    // 0 leaf, 1..31 operators
+    std::int32_t sign;  // negation of the leaf or subtree
     expr_node* left;
     expr_node* right;
-    decl_node* operand;         // leaf operand
+    decl_node* operand;  // leaf operand
 };
 
 enum range_kind : int {
-    range_integer = 0,          // integer bounds
-    range_physical = 1,         // physical bounds as reals and integers
-    range_real = 2,             // real bounds
-    range_real_expr = 5,        // real bounds with bound expressions
-    range_expr = 7,             // bounds that are only expressions
+    range_integer = 0,    // integer bounds
+    range_physical = 1,   // physical bounds as reals and integers
+    range_real = 2,       // real bounds
+    range_real_expr = 5,  // real bounds with bound expressions
+    range_expr = 7,       // bounds that are only expressions
 };
 
 struct range_record {
     std::int32_t object_id;
-    std::int32_t kind;          // range_kind
+    std::int32_t kind;  // range_kind
     double left_value;
     double right_value;
     std::int32_t left_int;
@@ -196,7 +193,7 @@ struct range_record {
     expr_node* right_expr;
     expr_node* direction_expr;  // shared constant: value 1 `to`, 0 `downto`
     decl_node* range_type;
-    range_record* next_range;   // constraint of the next index
+    range_record* next_range;  // constraint of the next index
 };
 
 // Declarative region: a header and cells, newest declaration first.
@@ -209,27 +206,27 @@ struct decl_cell {
     std::int32_t object_id;
     decl_node* node;
     decl_cell* next;
-    decl_cell* bucket_next;     // free for the scope index
+    decl_cell* bucket_next;  // free for the scope index
 };
 
 struct item_cell {
     std::int32_t object_id;
-    std::int32_t value;         // integer carried with the item (0 when none)
+    std::int32_t value;  // integer carried with the item (0 when none)
     decl_node* node;
     item_cell* next;
 };
 
 struct use_item {
     std::int32_t object_id;
-    decl_list* region;          // region made visible
-    decl_node* owner;           // owner node of that region
-    decl_node* package;         // library or package node
+    decl_list* region;   // region made visible
+    decl_node* owner;    // owner node of that region
+    decl_node* package;  // library or package node
     use_item* next;
 };
 
 struct config_item {
     std::int32_t object_id;
-    decl_node* node;            // block or configuration specification
+    decl_node* node;  // block or configuration specification
     decl_list* region;
     range_record* index_range;
     config_item* nested;
@@ -237,8 +234,8 @@ struct config_item {
 };
 
 struct binding_record {
-    std::int32_t is_default;    // 1 for a default binding
-    decl_node* entity;          // entity or configuration
+    std::int32_t is_default;  // 1 for a default binding
+    decl_node* entity;        // entity or configuration
     decl_node* architecture;
     item_cell* generic_map;
     item_cell* port_map;
@@ -246,8 +243,8 @@ struct binding_record {
 
 struct formal_record {
     std::int32_t object_id;
-    std::int32_t form;          // 0 formal name, 1 conversion function
-    std::int32_t name;          // formal name id
+    std::int32_t form;  // 0 formal name, 1 conversion function
+    std::int32_t name;  // formal name id
     decl_node* conversion;
 };
 
@@ -266,7 +263,7 @@ struct expr_cell {
 enum choice_kind : int { choice_name = 0, choice_range = 1, choice_expr = 2, choice_others = 3 };
 
 struct choice_record {
-    std::int32_t kind;          // choice_kind
+    std::int32_t kind;  // choice_kind
     decl_node* name;
     range_record* range;
     expr_node* expr;
@@ -274,7 +271,7 @@ struct choice_record {
 };
 
 struct element_cell {
-    choice_record* choices;     // none for a positional element
+    choice_record* choices;  // none for a positional element
     expr_node* expr;
     decl_node* type;
     element_cell* next;
@@ -284,7 +281,7 @@ struct element_cell {
 // Value kinds of value_record.
 enum value_kind : int {
     value_integer = 0,
-    value_time = 1,             // femtoseconds held in `real`
+    value_time = 1,  // femtoseconds held in `real`
     value_real = 2,
     value_string = 3,
     value_real_array = 4,
@@ -299,73 +296,81 @@ enum value_kind : int {
 // Kinds 3 (enumeration literal), 16 (constant), 39 (generic constant), and
 // the result of every static evaluation.
 struct value_record : payload_record {
-    static constexpr bool fits(int kind) { return kind_in(kind, {kind_enum_literal, kind_constant, kind_generic_constant}); }
-    std::int32_t kind;          // value_kind
+    static constexpr bool fits(int kind) {
+        return kind_in(kind, {kind_enum_literal, kind_constant, kind_generic_constant});
+    }
+    std::int32_t kind;  // value_kind
     double real;
-    double* reals;              // kinds 4 and 6
-    std::int32_t integer;       // kind 0; element count of kinds 4, 5, 6, 9, 10
-    std::int32_t* integers;     // kind 5
-    value_record** elements;    // kinds 9 and 10
-    char* text;                 // kind 3
+    double* reals;            // kinds 4 and 6
+    std::int32_t integer;     // kind 0; element count of kinds 4, 5, 6, 9, 10
+    std::int32_t* integers;   // kind 5
+    value_record** elements;  // kinds 9 and 10
+    char* text;               // kind 3
     decl_node* type;
-    expr_node* expr;            // the declaring expression, or none
+    expr_node* expr;  // the declaring expression, or none
 };
 
-struct enum_type_payload : payload_record {           // 2
+struct enum_type_payload : payload_record {  // 2
     static constexpr bool fits(int kind) { return kind == kind_enum_type; }
     item_cell* literals;
 };
 
-struct subtype_payload : payload_record {             // 4
+struct subtype_payload : payload_record {  // 4
     static constexpr bool fits(int kind) { return kind == kind_subtype; }
     decl_node* base;
     range_record* constraint;
     decl_node* resolution;
 };
 
-struct unit_payload : payload_record {                // 5, 6
-    static constexpr bool fits(int kind) { return kind_in(kind, {kind_secondary_unit, kind_primary_unit}); }
-    double unit_value;          // value in primary units
+struct unit_payload : payload_record {  // 5, 6
+    static constexpr bool fits(int kind) {
+        return kind_in(kind, {kind_secondary_unit, kind_primary_unit});
+    }
+    double unit_value;  // value in primary units
     decl_node* unit_type;
 };
 
-struct physical_type_payload : payload_record {       // 7
+struct physical_type_payload : payload_record {  // 7
     static constexpr bool fits(int kind) { return kind == kind_physical_type; }
     range_record* physical_range;
     decl_node* base_unit;
     item_cell* secondary_units;
 };
 
-struct record_type_payload : payload_record {         // 8
+struct record_type_payload : payload_record {  // 8
     static constexpr bool fits(int kind) { return kind == kind_record_type; }
     item_cell* elements;
 };
 
-struct access_type_payload : payload_record {         // 9
+struct access_type_payload : payload_record {  // 9
     static constexpr bool fits(int kind) { return kind == kind_access_type; }
     decl_node* designated;
 };
 
-struct file_type_payload : payload_record {           // 10
+struct file_type_payload : payload_record {  // 10
     static constexpr bool fits(int kind) { return kind == kind_file_type; }
     decl_node* file_of;
 };
 
-struct array_type_payload : payload_record {          // 11, 38
-    static constexpr bool fits(int kind) { return kind_in(kind, {kind_constrained_array, kind_unconstrained_array}); }
+struct array_type_payload : payload_record {  // 11, 38
+    static constexpr bool fits(int kind) {
+        return kind_in(kind, {kind_constrained_array, kind_unconstrained_array});
+    }
     std::int32_t dimensions;
     decl_node* element_type;
     decl_node* base_array;
     item_cell* indexes;
 };
 
-struct object_payload : payload_record {              // 13, 37, 56
-    static constexpr bool fits(int kind) { return kind_in(kind, {kind_variable, kind_allocated_object, kind_record_element}); }
-    decl_node* object_type;     // the element subtype for 56
+struct object_payload : payload_record {  // 13, 37, 56
+    static constexpr bool fits(int kind) {
+        return kind_in(kind, {kind_variable, kind_allocated_object, kind_record_element});
+    }
+    decl_node* object_type;  // the element subtype for 56
     expr_node* initial;
 };
 
-struct reserved_payload : payload_record {            // 14
+struct reserved_payload : payload_record {  // 14
     static constexpr bool fits(int kind) { return kind == kind_reserved; }
 };
 
@@ -374,7 +379,7 @@ struct reserved_payload : payload_record {            // 14
 constexpr int entity_class_label = kind_assignment_label;
 constexpr int entity_class_group = 62;
 
-struct attribute_payload : payload_record {           // 15
+struct attribute_payload : payload_record {  // 15
     static constexpr bool fits(int kind) { return kind == kind_attribute; }
     std::int32_t entity_class;
     decl_node* attribute_type;
@@ -382,134 +387,134 @@ struct attribute_payload : payload_record {           // 15
     expr_node* attribute_value;
 };
 
-struct signal_payload : payload_record {              // 17
+struct signal_payload : payload_record {  // 17
     static constexpr bool fits(int kind) { return kind == kind_signal; }
     decl_node* signal_type;
     expr_node* default_value;
 };
 
-struct file_object_payload : payload_record {         // 18
+struct file_object_payload : payload_record {  // 18
     static constexpr bool fits(int kind) { return kind == kind_file_object; }
     expr_node* file_name_expr;
     decl_node* file_type;
 };
 
-struct alias_payload : payload_record {               // 19
+struct alias_payload : payload_record {  // 19
     static constexpr bool fits(int kind) { return kind == kind_alias; }
     decl_node* alias_subtype;
     decl_node* aliased_name;
 };
 
-struct component_payload : payload_record {           // 20
+struct component_payload : payload_record {  // 20
     static constexpr bool fits(int kind) { return kind == kind_component; }
     decl_list* component_scope;
     item_cell* generics;
     item_cell* ports;
 };
 
-struct selected_name_payload : payload_record {       // 21
+struct selected_name_payload : payload_record {  // 21
     static constexpr bool fits(int kind) { return kind == kind_selected_name; }
     decl_node* prefix;
-    std::int32_t suffix;        // name id
+    std::int32_t suffix;  // name id
 };
 
-struct indexed_name_payload : payload_record {        // 22
+struct indexed_name_payload : payload_record {  // 22
     static constexpr bool fits(int kind) { return kind == kind_indexed_name; }
     decl_node* prefix;
     expr_cell* indexes;
 };
 
-struct slice_name_payload : payload_record {          // 23
+struct slice_name_payload : payload_record {  // 23
     static constexpr bool fits(int kind) { return kind == kind_slice_name; }
     decl_node* prefix;
     range_record* range;
     decl_node* slice_type;
 };
 
-struct attribute_name_payload : payload_record {      // 24
+struct attribute_name_payload : payload_record {  // 24
     static constexpr bool fits(int kind) { return kind == kind_attribute_name; }
     decl_node* prefix;
-    decl_node* attribute;       // kind 15
+    decl_node* attribute;  // kind 15
     expr_node* parameter;
 };
 
-struct subprogram_payload : payload_record {          // 25
+struct subprogram_payload : payload_record {  // 25
     static constexpr bool fits(int kind) { return kind == kind_subprogram; }
-    std::int32_t level;         // nesting level
-    decl_list* region;          // parameters and local declarations
+    std::int32_t level;  // nesting level
+    decl_list* region;   // parameters and local declarations
     item_cell* parameters;
-    decl_node* result_type;     // none for a procedure
-    std::int32_t profile;       // a name id under subprogram_flag::foreign
+    decl_node* result_type;  // none for a procedure
+    std::int32_t profile;    // a name id under subprogram_flag::foreign
 };
 
-struct architecture_payload : payload_record {        // 26
+struct architecture_payload : payload_record {  // 26
     static constexpr bool fits(int kind) { return kind == kind_architecture; }
     decl_node* entity;
     use_item* uses;
     decl_list* region;
     std::int32_t top_flag;
-    std::int32_t no_instance;   // holds no component instantiation (BEHAVIOR)
-    std::int32_t instance_only; // holds only instances and passive processes (STRUCTURE)
+    std::int32_t no_instance;    // holds no component instantiation (BEHAVIOR)
+    std::int32_t instance_only;  // holds only instances and passive processes (STRUCTURE)
 };
 
-struct entity_payload : payload_record {              // 27
+struct entity_payload : payload_record {  // 27
     static constexpr bool fits(int kind) { return kind == kind_entity; }
     decl_list* region;
     use_item* uses;
-    library_entry* libraries;   // libraries visible when it was analyzed
+    library_entry* libraries;  // libraries visible when it was analyzed
     item_cell* generics;
     item_cell* ports;
     decl_node* last_architecture;
     decl_node* name_constant;
 };
 
-struct configuration_payload : payload_record {       // 28
+struct configuration_payload : payload_record {  // 28
     static constexpr bool fits(int kind) { return kind == kind_configuration; }
     decl_list* region;
     config_item* block_config;
 };
 
-struct block_payload : payload_record {               // 29
+struct block_payload : payload_record {  // 29
     static constexpr bool fits(int kind) { return kind == kind_block; }
     item_cell* generics;
     item_cell* ports;
     item_cell* generic_map;
     item_cell* port_map;
     decl_list* region;
-    std::int32_t no_instance;   // as in architecture_payload
+    std::int32_t no_instance;  // as in architecture_payload
     std::int32_t instance_only;
 };
 
-struct generate_payload : payload_record {            // 30
+struct generate_payload : payload_record {  // 30
     static constexpr bool fits(int kind) { return kind == kind_generate; }
     decl_list* region;
-    range_record* for_range;    // discrete range of a `for` scheme
+    range_record* for_range;  // discrete range of a `for` scheme
 };
 
-struct package_payload : payload_record {             // 31
+struct package_payload : payload_record {  // 31
     static constexpr bool fits(int kind) { return kind == kind_package; }
     decl_list* region;
     use_item* uses;
     use_item* body_uses;
 };
 
-struct config_spec_payload : payload_record {         // 32
+struct config_spec_payload : payload_record {  // 32
     static constexpr bool fits(int kind) { return kind == kind_config_spec; }
     label_cell* instances;
     decl_node* component;
     binding_record* binding;
 };
 
-struct disconnect_payload : payload_record {          // 33
+struct disconnect_payload : payload_record {  // 33
     static constexpr bool fits(int kind) { return kind == kind_disconnect_spec; }
-    decl_cell* disconnect_signals;   // signal names, last name first
+    decl_cell* disconnect_signals;  // signal names, last name first
     decl_node* disconnect_type;
     expr_node* disconnect_after;
 };
 
-struct association_payload : payload_record {         // 34
+struct association_payload : payload_record {  // 34
     static constexpr bool fits(int kind) { return kind == kind_association; }
-    std::int32_t actual_kind;   // 0 name, 1 conversion function, 2 expression, 3 open
+    std::int32_t actual_kind;  // 0 name, 1 conversion function, 2 expression, 3 open
     expr_node* actual_expr;
     decl_node* actual_name;
     decl_node* conversion;
@@ -517,35 +522,37 @@ struct association_payload : payload_record {         // 34
     formal_record* formal;
 };
 
-struct aggregate_payload : payload_record {           // 35
+struct aggregate_payload : payload_record {  // 35
     static constexpr bool fits(int kind) { return kind == kind_aggregate; }
     decl_node* type;
     element_cell* elements;
 };
 
-struct call_payload : payload_record {                // 36
+struct call_payload : payload_record {  // 36
     static constexpr bool fits(int kind) { return kind == kind_call; }
-    decl_node* subprogram;      // the called subprogram's name node
-    item_cell* associations;    // nodes of kind 34
+    decl_node* subprogram;    // the called subprogram's name node
+    item_cell* associations;  // nodes of kind 34
 };
 
-struct loop_payload : payload_record {                // 40
+struct loop_payload : payload_record {  // 40
     static constexpr bool fits(int kind) { return kind == kind_loop; }
-    decl_list* region;          // holds the loop parameter
+    decl_list* region;  // holds the loop parameter
     std::int32_t active;
 };
 
-struct statement_label_payload : payload_record {     // 41, 42
-    static constexpr bool fits(int kind) { return kind_in(kind, {kind_assertion_label, kind_assignment_label}); }
+struct statement_label_payload : payload_record {  // 41, 42
+    static constexpr bool fits(int kind) {
+        return kind_in(kind, {kind_assertion_label, kind_assignment_label});
+    }
     decl_list* region;
 };
 
-struct process_payload : payload_record {             // 43
+struct process_payload : payload_record {  // 43
     static constexpr bool fits(int kind) { return kind == kind_process; }
     decl_list* region;
 };
 
-struct instance_payload : payload_record {            // 44
+struct instance_payload : payload_record {  // 44
     static constexpr bool fits(int kind) { return kind == kind_instance; }
     item_cell* generic_map;
     item_cell* port_map;
@@ -554,8 +561,10 @@ struct instance_payload : payload_record {            // 44
     std::int32_t source_line;
 };
 
-struct region_payload : payload_record {              // 53, 54 (library: its units)
-    static constexpr bool fits(int kind) { return kind_in(kind, {kind_region_holder, kind_library}); }
+struct region_payload : payload_record {  // 53, 54 (library: its units)
+    static constexpr bool fits(int kind) {
+        return kind_in(kind, {kind_region_holder, kind_library});
+    }
     decl_list* region;
 };
 
@@ -572,7 +581,10 @@ void zfree(void* block);
 void* pool_alloc(std::size_t size);
 // pool_alloc when the pool switch is on, else zalloc.
 void* mem_alloc(std::size_t size);
-template <class T> T* alloc_record() { return static_cast<T*>(mem_alloc(sizeof(T))); }
+template <class T>
+T* alloc_record() {
+    return static_cast<T*>(mem_alloc(sizeof(T)));
+}
 // A NUL-terminated copy of `text` from mem_alloc (texts of value records).
 char* new_text(const char* text);
 

@@ -16,7 +16,8 @@ constexpr std::size_t arena_block = 64 * 1024;
 }  // namespace
 
 void* TextArena::allocate(std::size_t size, std::size_t align) {
-    std::size_t skip = cursor_ ? (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align : 0;
+    std::size_t skip =
+        cursor_ ? (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align : 0;
     if (!cursor_ || skip + size > left_) {
         if (size > arena_block / 4) {
             // A big request gets a block of its own; the current one stays.
@@ -99,7 +100,8 @@ void NameTable::clear() {
 }
 
 void NameTable::insert_name(int kind, std::string_view text, int id, int bucket) {
-    auto* entry = static_cast<name_entry*>(arena_.allocate(sizeof(name_entry), alignof(name_entry)));
+    auto* entry =
+        static_cast<name_entry*>(arena_.allocate(sizeof(name_entry), alignof(name_entry)));
     entry->text = arena_.copy(text);
     entry->length = static_cast<std::uint32_t>(text.size());
     entry->id = id;
@@ -240,9 +242,9 @@ int NameTable::lookup_operator(std::string_view text, int* kind, int* id) const 
         std::string_view text;
         int id;
     } symbols[] = {
-        {"<", tok_lt},   {">", tok_gt},   {"&", tok_ampersand},  {"+", tok_plus},
+        {"<", tok_lt},    {">", tok_gt},    {"&", tok_ampersand},    {"+", tok_plus},
         {"-", tok_minus}, {"/", tok_slash}, {"**", tok_double_star}, {">=", tok_ge},
-        {"<=", tok_le},  {"*", tok_star}, {"=", tok_eq},         {"/=", tok_ne},
+        {"<=", tok_le},   {"*", tok_star},  {"=", tok_eq},           {"/=", tok_ne},
     };
     *kind = name_kind_reserved;
     for (const auto& s : symbols) {

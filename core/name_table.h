@@ -35,26 +35,26 @@ constexpr int tok_tick = 13;
 constexpr int tok_plus = 14;
 constexpr int tok_minus = 15;
 constexpr int tok_slash = 16;
-constexpr int tok_real = 17;          // REAL NUMBER
-constexpr int tok_integer = 18;       // INTEGER NUMBER
-constexpr int tok_name = 19;          // NAME: identifier or extended identifier
-constexpr int tok_arrow = 21;         // =>
-constexpr int tok_double_star = 22;   // **
-constexpr int tok_assign = 23;        // :=
-constexpr int tok_unknown = 24;       // a character that starts no token
-constexpr int tok_eof = 25;           // END OF FILE
-constexpr int tok_ne = 26;            // /=
-constexpr int tok_ge = 27;            // >=
-constexpr int tok_le = 28;            // <=
-constexpr int tok_box = 29;           // <>
+constexpr int tok_real = 17;         // REAL NUMBER
+constexpr int tok_integer = 18;      // INTEGER NUMBER
+constexpr int tok_name = 19;         // NAME: identifier or extended identifier
+constexpr int tok_arrow = 21;        // =>
+constexpr int tok_double_star = 22;  // **
+constexpr int tok_assign = 23;       // :=
+constexpr int tok_unknown = 24;      // a character that starts no token
+constexpr int tok_eof = 25;          // END OF FILE
+constexpr int tok_ne = 26;           // /=
+constexpr int tok_ge = 27;           // >=
+constexpr int tok_le = 28;           // <=
+constexpr int tok_box = 29;          // <>
 constexpr int tok_bit_string_b = 120;
 constexpr int tok_bit_string_o = 121;
 constexpr int tok_bit_string_x = 122;
 constexpr int tok_string = 124;
-constexpr int tok_comment = 125;      // inside the scanner only
+constexpr int tok_comment = 125;  // inside the scanner only
 constexpr int tok_lbracket = 350;
 constexpr int tok_rbracket = 351;
-constexpr int tok_char = 493;         // character literal; the value is its code
+constexpr int tok_char = 493;  // character literal; the value is its code
 
 // ---------------------------------------------------------------- kind bytes
 constexpr int name_kind_reserved = 0;  // reserved word (operator names too)
@@ -175,7 +175,7 @@ constexpr int id_rightof = 40;
 constexpr int id_boolean = 131;
 constexpr int id_bit = 132;
 constexpr int id_character = 133;
-constexpr int id_nul = 134;            // NUL .. USP: 134 .. 165
+constexpr int id_nul = 134;  // NUL .. USP: 134 .. 165
 constexpr int id_del = 261;
 constexpr int id_severity_level = 262;
 constexpr int id_integer = 263;
@@ -248,18 +248,18 @@ constexpr int id_simple_name = 356;
 constexpr int id_instance_name = 357;
 constexpr int id_path_name = 358;
 constexpr int id_foreign = 359;
-constexpr int id_c128 = 362;           // C128 .. C159: 362 .. 393
+constexpr int id_c128 = 362;  // C128 .. C159: 362 .. 393
 constexpr int id_ax_run_init = 496;
 constexpr int id_ax_sim = 497;
 
 // Fixed ids without an entry of their own.
 constexpr int id_anonymous = 126;
-constexpr int id_universal_integer = 127;   // get_name: "integer"
-constexpr int id_universal_real = 128;      // get_name: "real"
-constexpr int id_universal_string = 130;    // get_name: "string"
-constexpr int id_range_attribute = 287;     // 'RANGE
+constexpr int id_universal_integer = 127;  // get_name: "integer"
+constexpr int id_universal_real = 128;     // get_name: "real"
+constexpr int id_universal_string = 130;   // get_name: "string"
+constexpr int id_range_attribute = 287;    // 'RANGE
 
-constexpr int first_runtime_id = 501;       // ids below are fixed; 500 is never given
+constexpr int first_runtime_id = 501;  // ids below are fixed; 500 is never given
 
 // Character literals: code c < 128 is 134 + c; in VHDL-93 mode codes 128..255
 // are 362 + (c - 128). -1 for a code without a literal id.
@@ -271,12 +271,12 @@ constexpr int char_literal_id(int code, bool vhdl93) {
 
 // ---------------------------------------------------------------- the table
 struct name_entry {
-    name_entry* next;       // next entry of the same bucket (older)
-    const char* text;       // NUL-terminated copy owned by the table
+    name_entry* next;  // next entry of the same bucket (older)
+    const char* text;  // NUL-terminated copy owned by the table
     std::uint32_t length;
     std::int32_t id;
-    std::uint32_t key_hash; // hash of the case-folded text, for the lookup index
-    std::uint8_t kind;      // name_kind_reserved or name_kind_name
+    std::uint32_t key_hash;  // hash of the case-folded text, for the lookup index
+    std::uint8_t kind;       // name_kind_reserved or name_kind_name
 };
 
 // Storage for texts and entries that live as long as their owner.
@@ -358,9 +358,9 @@ private:
     // through an open-addressing index that holds the newest entry of every
     // name, since texts of similar spelling crowd few buckets.
     name_entry* buckets_[bucket_count];
-    std::vector<name_entry*> by_text_;      // power-of-two size, at most half full
+    std::vector<name_entry*> by_text_;  // power-of-two size, at most half full
     std::size_t text_count_ = 0;
-    std::vector<name_entry*> by_id_;        // entry of each id, for get_name
+    std::vector<name_entry*> by_id_;  // entry of each id, for get_name
     TextArena arena_;
     int name_counter_ = 500;
 };

@@ -39,9 +39,9 @@ constexpr std::uint32_t unconstrained = 0x20;      // 16, 39: declared subtype u
 constexpr std::uint32_t package_signal = 0x8;      // 17: declared in a package or its body
 constexpr std::uint32_t signal_kind_mask = 0x30;   // 17 declared: signal_kind_value
 constexpr int signal_kind_shift = 4;
-constexpr std::uint32_t bus_port = 0x10;           // 17 interface: declared with `bus`
-constexpr std::uint32_t assigned_buffer = 0x20;    // 17 interface: mode buffer, assigned
-constexpr std::uint32_t signal_read = 0x400;       // 17 parameter: mode other than out
+constexpr std::uint32_t bus_port = 0x10;         // 17 interface: declared with `bus`
+constexpr std::uint32_t assigned_buffer = 0x20;  // 17 interface: mode buffer, assigned
+constexpr std::uint32_t signal_read = 0x400;     // 17 parameter: mode other than out
 }  // namespace object_flag
 
 // Enumeration types (2).
@@ -51,9 +51,9 @@ constexpr std::uint32_t character_type = 0x1;  // every literal a character lite
 
 // Subtypes (4) and constrained array types (11).
 namespace subtype_flag {
-constexpr std::uint32_t declared = 0x100;           // 4: made by a subtype declaration
-constexpr std::uint32_t constrains_base = 0x100;    // 11: made by a constraint of base_array
-}
+constexpr std::uint32_t declared = 0x100;         // 4: made by a subtype declaration
+constexpr std::uint32_t constrains_base = 0x100;  // 11: made by a constraint of base_array
+}  // namespace subtype_flag
 
 // Attribute declarations and specifications (15).
 namespace attribute_flag {
@@ -64,10 +64,10 @@ constexpr std::uint32_t predefined_attribute = 0x10;  // a predefined attribute 
 // specifications (32) and disconnection specifications (33).
 namespace spec_flag {
 constexpr std::uint32_t form_mask = 0x3;
-constexpr std::uint32_t named = 0;     // a list of names
-constexpr std::uint32_t others = 1;    // `others`
-constexpr std::uint32_t all = 2;       // `all`
-}
+constexpr std::uint32_t named = 0;   // a list of names
+constexpr std::uint32_t others = 1;  // `others`
+constexpr std::uint32_t all = 2;     // `all`
+}  // namespace spec_flag
 
 // Aliases (19).
 namespace alias_flag {
@@ -80,13 +80,13 @@ constexpr std::uint32_t impure = 0x1;      // an impure function, or a procedure
 constexpr std::uint32_t has_body = 0x20;   // its body has been analyzed
 constexpr std::uint32_t body_read = 0x80;  // its body was read from a code section
 constexpr std::uint32_t foreign = 0x400;   // named by FOREIGN; profile holds a name id
-}
+}  // namespace subprogram_flag
 
 // The design unit being analyzed (26, 27, 28, 31).
 namespace unit_flag {
 constexpr std::uint32_t vital_level0 = 0x8;    // VITAL_LEVEL0 true
 constexpr std::uint32_t vital_level1 = 0x400;  // VITAL_LEVEL1 true
-}
+}  // namespace unit_flag
 
 // Architectures (26).
 namespace architecture_flag {
@@ -98,13 +98,13 @@ namespace entity_flag {
 // The writer of a configuration specification stores the bound entity and
 // architecture whole only when the entity has this flag, else as headers.
 constexpr std::uint32_t written_whole = 0x100;
-}
+}  // namespace entity_flag
 
 // Blocks (29).
 namespace block_flag {
 // The regions of its processes are read back in reverse from the code section.
 constexpr std::uint32_t reverse_process_regions = 0x20;
-}
+}  // namespace block_flag
 
 // Generate statements (30).
 namespace generate_flag {
@@ -120,7 +120,7 @@ constexpr std::uint32_t has_suffix = 0x1;  // the suffix is a name id
 namespace association_flag {
 constexpr std::uint32_t actual_conversion = 0x10;  // actual is a conversion of a signal-like name
 constexpr std::uint32_t formal_conversion = 0x20;  // formal part has a conversion function
-}
+}  // namespace association_flag
 
 // Processes (43).
 namespace process_flag {
@@ -133,7 +133,8 @@ constexpr std::uint32_t index_read = 0x1;  // its library index file has been re
 }
 
 // ---------------------------------------------------------------- no overlap
-constexpr std::uint32_t common_flags = flag_body_local | flag_written | flag_predefined | flag_being_written;
+constexpr std::uint32_t common_flags =
+    flag_body_local | flag_written | flag_predefined | flag_being_written;
 
 // True when no two of `bits` share a bit and none is a common flag.
 constexpr bool kind_flags_disjoint(std::initializer_list<std::uint32_t> bits) {
@@ -146,32 +147,34 @@ constexpr bool kind_flags_disjoint(std::initializer_list<std::uint32_t> bits) {
 }
 
 static_assert(kind_flags_disjoint({object_flag::mode_mask, object_flag::interface_object,
-                                             object_flag::not_static}),
+                                   object_flag::not_static}),
               "variable flags overlap");
 static_assert(kind_flags_disjoint({object_flag::mode_mask, object_flag::interface_object,
-                                             object_flag::unconstrained}),
+                                   object_flag::unconstrained}),
               "constant flags overlap");
 static_assert(kind_flags_disjoint({object_flag::package_signal, object_flag::signal_kind_mask}),
               "declared signal flags overlap");
 static_assert(kind_flags_disjoint({object_flag::mode_mask, object_flag::interface_object,
-                                             object_flag::bus_port, object_flag::assigned_buffer,
-                                             object_flag::signal_read}),
+                                   object_flag::bus_port, object_flag::assigned_buffer,
+                                   object_flag::signal_read}),
               "interface signal flags overlap");
 static_assert(kind_flags_disjoint({subtype_flag::declared}), "subtype flags overlap");
 static_assert(kind_flags_disjoint({attribute_flag::predefined_attribute, spec_flag::form_mask}),
               "attribute flags overlap");
 static_assert(kind_flags_disjoint({subprogram_flag::impure, subprogram_flag::has_body,
-                                             subprogram_flag::body_read, subprogram_flag::foreign}),
+                                   subprogram_flag::body_read, subprogram_flag::foreign}),
               "subprogram flags overlap");
 // Design units are never declared in a package body, so an architecture
 // takes the bit of flag_body_local.
-static_assert(kind_flags_disjoint({unit_flag::vital_level0, unit_flag::vital_level1, entity_flag::written_whole}),
+static_assert(kind_flags_disjoint({unit_flag::vital_level0, unit_flag::vital_level1,
+                                   entity_flag::written_whole}),
               "design unit flags overlap");
-static_assert((architecture_flag::has_instances & (unit_flag::vital_level0 | unit_flag::vital_level1 |
-                                                    flag_written | flag_predefined | flag_being_written)) == 0,
+static_assert((architecture_flag::has_instances &
+               (unit_flag::vital_level0 | unit_flag::vital_level1 | flag_written | flag_predefined |
+                flag_being_written)) == 0,
               "architecture flags overlap");
 static_assert(kind_flags_disjoint({association_flag::actual_conversion,
-                                             association_flag::formal_conversion}),
+                                   association_flag::formal_conversion}),
               "association flags overlap");
 
 }  // namespace tarn

@@ -43,17 +43,20 @@ bool written_as_symbol(int kind) {
     case tag_decl_cell:
     case tag_interface_item:
     case tag_end_declarations:
-    case kind_placeholder:
-        return false;
-    default:
-        return true;
+    case kind_placeholder: return false;
+    default: return true;
     }
 }
 
 bool write_object_header(std::FILE* out, const std::string& source_path) {
     unsigned char header[object_header_size] = {
-        object_magic[0], object_magic[1], object_magic[2], object_magic[3], object_magic[4],
-        object_version, core().vhdl93_mode ? object_lang_vhdl93 : object_lang_vhdl87};
+        object_magic[0],
+        object_magic[1],
+        object_magic[2],
+        object_magic[3],
+        object_magic[4],
+        object_version,
+        core().vhdl93_mode ? object_lang_vhdl93 : object_lang_vhdl87};
     return std::fwrite(header, 1, sizeof header, out) == sizeof header &&
            std::fwrite(source_path.c_str(), 1, source_path.size() + 1, out) ==
                source_path.size() + 1;

@@ -14,8 +14,8 @@ namespace tarn {
 
 constexpr unsigned char object_magic[5] = {0x0D, 0xA3, 0x04, 0x42, 0xD7};
 constexpr unsigned char object_version = 0x09;
-constexpr unsigned char object_lang_vhdl93 = 0x5D;   // ']'
-constexpr unsigned char object_lang_vhdl87 = 0x57;   // 'W'
+constexpr unsigned char object_lang_vhdl93 = 0x5D;  // ']'
+constexpr unsigned char object_lang_vhdl87 = 0x57;  // 'W'
 constexpr int object_header_size = 7;
 
 // Record tags of the declaration section (each record: tag, id, fields).
@@ -71,7 +71,7 @@ enum object_tag : int {
     tag_config_item = 64,
     tag_name = 65,
 };
-constexpr int tag_end_code = 29;   // closes the code section
+constexpr int tag_end_code = 29;  // closes the code section
 
 // Whether nodes of `kind` are written as symbol records. Names, aggregates,
 // calls and the other kinds that live inside other records are not; a

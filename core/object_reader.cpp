@@ -32,8 +32,7 @@ ObjectReaderState& state() { return core().reader; }
 
 // ---------------------------------------------------------------- object-id table
 
-constexpr std::int32_t id_limit =
-    ObjectReaderState::page_count * ObjectReaderState::page_size;
+constexpr std::int32_t id_limit = ObjectReaderState::page_count * ObjectReaderState::page_size;
 
 // The entry of an id (none for 0); ids outside the pages are invalid. A
 // page is made only for an id being defined: an id of a page never made
@@ -82,7 +81,9 @@ T* record_ref(std::int32_t id, std::initializer_list<int> tags) {
     invalid_object();
 }
 
-item_cell* items_ref(std::int32_t id) { return record_ref<item_cell>(id, {tag_item, tag_interface_item}); }
+item_cell* items_ref(std::int32_t id) {
+    return record_ref<item_cell>(id, {tag_item, tag_interface_item});
+}
 expr_node* expr_ref(std::int32_t id) { return record_ref<expr_node>(id, {tag_expression}); }
 range_record* range_ref(std::int32_t id) { return record_ref<range_record>(id, {tag_range}); }
 use_item* use_ref(std::int32_t id) { return record_ref<use_item>(id, {tag_use_item}); }
@@ -113,24 +114,16 @@ void* read_value(int tag) {
     v->expr = expr_ref(get_int());
     v->type = node_ref(get_int());
     switch (v->kind) {
-    case value_integer:
-        v->integer = get_int();
-        break;
+    case value_integer: v->integer = get_int(); break;
     case value_time:
         v->real = get_real();
         v->integer = real_to_integer(v->real);
         break;
-    case value_real:
-        v->real = get_real();
-        break;
-    case value_string:
-        v->text = get_text();
-        break;
+    case value_real: v->real = get_real(); break;
+    case value_string: v->text = get_text(); break;
     case value_real_array:
     case value_time_array:
-    case value_integer_array:
-        read_value_elements(v);
-        break;
+    case value_integer_array: read_value_elements(v); break;
     case value_record_kind:
     case value_composite_array:
         v->integer = get_int();
@@ -141,8 +134,7 @@ void* read_value(int tag) {
             v->elements[i] = record_ref<value_record>(
                 get_int(), {kind_enum_literal, kind_constant, kind_generic_constant});
         break;
-    default:
-        break;
+    default: break;
     }
     return v;
 }
@@ -172,8 +164,7 @@ void* read_range_record() {
         r->left_expr = expr_ref(get_int());
         r->right_expr = expr_ref(get_int());
         break;
-    default:
-        break;
+    default: break;
     }
     return r;
 }
@@ -218,8 +209,7 @@ void* read_record(int tag) {
     }
     case kind_enum_literal:
     case kind_constant:
-    case kind_generic_constant:
-        return read_value(tag);
+    case kind_generic_constant: return read_value(tag);
     case kind_subtype: {
         auto* p = new_payload<subtype_payload>(tag);
         p->base = node_ref(get_int());
@@ -379,10 +369,8 @@ void* read_record(int tag) {
         p->body_uses = use_ref(get_int());
         return p;
     }
-    case kind_config_spec:
-        return read_config_spec();
-    case kind_association:
-        return read_association();
+    case kind_config_spec: return read_config_spec();
+    case kind_association: return read_association();
     case kind_instance: {
         auto* p = new_payload<instance_payload>(tag);
         p->component = node_ref(get_int());
@@ -404,8 +392,7 @@ void* read_record(int tag) {
         cell->next = items_ref(get_int());
         return cell;
     }
-    case tag_range:
-        return read_range_record();
+    case tag_range: return read_range_record();
     case tag_formal: {
         auto* f = alloc_record<formal_record>();
         f->name = map_name(get_int());
@@ -426,19 +413,29 @@ void* read_record(int tag) {
         item->next = config_ref(get_int());
         return item;
     }
-    default:
-        fatal("C0034 : Internal error in read_object");
+    default: fatal("C0034 : Internal error in read_object");
     }
 }
 
 bool has_reader(int tag) {
     if (tag < 2 || tag > 65) return false;
     switch (tag) {
-    case 14: case 21: case 22: case 23: case 24: case 33: case 35: case 36: case 52:
-    case 58: case 59: case 60: case 61: case 62: case 63:
-        return false;
-    default:
-        return true;
+    case 14:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 33:
+    case 35:
+    case 36:
+    case 52:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+    case 63: return false;
+    default: return true;
     }
 }
 
@@ -531,7 +528,8 @@ void check_type_chains() {
             out[count++] = n->as<subtype_payload>()->base;
         } else if (n->kind == kind_constrained_array || n->kind == kind_unconstrained_array) {
             out[count++] = n->as<array_type_payload>()->element_type;
-            if (n->kind == kind_constrained_array) out[count++] = n->as<array_type_payload>()->base_array;
+            if (n->kind == kind_constrained_array)
+                out[count++] = n->as<array_type_payload>()->base_array;
         }
         return count;
     };
@@ -557,7 +555,7 @@ void check_type_chains() {
             }
             decl_node* next = f.next[f.at++];
             auto it = next ? color.find(next) : color.end();
-            if (it == color.end() || it->second == done) continue;   // outside the file, or seen
+            if (it == color.end() || it->second == done) continue;  // outside the file, or seen
             if (it->second == on_path) invalid_object();
             it->second = on_path;
             frame child{next, {}, 0, 0};
@@ -661,7 +659,8 @@ OriginMappingOff::~OriginMappingOff() { state().origin_mapping = previous_; }
 std::int32_t map_name(std::int32_t file_id) {
     const ObjectReaderState& s = state();
     if (file_id < 0) invalid_object();
-    for (std::int32_t i = s.name_heads[static_cast<std::size_t>(file_id & (ObjectReaderState::name_bucket_count - 1))];
+    for (std::int32_t i = s.name_heads[static_cast<std::size_t>(
+             file_id & (ObjectReaderState::name_bucket_count - 1))];
          i >= 0; i = s.names[static_cast<std::size_t>(i)].next)
         if (s.names[static_cast<std::size_t>(i)].file_id == file_id)
             return s.names[static_cast<std::size_t>(i)].run_id;
@@ -684,7 +683,7 @@ void read_object(int tag) {
     std::int32_t id = get_int();
     if (id == 0) fatal("C0034 : Internal error: read_object");
     if (!has_reader(tag)) fatal("C0034 : Internal error in read_object");
-    entry_of(id);   // range check before anything is made
+    entry_of(id);  // range check before anything is made
     switch (tag) {
     case tag_back_reference: {
         decl_node* node = new_node();
@@ -692,10 +691,8 @@ void read_object(int tag) {
         state().loaded_nodes.push_back(node);
         return;
     }
-    case tag_symbol:
-        return read_symbol(id);
-    case tag_mark:
-        return read_mark(id);
+    case tag_symbol: return read_symbol(id);
+    case tag_mark: return read_mark(id);
     case tag_expression: {
         expr_node* expr = nullptr;
         read_expr(&expr);
@@ -753,7 +750,8 @@ decl_list* load_object() {
         s.names.push_back({run_id_of(file_id, text), file_id, kept, -1});
     }
     for (std::size_t i = 0; i < s.names.size(); ++i) {
-        auto& head = s.name_heads[static_cast<std::size_t>(s.names[i].file_id & (ObjectReaderState::name_bucket_count - 1))];
+        auto& head = s.name_heads[static_cast<std::size_t>(
+            s.names[i].file_id & (ObjectReaderState::name_bucket_count - 1))];
         s.names[i].next = head;
         head = static_cast<std::int32_t>(i);
     }
@@ -788,13 +786,13 @@ decl_list* load_object() {
     }
 
     // Declaration records.
-    for (std::int32_t tag = get_int(); tag != tag_end_declarations; tag = get_int()) read_object(tag);
+    for (std::int32_t tag = get_int(); tag != tag_end_declarations; tag = get_int())
+        read_object(tag);
 
     complete_forward_refs();
     for (auto& [node, id] : payloads) {
         object_entry* e = entry_of(id);
-        if (!e || e->state == entry_free || e->tag != node->kind || !e->record)
-            invalid_object();
+        if (!e || e->state == entry_free || e->tag != node->kind || !e->record) invalid_object();
         node->payload = static_cast<payload_record*>(e->record);
     }
     check_type_chains();

@@ -31,16 +31,16 @@ struct value_record;
 
 // One entry of the object-id table.
 struct object_entry {
-    void* record;               // node or record defined under the id; none
-    std::uint8_t tag;           // record tag; object_entry_node for nodes
-    std::uint8_t state;         // object_entry_state
+    void* record;        // node or record defined under the id; none
+    std::uint8_t tag;    // record tag; object_entry_node for nodes
+    std::uint8_t state;  // object_entry_state
 };
 constexpr std::uint8_t object_entry_node = 0xFF;
 enum object_entry_state : std::uint8_t {
     entry_free = 0,
     entry_defined = 1,
-    entry_announced = 2,        // a back-reference; its symbol header follows
-    entry_name = 3,             // a name record (tag 65): a node, not a declaration
+    entry_announced = 2,  // a back-reference; its symbol header follows
+    entry_name = 3,       // a name record (tag 65): a node, not a declaration
 };
 
 // State of the object-file and code-stream readers, part of the core
@@ -70,8 +70,8 @@ struct ObjectReaderState {
     struct name_map_entry {
         std::int32_t run_id;
         std::int32_t file_id;
-        const char* text;       // copy, kept for the rest of the run
-        std::int32_t next;      // next entry of the bucket, -1 at the end
+        const char* text;   // copy, kept for the rest of the run
+        std::int32_t next;  // next entry of the bucket, -1 at the end
     };
     std::vector<name_map_entry> names;
     std::array<std::int32_t, name_bucket_count> name_heads;
@@ -80,18 +80,18 @@ struct ObjectReaderState {
     std::array<std::unique_ptr<object_entry[]>, page_count> pages;
 
     // ------------------------------------------------ one load_object
-    bool loading = false;                   // forward references are kept
+    bool loading = false;  // forward references are kept
     struct forward_ref {
         std::int32_t id;
         decl_node** slot;
     };
     std::vector<forward_ref> forward_refs;
-    std::vector<decl_node*> loaded_nodes;   // symbols and units of the read
-    long file_end = -1;                     // size of the file read; -1 unknown
-    int depth = 0;                          // nesting of the code-stream readers
+    std::vector<decl_node*> loaded_nodes;  // symbols and units of the read
+    long file_end = -1;                    // size of the file read; -1 unknown
+    int depth = 0;                         // nesting of the code-stream readers
 
     // ------------------------------------------------ one read_units
-    std::vector<std::vector<decl_node*>> placeholders;   // newest last
+    std::vector<std::vector<decl_node*>> placeholders;  // newest last
     code_unit* loaded_units = nullptr;
     int instance_count = 0;
 };

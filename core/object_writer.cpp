@@ -128,16 +128,10 @@ void write_value(int tag, value_record* v) {
     put(expr);
     put(type);
     switch (v->kind) {
-    case value_integer:
-        put(v->integer);
-        break;
+    case value_integer: put(v->integer); break;
     case value_time:
-    case value_real:
-        put_real(v->real);
-        break;
-    case value_string:
-        put_text(v->text);
-        break;
+    case value_real: put_real(v->real); break;
+    case value_string: put_text(v->text); break;
     case value_real_array:
     case value_time_array:
         put(v->integer);
@@ -153,8 +147,7 @@ void write_value(int tag, value_record* v) {
         for (std::int32_t i = 0; i < v->integer; ++i)
             put(v->elements && v->elements[i] ? v->elements[i]->object_id : 0);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -415,10 +408,8 @@ void write_range(range_record* r) {
     case range_integer:
     case range_physical:
     case range_real:
-    case range_expr:
-        break;
-    default:
-        fatal("C0034 : Internal error: write_scope.range");
+    case range_expr: break;
+    default: fatal("C0034 : Internal error: write_scope.range");
     }
     std::int32_t type = node_field(r->range_type);
     std::int32_t next = range_field(r->next_range);
@@ -464,7 +455,7 @@ void write_expression(expr_node* e) {
 
 void write_name_record(decl_node* name) {
     dump_name_refs(name);
-    if (is_written(name)) return;   // the name was a declaration, now written
+    if (is_written(name)) return;  // the name was a declaration, now written
     put_record_head(tag_name, name->object_id);
     CodeStreamSwitch to_object(out());
     dump_name(name);
@@ -520,7 +511,8 @@ void range_refs(range_record* r) {
 void dump_object(int kind, void* record) {
     switch (kind) {
     case kind_enum_type:
-        return write_literals_or_elements(tag_enum_type, static_cast<enum_type_payload*>(record)->object_id,
+        return write_literals_or_elements(tag_enum_type,
+                                          static_cast<enum_type_payload*>(record)->object_id,
                                           static_cast<enum_type_payload*>(record)->literals);
     case kind_record_type:
         return write_literals_or_elements(tag_record_type,
@@ -528,46 +520,31 @@ void dump_object(int kind, void* record) {
                                           static_cast<record_type_payload*>(record)->elements);
     case kind_enum_literal:
     case kind_constant:
-    case kind_generic_constant:
-        return write_value(kind, static_cast<value_record*>(record));
-    case kind_subtype:
-        return write_subtype(static_cast<subtype_payload*>(record));
+    case kind_generic_constant: return write_value(kind, static_cast<value_record*>(record));
+    case kind_subtype: return write_subtype(static_cast<subtype_payload*>(record));
     case kind_secondary_unit:
-    case kind_primary_unit:
-        return write_unit(kind, static_cast<unit_payload*>(record));
+    case kind_primary_unit: return write_unit(kind, static_cast<unit_payload*>(record));
     case kind_physical_type:
         return write_physical_type(static_cast<physical_type_payload*>(record));
-    case kind_access_type:
-        return write_access_type(static_cast<access_type_payload*>(record));
-    case kind_file_type:
-        return write_file_type(static_cast<file_type_payload*>(record));
+    case kind_access_type: return write_access_type(static_cast<access_type_payload*>(record));
+    case kind_file_type: return write_file_type(static_cast<file_type_payload*>(record));
     case kind_constrained_array:
     case kind_unconstrained_array:
         return write_array_type(kind, static_cast<array_type_payload*>(record));
     case kind_variable:
     case kind_allocated_object:
-    case kind_record_element:
-        return write_object(kind, static_cast<object_payload*>(record));
-    case kind_attribute:
-        return write_attribute(static_cast<attribute_payload*>(record));
-    case kind_signal:
-        return write_signal(static_cast<signal_payload*>(record));
-    case kind_file_object:
-        return write_file_object(static_cast<file_object_payload*>(record));
-    case kind_alias:
-        return write_alias(static_cast<alias_payload*>(record));
-    case kind_component:
-        return write_component(static_cast<component_payload*>(record));
-    case kind_subprogram:
-        return write_subprogram(static_cast<subprogram_payload*>(record));
-    case kind_architecture:
-        return write_architecture(static_cast<architecture_payload*>(record));
-    case kind_entity:
-        return write_entity(static_cast<entity_payload*>(record));
+    case kind_record_element: return write_object(kind, static_cast<object_payload*>(record));
+    case kind_attribute: return write_attribute(static_cast<attribute_payload*>(record));
+    case kind_signal: return write_signal(static_cast<signal_payload*>(record));
+    case kind_file_object: return write_file_object(static_cast<file_object_payload*>(record));
+    case kind_alias: return write_alias(static_cast<alias_payload*>(record));
+    case kind_component: return write_component(static_cast<component_payload*>(record));
+    case kind_subprogram: return write_subprogram(static_cast<subprogram_payload*>(record));
+    case kind_architecture: return write_architecture(static_cast<architecture_payload*>(record));
+    case kind_entity: return write_entity(static_cast<entity_payload*>(record));
     case kind_configuration:
         return write_configuration(static_cast<configuration_payload*>(record));
-    case kind_block:
-        return write_block(static_cast<block_payload*>(record));
+    case kind_block: return write_block(static_cast<block_payload*>(record));
     case kind_generate: {
         auto* p = static_cast<generate_payload*>(record);
         return write_region_holder(kind, p->object_id, p->region);
@@ -590,32 +567,19 @@ void dump_object(int kind, void* record) {
         auto* p = static_cast<region_payload*>(record);
         return write_region_holder(kind, p->object_id, p->region);
     }
-    case kind_package:
-        return write_package(static_cast<package_payload*>(record));
-    case kind_config_spec:
-        return write_config_spec(static_cast<config_spec_payload*>(record));
-    case kind_association:
-        return write_association(static_cast<association_payload*>(record));
-    case kind_instance:
-        return write_instance(static_cast<instance_payload*>(record));
-    case tag_interface_item:
-        return write_interface_items(static_cast<item_cell*>(record));
-    case tag_range:
-        return write_range(static_cast<range_record*>(record));
-    case tag_item:
-        return write_items(static_cast<item_cell*>(record));
-    case tag_formal:
-        return write_formal(static_cast<formal_record*>(record));
-    case tag_expression:
-        return write_expression(static_cast<expr_node*>(record));
-    case tag_use_item:
-        return write_use_item(static_cast<use_item*>(record));
-    case tag_config_item:
-        return write_config_items(static_cast<config_item*>(record));
-    case tag_name:
-        return write_name_record(static_cast<decl_node*>(record));
-    default:
-        fatal("C0034 : Internal error in dump_object");
+    case kind_package: return write_package(static_cast<package_payload*>(record));
+    case kind_config_spec: return write_config_spec(static_cast<config_spec_payload*>(record));
+    case kind_association: return write_association(static_cast<association_payload*>(record));
+    case kind_instance: return write_instance(static_cast<instance_payload*>(record));
+    case tag_interface_item: return write_interface_items(static_cast<item_cell*>(record));
+    case tag_range: return write_range(static_cast<range_record*>(record));
+    case tag_item: return write_items(static_cast<item_cell*>(record));
+    case tag_formal: return write_formal(static_cast<formal_record*>(record));
+    case tag_expression: return write_expression(static_cast<expr_node*>(record));
+    case tag_use_item: return write_use_item(static_cast<use_item*>(record));
+    case tag_config_item: return write_config_items(static_cast<config_item*>(record));
+    case tag_name: return write_name_record(static_cast<decl_node*>(record));
+    default: fatal("C0034 : Internal error in dump_object");
     }
 }
 

@@ -12,7 +12,6 @@ namespace tarn {
 
 namespace {
 
-
 bool is_signal(const decl_node* node) { return node && node->kind == kind_signal; }
 
 void push_front(item_cell** list, decl_node* node) {
@@ -50,9 +49,7 @@ decl_node* name_object(decl_node* n) {
     while (n) {
         if (n->kind < kind_variable || n->kind > kind_generic_constant) return n;
         switch (n->kind) {
-        case kind_alias:
-            n = n->as<alias_payload>()->aliased_name;
-            continue;
+        case kind_alias: n = n->as<alias_payload>()->aliased_name; continue;
         case kind_selected_name: {
             auto* p = n->as<selected_name_payload>();
             if (p->prefix && is_region_owner_kind(p->prefix->kind)) {
@@ -63,12 +60,8 @@ decl_node* name_object(decl_node* n) {
             }
             continue;
         }
-        case kind_indexed_name:
-            n = n->as<indexed_name_payload>()->prefix;
-            continue;
-        case kind_slice_name:
-            n = n->as<slice_name_payload>()->prefix;
-            continue;
+        case kind_indexed_name: n = n->as<indexed_name_payload>()->prefix; continue;
+        case kind_slice_name: n = n->as<slice_name_payload>()->prefix; continue;
         case kind_attribute_name: {
             auto* p = n->as<attribute_name_payload>();
             if (!p->attribute || p->attribute->name != id_conversion_attribute) {
@@ -81,8 +74,7 @@ decl_node* name_object(decl_node* n) {
             }
             return n;
         }
-        default:
-            return n;
+        default: return n;
         }
     }
     return core().host->error_interface();
@@ -128,15 +120,9 @@ void expr_signals(item_cell** list, expr_node* e) {
                 add_if_signal(list, p->prefix);
             break;
         }
-        case kind_aggregate:
-            aggregate_signals(list, o);
-            break;
-        case kind_call:
-            wait_actual(list, o->as<call_payload>()->associations);
-            break;
-        default:
-            add_if_signal(list, o);
-            break;
+        case kind_aggregate: aggregate_signals(list, o); break;
+        case kind_call: wait_actual(list, o->as<call_payload>()->associations); break;
+        default: add_if_signal(list, o); break;
         }
         return;
     }
@@ -162,13 +148,9 @@ void wait_actual(item_cell** list, item_cell* associations) {
             else if (is_signal(p->actual_name))
                 push_front(list, p->actual_name);
             break;
-        case 2:
-            expr_signals(list, p->actual_expr);
-            break;
-        case 3:
-            break;
-        default:
-            fatal("C0034 : Internal error: wait_actual.1");
+        case 2: expr_signals(list, p->actual_expr); break;
+        case 3: break;
+        default: fatal("C0034 : Internal error: wait_actual.1");
         }
     }
 }

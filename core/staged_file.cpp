@@ -55,7 +55,7 @@ void remove_temporaries_on_interrupt() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    tracked().reserve(8);   // the handler must not be the first to allocate it
+    tracked().reserve(8);  // the handler must not be the first to allocate it
     std::atexit([] {
         InterruptsBlocked blocked;
         remove_tracked();
@@ -64,7 +64,7 @@ void remove_temporaries_on_interrupt() {
     for (int s : interrupts) {
         struct sigaction old {};
         sigaction(s, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;   // e.g. nohup: stay immune
+        if (old.sa_handler == SIG_IGN) continue;  // e.g. nohup: stay immune
         struct sigaction action {};
         action.sa_handler = on_interrupt;
         sigemptyset(&action.sa_mask);
@@ -82,7 +82,6 @@ mode_t new_file_mode() {
 }
 
 }  // namespace
-
 
 void untrack_temporary(const std::string& name) {
     InterruptsBlocked blocked;

@@ -51,7 +51,7 @@ public:
 private:
     std::FILE* stream_ = nullptr;
     std::string target_;
-    std::string temporary_;     // empty when the target is written directly
+    std::string temporary_;  // empty when the target is written directly
 };
 
 }  // namespace tarn

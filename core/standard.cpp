@@ -28,12 +28,12 @@ enum class by {
     D,  // declare: duplicate check, no flag
 };
 
-constexpr double time_high = 1.9e19;    // femtoseconds
+constexpr double time_high = 1.9e19;  // femtoseconds
 
 struct parameter {
     int name;
     int mode;
-    decl_node* type;                    // none: any
+    decl_node* type;  // none: any
     expr_node* default_value = nullptr;
     by entered = by::P;
 };
@@ -53,9 +53,9 @@ public:
 private:
     decl_node* enter(by entered, int name, int kind) {
         switch (entered) {
-            case by::P: return declare_predefined(name, kind);
-            case by::N: return host_.declare_new(name, kind);
-            case by::D: break;
+        case by::P: return declare_predefined(name, kind);
+        case by::N: return host_.declare_new(name, kind);
+        case by::D: break;
         }
         return host_.declare(name, kind);
     }
@@ -180,7 +180,7 @@ private:
     decl_node* character_ = nullptr;
     decl_node* delay_length_ = nullptr;
     expr_node* one_ns_expr_ = nullptr;
-    std::vector<decl_node*> external_names_;    // typed STRING once it exists
+    std::vector<decl_node*> external_names_;  // typed STRING once it exists
 };
 
 void StandardBuilder::build() {
@@ -212,17 +212,17 @@ void StandardBuilder::build_standard() {
 
     enter(by::P, id_std, kind_entity);
 
-    decl_node* integer = subtype(by::P, id_integer, universal_integer,
-                                 new_integer_range(-2147483647 - 1, 2147483647, nullptr,
-                                                   universal_integer));
+    decl_node* integer =
+        subtype(by::P, id_integer, universal_integer,
+                new_integer_range(-2147483647 - 1, 2147483647, nullptr, universal_integer));
     cells_.integer_subtype = integer;
     cells_.one_expr = new_leaf(integer_constant(id_anonymous, 1, integer));
     new_leaf(integer_constant(id_anonymous, 2, integer));
     integer->as<subtype_payload>()->constraint->direction_expr = cells_.one_expr;
 
-    cells_.real_subtype = subtype(by::P, id_real, universal_real,
-                                  real_range(range_real, -3.4e38, 3.4e38, cells_.one_expr,
-                                             universal_real));
+    cells_.real_subtype =
+        subtype(by::P, id_real, universal_real,
+                real_range(range_real, -3.4e38, 3.4e38, cells_.one_expr, universal_real));
 
     decl_node* null_constant = integer_constant(129, 0, nullptr);
     decl_node* null_access = enter(by::D, 330, kind_access_type);
@@ -231,8 +231,8 @@ void StandardBuilder::build_standard() {
 
     cells_.zero_expr = new_leaf(integer_constant(id_anonymous, 0, integer));
 
-    cells_.boolean_type = enumeration(
-        id_boolean, {{id_true, 1, by::P}, {id_false, 0, by::P}}, true);
+    cells_.boolean_type =
+        enumeration(id_boolean, {{id_true, 1, by::P}, {id_false, 0, by::P}}, true);
 
     // TIME with its units; the secondary-unit chain lists them newest first.
     decl_node* time = enter(by::P, id_time, kind_physical_type);
@@ -277,14 +277,14 @@ void StandardBuilder::build_standard() {
         characters[code] = enum_literal(character_, {char_literal_id(code, true), code, by::P});
     link_literals(character_, characters, false);
 
-    cells_.bit_type = enumeration(id_bit, {{char_literal_id('0', true), 0, by::N},
-                                           {char_literal_id('1', true), 1, by::N}},
-                                  false);
+    cells_.bit_type = enumeration(
+        id_bit, {{char_literal_id('0', true), 0, by::N}, {char_literal_id('1', true), 1, by::N}},
+        false);
 
-    enumeration(id_severity_level,
-                {{id_note, 0, by::P}, {id_warning, 1, by::P}, {id_error, 2, by::P},
-                 {id_failure, 3, by::P}},
-                true);
+    enumeration(
+        id_severity_level,
+        {{id_note, 0, by::P}, {id_warning, 1, by::P}, {id_error, 2, by::P}, {id_failure, 3, by::P}},
+        true);
 
     if (vhdl93_) {
         int file_open_kind_id = lookup_name("FILE_OPEN_KIND");
@@ -302,11 +302,12 @@ void StandardBuilder::build_standard() {
         int status_error_id = lookup_name("STATUS_ERROR");
         int name_error_id = lookup_name("NAME_ERROR");
         int mode_error_id = lookup_name("MODE_ERROR");
-        decl_node* open_status = enumeration(
-            file_open_status_id,
-            {{open_ok_id, 0, by::P}, {status_error_id, 1, by::P}, {name_error_id, 2, by::P},
-             {mode_error_id, 3, by::P}},
-            true);
+        decl_node* open_status = enumeration(file_open_status_id,
+                                             {{open_ok_id, 0, by::P},
+                                              {status_error_id, 1, by::P},
+                                              {name_error_id, 2, by::P},
+                                              {mode_error_id, 3, by::P}},
+                                             true);
 
         int file_open_id = lookup_name("FILE_OPEN");
         int external_name_id = lookup_name("External_Name");
@@ -382,8 +383,8 @@ void StandardBuilder::build_attributes() {
     decl_node* string = cells_.string_type;
     decl_node* time = cells_.time_type;
 
-    attribute(by::P, 490, error);     // type conversions and qualified expressions
-    attribute(by::P, 331, error);     // direction of a range at run time
+    attribute(by::P, 490, error);  // type conversions and qualified expressions
+    attribute(by::P, 331, error);  // direction of a range at run time
     for (int name : {id_base, id_left, id_right, id_high, id_low}) attribute(by::P, name, error);
     attribute(by::P, id_pos, integer);
     for (int name : {id_val, id_succ, id_pred, id_leftof, id_rightof})
@@ -453,8 +454,8 @@ void StandardBuilder::build_textio() {
     subprogram(by::N, id_readline, -2, nullptr,
                {{id_f, mode_in, nullptr}, {id_l, mode_out, line_type}});
 
-    const int value_types[] = {id_bit,      id_bit_vector, id_boolean, id_character,
-                               id_integer,  id_real,       id_string,  id_time};
+    const int value_types[] = {id_bit,     id_bit_vector, id_boolean, id_character,
+                               id_integer, id_real,       id_string,  id_time};
     int profile = -3;
     for (int type : value_types)
         subprogram(by::N, id_read, profile--, nullptr,

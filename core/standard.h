@@ -14,9 +14,9 @@ struct expr_node;
 
 // The nodes and expressions of the build that other code reads.
 struct StandardCells {
-    decl_node* universal_integer_type = nullptr;    // 127
-    decl_node* universal_real_type = nullptr;       // 128
-    decl_node* universal_string_type = nullptr;     // 130
+    decl_node* universal_integer_type = nullptr;  // 127
+    decl_node* universal_real_type = nullptr;     // 128
+    decl_node* universal_string_type = nullptr;   // 130
     decl_node* standard_package = nullptr;
     decl_node* textio_package = nullptr;
     decl_node* integer_subtype = nullptr;
@@ -25,8 +25,8 @@ struct StandardCells {
     decl_node* bit_type = nullptr;
     decl_node* time_type = nullptr;
     decl_node* string_type = nullptr;
-    expr_node* one_expr = nullptr;      // INTEGER 1: direction of `to` ranges
-    expr_node* zero_expr = nullptr;     // INTEGER 0: direction of `downto` ranges
+    expr_node* one_expr = nullptr;   // INTEGER 1: direction of `to` ranges
+    expr_node* zero_expr = nullptr;  // INTEGER 0: direction of `downto` ranges
     int vital_level0_id = 0;
     int vital_level1_id = 0;
 };

@@ -22,7 +22,7 @@ struct TermTable {
     int count = 0;
     bool overflow = false;
     std::array<const decl_node*, max_symbols + 1> symbols{};
-    std::array<std::int64_t, max_symbols + 2> coefficients{};   // [0]: constant
+    std::array<std::int64_t, max_symbols + 2> coefficients{};  // [0]: constant
 
     void add_symbol_term(const decl_node* symbol, std::int64_t k) {
         int slot = 0;
@@ -66,7 +66,7 @@ bool collect_terms(TermTable& t, const expr_node* e, bool negate) {
     case op_sum: return collect_terms(t, e->left, negate) && collect_terms(t, e->right, negate);
     case op_difference:
         return collect_terms(t, e->left, negate) && collect_terms(t, e->right, !negate);
-    default: return false;   // no other form is linear in the symbols
+    default: return false;  // no other form is linear in the symbols
     }
 }
 
@@ -76,7 +76,7 @@ std::int32_t sym_diff(const expr_node* a, const expr_node* b) {
     TermTable t;
     bool ok = collect_terms(t, a, false) && collect_terms(t, b, true) && !t.overflow;
     for (int i = 1; ok && i <= t.count; ++i)
-        if (t.coefficients[i] != 0) ok = false;   // symbols that do not cancel
+        if (t.coefficients[i] != 0) ok = false;  // symbols that do not cancel
     if (!ok) {
         core().host->print_error("Internal error: sym_diff");
         return 0;

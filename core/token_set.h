@@ -7,13 +7,13 @@
 
 namespace tarn {
 
-constexpr int token_set_max_words = 16;   // elements 0 .. 511
-constexpr int parser_set_size = 500;      // what every parser rule asks for
+constexpr int token_set_max_words = 16;  // elements 0 .. 511
+constexpr int parser_set_size = 500;     // what every parser rule asks for
 
 struct token_set {
-    int words;                                // 1 .. 16
+    int words;  // 1 .. 16
     std::uint32_t bits[token_set_max_words];
-    token_set* next_free;                     // free-list link while unused
+    token_set* next_free;  // free-list link while unused
 };
 
 // A cleared set for elements 0 .. n-1 (rounded up to whole words).
@@ -57,7 +57,7 @@ private:
 
     token_set* free_ = nullptr;
     int next_block_ = 50;
-    void* blocks_ = nullptr;                        // chain of blocks to release
+    void* blocks_ = nullptr;  // chain of blocks to release
 };
 
 }  // namespace tarn

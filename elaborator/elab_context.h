@@ -28,34 +28,34 @@ namespace elab {
 
 // ---------------------------------------------------------------- options
 struct ElabOptions {
-    bool specialise = false;            // -ss; -nss clears it
-    bool lift = false;                  // -fs, -sim
-    bool flatten = false;               // -fn, -sim: pass 9
-    bool flatten_generated = false;     // -fb: pass 9
-    bool skip_resolution = false;       // -rr
-    bool unroll_loops = false;          // -ul: pass 5
-    bool inline_calls = false;          // -si: pass 6
-    bool extra_sweep = false;           // -sr, -si: pass 7
-    bool static_reduction = true;       // -nrs clears it
-    bool outline = false;               // -oa
-    bool sdf = false;                   // -sdf
-    bool optimise = true;               // -O0 clears it
-    int level = 2;                      // -D
-    bool automatic_level = true;        // -D clears it
-    int sdf_choice = 2;                 // -min 1, -avg 2, -max 3
+    bool specialise = false;         // -ss; -nss clears it
+    bool lift = false;               // -fs, -sim
+    bool flatten = false;            // -fn, -sim: pass 9
+    bool flatten_generated = false;  // -fb: pass 9
+    bool skip_resolution = false;    // -rr
+    bool unroll_loops = false;       // -ul: pass 5
+    bool inline_calls = false;       // -si: pass 6
+    bool extra_sweep = false;        // -sr, -si: pass 7
+    bool static_reduction = true;    // -nrs clears it
+    bool outline = false;            // -oa
+    bool sdf = false;                // -sdf
+    bool optimise = true;            // -O0 clears it
+    int level = 2;                   // -D
+    bool automatic_level = true;     // -D clears it
+    int sdf_choice = 2;              // -min 1, -avg 2, -max 3
 };
 
 // ---------------------------------------------------------------- driver
 struct ElabDriver {
-    std::optional<std::string> output_name;   // kept while the output may be removed
+    std::optional<std::string> output_name;  // kept while the output may be removed
     std::FILE* output = nullptr;
     std::string entity_name;
     std::optional<std::string> architecture_name;
     std::string sdf_file;
-    std::string sdf_instance;                  // empty: the top block
-    std::string object_name;                   // as given, with "an" added
-    std::FILE* object = nullptr;               // the checked top object file
-    std::string source_path;                   // from its header
+    std::string sdf_instance;     // empty: the top block
+    std::string object_name;      // as given, with "an" added
+    std::FILE* object = nullptr;  // the checked top object file
+    std::string source_path;      // from its header
 };
 
 // ---------------------------------------------------------------- diagnostics
@@ -63,14 +63,14 @@ struct ElabDiagnostics {
     int error_count = 0;
     int warning_count = 0;
     bool warnings = true;
-    std::string context_text;                  // "file(line)" of the statement walked
+    std::string context_text;  // "file(line)" of the statement walked
 };
 
 // ---------------------------------------------------------------- scopes
 struct scope_frame {
     decl_list* list;
-    decl_node* owner;                          // none for the root frame
-    scope_frame* next;                         // the outer frame
+    decl_node* owner;   // none for the root frame
+    scope_frame* next;  // the outer frame
 };
 
 // The anonymous nodes that stand for what cannot be determined.
@@ -87,32 +87,32 @@ struct PlaceholderNodes {
 };
 
 struct ElabScopes {
-    scope_frame* top = nullptr;                // scope stack
-    scope_frame* use_top = nullptr;            // use-visibility stack (stays empty)
-    scope_frame* third_top = nullptr;          // third stack (stays empty)
+    scope_frame* top = nullptr;        // scope stack
+    scope_frame* use_top = nullptr;    // use-visibility stack (stays empty)
+    scope_frame* third_top = nullptr;  // third stack (stays empty)
     // The one visible-declaration iterator.
     scope_frame* frame = nullptr;
     decl_cell* cell = nullptr;
-    int stack = 3;                             // 0 .. 2, 3 finished
+    int stack = 3;  // 0 .. 2, 3 finished
     PlaceholderNodes placeholders;
 };
 
 // ---------------------------------------------------------------- units
 // One loaded unit or subprogram body.
 struct elab_unit {
-    std::int32_t origin;        // object file it came from; 0 for the files opened first
-    std::int32_t state;         // package: 1 once bound; body: pass of its last walk
-    std::uint32_t flags;        // unit_reached
+    std::int32_t origin;  // object file it came from; 0 for the files opened first
+    std::int32_t state;   // package: 1 once bound; body: pass of its last walk
+    std::uint32_t flags;  // unit_reached
     decl_node* node;
-    stmt_record* statements;    // list head, or none
-    elab_unit* next;            // loaded-unit list
-    elab_unit* bucket_next;     // code-unit index
+    stmt_record* statements;  // list head, or none
+    elab_unit* next;          // loaded-unit list
+    elab_unit* bucket_next;   // code-unit index
 };
 constexpr std::uint32_t unit_reached = 1;
 
 struct pending_unit {
     decl_node* node;
-    decl_list* region;          // instances waiting for an architecture
+    decl_list* region;  // instances waiting for an architecture
     stmt_record* statements;
     pending_unit* next;
 };
@@ -134,16 +134,16 @@ struct loaded_file {
 struct ElabUnits {
     static constexpr int bucket_count = 2048;
     elab_unit* buckets[bucket_count] = {};
-    elab_unit* first = nullptr;                // loaded-unit list
-    elab_unit* cursor = nullptr;               // last indexed unit
+    elab_unit* first = nullptr;   // loaded-unit list
+    elab_unit* cursor = nullptr;  // last indexed unit
     pending_unit* pending = nullptr;
     pending_unit* pending_tail = nullptr;
     unit_time* times = nullptr;
     loaded_file* files = nullptr;
     bool time_checks = true;
-    std::string current_file;                  // object file being processed
+    std::string current_file;  // object file being processed
     std::time_t current_time = 0;
-    std::int32_t statements_file = 0;          // source path id of its statements
+    std::int32_t statements_file = 0;  // source path id of its statements
 };
 
 // ---------------------------------------------------------------- passes
@@ -151,7 +151,7 @@ struct ElabUnits {
 struct used_package {
     std::int32_t order;
     decl_node* package;
-    decl_cell* objects;         // constants, signals, variables, interface objects
+    decl_cell* objects;  // constants, signals, variables, interface objects
     used_package* previous;
     used_package* next;
 };
@@ -160,8 +160,8 @@ struct ElabState {
     elab_unit* root = nullptr;
     elab_unit* top_entity = nullptr;
     elab_unit* top_architecture = nullptr;
-    std::list<elab_unit*> bodies_a;            // bodies read from code sections, newest first
-    std::list<elab_unit*> bodies_b;            // other bodies, newest first
+    std::list<elab_unit*> bodies_a;  // bodies read from code sections, newest first
+    std::list<elab_unit*> bodies_b;  // other bodies, newest first
     std::int32_t loading_origin = 0;
     int pass = 0;
     used_package* packages = nullptr;
@@ -169,7 +169,7 @@ struct ElabState {
     stmt_record* prev_stmt = nullptr;
     decl_node* last_return_type = nullptr;
     bool walking_called_body = false;
-    decl_node* open_node = nullptr;            // stands for an open actual
+    decl_node* open_node = nullptr;  // stands for an open actual
     int file_open_id = 0;
     int file_close_id = 0;
 };

@@ -21,28 +21,20 @@ constexpr int kTclPumpMs = 15;
 
 // The program's entry makes the application object itself (it needs the
 // options), so wx's application macros are not used.
-AppClass& wxGetApp()
-{
-    return *static_cast<AppClass*>(wxApp::GetInstance());
-}
+AppClass& wxGetApp() { return *static_cast<AppClass*>(wxApp::GetInstance()); }
 
-AppClass::AppClass(GuiOptions options) : options_(std::move(options)), tcl_timer_(this)
-{
+AppClass::AppClass(GuiOptions options) : options_(std::move(options)), tcl_timer_(this) {
     Bind(wxEVT_TIMER, &AppClass::pump_tcl, this);
 }
 
-bool AppClass::OnInit()
-{
+bool AppClass::OnInit() {
     SetExitOnFrameDelete(true);
     init_miniheap();
     init_vhdl_files();
     SimSettings& s = kernel().settings;
-    if (options_.timing_checks_off)
-        s.timing_checks_off = true;
-    if (options_.debug_number)
-        s.debug_number = *options_.debug_number;
-    if (options_.severity_threshold)
-        s.severity_threshold = *options_.severity_threshold;
+    if (options_.timing_checks_off) s.timing_checks_off = true;
+    if (options_.debug_number) s.debug_number = *options_.debug_number;
+    if (options_.severity_threshold) s.severity_threshold = *options_.severity_threshold;
 
     main_frame_ = new FrameClass2();
     SetTopWindow(main_frame_);
@@ -55,43 +47,32 @@ bool AppClass::OnInit()
     return true;
 }
 
-int AppClass::OnExit()
-{
+int AppClass::OnExit() {
     tcl_timer_.Stop();
     close_vhdl_files();
     return wxApp::OnExit();
 }
 
-void AppClass::pump_tcl(wxTimerEvent&)
-{
-    drain_tcl_events();
-}
+void AppClass::pump_tcl(wxTimerEvent&) { drain_tcl_events(); }
 
-void drain_tcl_events()
-{
+void drain_tcl_events() {
     while (Tcl_DoOneEvent(TCL_DONT_WAIT))
         ;
 }
 
-void show_message(const wxString& text)
-{
+void show_message(const wxString& text) {
     test_log("message Message: " + text.ToStdString());
     wxGenericMessageDialog(wxGetApp().main_frame(), text, "Message", wxOK).ShowModal();
 }
 
-void fatal_message(const wxString& text)
-{
+void fatal_message(const wxString& text) {
     test_log("message Fatal error: " + text.ToStdString());
     wxGenericMessageDialog(nullptr, text, "Fatal error", wxOK | wxICON_ERROR).ShowModal();
     std::exit(1);
 }
 
-wxColour gui_grey()
-{
-    return wxColour(kGuiGrey.red, kGuiGrey.green, kGuiGrey.blue);
-}
+wxColour gui_grey() { return wxColour(kGuiGrey.red, kGuiGrey.green, kGuiGrey.blue); }
 
-wxFont text_font()
-{
+wxFont text_font() {
     return wxFont(12, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false);
 }

@@ -13,8 +13,7 @@
 #include "gui/model/options.h"
 #include "kernel/runtime.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     Tcl_FindExecutable(argv[0]);
     find_program_dir(argv[0]);

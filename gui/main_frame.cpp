@@ -21,38 +21,35 @@ constexpr char kSection[] = "orvwin";
 constexpr int kStatusFields = 3;
 
 // A bitmap of a built-in picture in the GUI grey.
-wxBitmap tool_bitmap(const char* const* xpm)
-{
+wxBitmap tool_bitmap(const char* const* xpm) {
     int width = 0, height = 0, colours = 0;
     std::sscanf(xpm[0], " %d %d %d", &width, &height, &colours);
     std::vector<std::string> lines(xpm, xpm + 1 + colours + height);
     fix_xpm_colours(lines, kGuiGrey);
     std::vector<const char*> texts;
-    for (const std::string& line : lines)
-        texts.push_back(line.c_str());
+    for (const std::string& line : lines) texts.push_back(line.c_str());
     return wxBitmap(texts.data());
 }
 
 // The time dialog: a number and a unit; none when cancelled.
-std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time)
-{
+std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time) {
     TimeValueText value = split_time_value(time);
     if (value.unit == "sec") {  // the choice ends at ms
         value.number += "000";
         value.unit = "ms";
     }
-    wxDialog dialog(parent, wxID_ANY, title, wxPoint(300, 300), wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
-                    "dialogBox");
+    wxDialog dialog(parent, wxID_ANY, title, wxPoint(300, 300), wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE, "dialogBox");
     dialog.SetBackgroundColour(gui_grey());
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(&dialog, wxID_ANY, "Time value: "), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+    row->Add(new wxStaticText(&dialog, wxID_ANY, "Time value: "), 0,
+             wxALIGN_CENTER_VERTICAL | wxALL, 4);
     auto* text = new wxTextCtrl(&dialog, wxID_ANY, value.number, wxDefaultPosition,
                                 wxSize(dialog.GetCharWidth() * 11, -1), wxTE_PROCESS_ENTER,
                                 wxDefaultValidator, "text");
     row->Add(text, 0, wxALL, 4);
     wxArrayString units;
-    for (const char* unit : {"fs", "ps", "ns", "us", "ms"})
-        units.Add(unit);
+    for (const char* unit : {"fs", "ps", "ns", "us", "ms"}) units.Add(unit);
     auto* choice = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, units, 0,
                                 wxDefaultValidator, "choice");
     choice->SetStringSelection(value.unit);
@@ -65,15 +62,13 @@ std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, 
     column->Add(buttons);
     dialog.SetSizerAndFit(column);
     text->Bind(wxEVT_TEXT_ENTER, [&](wxCommandEvent&) { dialog.EndModal(wxID_OK); });
-    if (dialog.ShowModal() != wxID_OK)
-        return std::nullopt;
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return text->GetValue() + " " + choice->GetStringSelection();
 }
 
 }  // namespace
 
-COrvFrame::COrvFrame() : wxMDFrame("Orvalis", wxSize(600, 450), "MainFrame")
-{
+COrvFrame::COrvFrame() : wxMDFrame("Orvalis", wxSize(600, 450), "MainFrame") {
     test_log("title Orvalis");
     Bind(wxEVT_MENU, &COrvFrame::on_menu, this);
     Bind(wxEVT_SIZE, &COrvFrame::on_size, this);
@@ -82,8 +77,7 @@ COrvFrame::COrvFrame() : wxMDFrame("Orvalis", wxSize(600, 450), "MainFrame")
 
 COrvFrame::~COrvFrame() = default;
 
-void COrvFrame::setup_main_frame(const std::string& resource_file)
-{
+void COrvFrame::setup_main_frame(const std::string& resource_file) {
     build_tool_bar();
     build_menus();
     CreateStatusBar(kStatusFields);
@@ -93,12 +87,12 @@ void COrvFrame::setup_main_frame(const std::string& resource_file)
     const PageId textio_page = pages.AddPage("TextIO");
     const PageId watch_page = pages.AddPage("Watch");
     const PageId trace_page = pages.AddPage("Trace");
-    trace_ = new wxWindow(pages.GetWindow(trace_page), wxID_ANY, wxDefaultPosition, wxSize(292, 206),
-                          wxBORDER_SUNKEN | wxWANTS_CHARS, "TraceWin");
+    trace_ = new wxWindow(pages.GetWindow(trace_page), wxID_ANY, wxDefaultPosition,
+                          wxSize(292, 206), wxBORDER_SUNKEN | wxWANTS_CHARS, "TraceWin");
     trace_->SetBackgroundColour(*wxWHITE);
     pages.AttachWindow(trace_page, trace_);
-    watch_ = new wxWindow(pages.GetWindow(watch_page), wxID_ANY, wxDefaultPosition, wxSize(292, 206),
-                          wxBORDER_SUNKEN | wxWANTS_CHARS, "WatchWin");
+    watch_ = new wxWindow(pages.GetWindow(watch_page), wxID_ANY, wxDefaultPosition,
+                          wxSize(292, 206), wxBORDER_SUNKEN | wxWANTS_CHARS, "WatchWin");
     watch_->SetBackgroundColour(*wxWHITE);
     pages.AttachWindow(watch_page, watch_);
     textio_ = new CTextIO(pages.GetWindow(textio_page), "TextIOWin");
@@ -112,11 +106,11 @@ void COrvFrame::setup_main_frame(const std::string& resource_file)
         if (std::optional<Rect> geometry = parse_geometry(*text))
             SetSize(geometry->x, geometry->y, geometry->width, geometry->height);
     if (auto text = resources.get(kSection, "traceLayout"))
-        if (std::optional<int> columns = parse_columns(*text))
-            names_columns_ = *columns;
+        if (std::optional<int> columns = parse_columns(*text)) names_columns_ = *columns;
 
     auto run = [this](int command) { OnMenuCommand(command); };
-    for (wxWindow* window : {static_cast<wxWindow*>(this), trace_, watch_, static_cast<wxWindow*>(textio_)}) {
+    for (wxWindow* window :
+         {static_cast<wxWindow*>(this), trace_, watch_, static_cast<wxWindow*>(textio_)}) {
         install_chain_handler(new CGlobalHandler(run), window);
         handled_windows_.push_back(window);
     }
@@ -124,36 +118,29 @@ void COrvFrame::setup_main_frame(const std::string& resource_file)
     set_status(1, "Time: 0 ns");
 }
 
-void COrvFrame::textio_output(const std::string& text)
-{
-    if (textio_)
-        textio_->append_line(text, current_page() == find_page("TextIO"));
+void COrvFrame::textio_output(const std::string& text) {
+    if (textio_) textio_->append_line(text, current_page() == find_page("TextIO"));
 }
 
-std::string COrvFrame::read_textio_input()
-{
+std::string COrvFrame::read_textio_input() {
     std::optional<PageId> before;
-    if (std::optional<PageId> page = find_page("TextIO"))
-        before = select_page(*page);
+    if (std::optional<PageId> page = find_page("TextIO")) before = select_page(*page);
     wxTextEntryDialog dialog(this, "Enter input: ", "TextIO Input", "", wxOK | wxCENTRE);
     dialog.SetPosition(wxPoint(300, 300));
     dialog.ShowModal();
     const std::string line = dialog.GetValue().ToStdString();
     textio_output(line);
-    if (before)
-        select_page(*before);
+    if (before) select_page(*before);
     return line;
 }
 
 void COrvFrame::add_tool(wxToolBar* bar, int id, const char* const* xpm, const wxString& short_help,
-                         const wxString& long_help)
-{
+                         const wxString& long_help) {
     bar->AddTool(id, short_help, tool_bitmap(xpm), short_help);
     bar->SetToolLongHelp(id, long_help);
 }
 
-void COrvFrame::build_tool_bar()
-{
+void COrvFrame::build_tool_bar() {
     struct Tool {
         int id;  // kSeparator for a separator
         const char* const* picture = nullptr;
@@ -194,13 +181,11 @@ void COrvFrame::build_tool_bar()
     tool_bar_->Bind(wxEVT_TOOL, &COrvFrame::on_tool, this);
 }
 
-void COrvFrame::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help)
-{
+void COrvFrame::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help) {
     menu->Append(id, text, help);
 }
 
-void COrvFrame::build_menus()
-{
+void COrvFrame::build_menus() {
     struct Item {
         int id;  // kSeparator for a separator, kMenuEnd after a menu's items
         const char* text = nullptr;
@@ -252,16 +237,11 @@ void COrvFrame::build_menus()
     SetMenuBar(bar);
 }
 
-void COrvFrame::on_menu(wxCommandEvent& event)
-{
-    OnMenuCommand(event.GetId());
-}
+void COrvFrame::on_menu(wxCommandEvent& event) { OnMenuCommand(event.GetId()); }
 
-void COrvFrame::on_tool(wxCommandEvent& event)
-{
+void COrvFrame::on_tool(wxCommandEvent& event) {
     const int id = event.GetId();
-    if (OnToolClick(id))
-        return;
+    if (OnToolClick(id)) return;
     switch (id) {
     case tool::kAddWatchToo:
     case tool::kAddWatch: OnMenuCommand(menu::kAddTraceWatch); break;
@@ -278,8 +258,7 @@ void COrvFrame::on_tool(wxCommandEvent& event)
     }
 }
 
-void COrvFrame::OnMenuCommand(int id)
-{
+void COrvFrame::OnMenuCommand(int id) {
     switch (id) {
     case menu::kExit: Iconize(); break;
     // Nothing can be loaded yet: every run command finds no design.
@@ -307,42 +286,32 @@ void COrvFrame::OnMenuCommand(int id)
     }
 }
 
-void COrvFrame::report_not_ready()
-{
-    show_message("No executable loaded.");
-}
+void COrvFrame::report_not_ready() { show_message("No executable loaded."); }
 
-void COrvFrame::not_available(const wxString& what)
-{
+void COrvFrame::not_available(const wxString& what) {
     show_message(what + " is not available in this version.");
 }
 
-void COrvFrame::ask_step_duration()
-{
+void COrvFrame::ask_step_duration() {
     if (std::optional<wxString> answer = ask_time_value(this, "Time step", step_duration_)) {
         sim_time duration = 0;
-        if (parse_time(answer->utf8_str(), &duration))
-            step_duration_ = duration;
+        if (parse_time(answer->utf8_str(), &duration)) step_duration_ = duration;
     }
 }
 
-void COrvFrame::set_status(int field, const wxString& text)
-{
+void COrvFrame::set_status(int field, const wxString& text) {
     test_log("status " + std::to_string(field) + " " + text.ToStdString());
     SetStatusText(text, field);
 }
 
-void COrvFrame::on_size(wxSizeEvent& event)
-{
+void COrvFrame::on_size(wxSizeEvent& event) {
     const wxSize client = GetClientSize();
     layout_pages(0, 0, client.x, client.y);
     event.Skip();
 }
 
-void COrvFrame::save_resources()
-{
-    if (resource_file_.empty())
-        return;
+void COrvFrame::save_resources() {
+    if (resource_file_.empty()) return;
     ResourceFile resources = ResourceFile::read(resource_file_);
     const wxRect r = GetRect();
     resources.set(kSection, "geometry", format_geometry({r.x, r.y, r.width, r.height}));
@@ -350,8 +319,7 @@ void COrvFrame::save_resources()
     resources.write(resource_file_);
 }
 
-void COrvFrame::OnClose(wxCloseEvent& event)
-{
+void COrvFrame::OnClose(wxCloseEvent& event) {
     if (event.CanVeto()) {
         event.Veto();
         Iconize();
@@ -362,32 +330,30 @@ void COrvFrame::OnClose(wxCloseEvent& event)
 
 FrameClass2::~FrameClass2() = default;
 
-void FrameClass2::set_design(const std::string& executable, const std::string& setup_file)
-{
-    show_message("Loading executables is not available in this version: " + wxString::FromUTF8(executable));
+void FrameClass2::set_design(const std::string& executable, const std::string& setup_file) {
+    show_message("Loading executables is not available in this version: " +
+                 wxString::FromUTF8(executable));
 }
 
-void FrameClass2::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help)
-{
+void FrameClass2::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help) {
     switch (id) {
     case menu::kPrint:
         COrvFrame::AddMenuItem(menu, menu::kOpen, "&Open", "Open a binary");
         COrvFrame::AddMenuItem(menu, menu::kReload, "&Reload", "Resets the current simulation");
         menu->AppendSeparator();
         break;
-    default:
-        break;
+    default: break;
     }
     COrvFrame::AddMenuItem(menu, id, text, help);
     if (id == menu::kAddTraceWatch) {
         COrvFrame::AddMenuItem(menu, menu::kToggleBreakpoint, "Toggle &Breakpoint",
                                "Set/remove a breakpoint on the cursor line");
-        COrvFrame::AddMenuItem(menu, menu::kSelectSource, "Select &Source", "Select a source file to display");
+        COrvFrame::AddMenuItem(menu, menu::kSelectSource, "Select &Source",
+                               "Select a source file to display");
     }
 }
 
-void FrameClass2::AddTools(wxToolBar* bar, int position)
-{
+void FrameClass2::AddTools(wxToolBar* bar, int position) {
     if (position == tool::kPrint) {
         add_tool(bar, tool::kOpen, open_xpm, "Open Executable", "Open Executable");
     } else if (position == -1) {
@@ -396,14 +362,12 @@ void FrameClass2::AddTools(wxToolBar* bar, int position)
     }
 }
 
-void FrameClass2::add_help_items(wxMenu* menu)
-{
+void FrameClass2::add_help_items(wxMenu* menu) {
     COrvFrame::AddMenuItem(menu, menu::kHelp, "&Help", "On-line help");
     menu->AppendSeparator();
 }
 
-bool FrameClass2::OnToolClick(int id)
-{
+bool FrameClass2::OnToolClick(int id) {
     switch (id) {
     case tool::kHelp: OnMenuCommand(menu::kHelp); return true;
     case tool::kOpen: OnMenuCommand(menu::kOpen); return true;
@@ -411,8 +375,7 @@ bool FrameClass2::OnToolClick(int id)
     }
 }
 
-void FrameClass2::OnMenuCommand(int id)
-{
+void FrameClass2::OnMenuCommand(int id) {
     switch (id) {
     case menu::kExit: Close(true); break;
     case menu::kOpen: not_available("Loading executables"); break;
@@ -424,11 +387,9 @@ void FrameClass2::OnMenuCommand(int id)
     }
 }
 
-void FrameClass2::OnClose(wxCloseEvent&)
-{
+void FrameClass2::OnClose(wxCloseEvent&) {
     save_resources();
-    for (wxWindow* window : handled_windows_)
-        remove_chain_handler(window);
+    for (wxWindow* window : handled_windows_) remove_chain_handler(window);
     handled_windows_.clear();
     remove_all_pages();
     textio_ = nullptr;
@@ -436,8 +397,7 @@ void FrameClass2::OnClose(wxCloseEvent&)
     wxGetApp().main_frame_closed();
     // Other top-level windows must not keep the program alive.
     for (wxWindow* window : wxTopLevelWindows)
-        if (window != this)
-            window->Destroy();
+        if (window != this) window->Destroy();
     Destroy();
     wxGetApp().ExitMainLoop();
 }

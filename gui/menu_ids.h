@@ -33,10 +33,10 @@ namespace tool {
 
 inline constexpr int kHelp = 3;
 inline constexpr int kAddWatchToo = 4;
-inline constexpr int kAddWatch = 5;     // menu::kAddTraceWatch
-inline constexpr int kStep = 6;         // menu::kStep
-inline constexpr int kLoadWave = 7;     // menu::kLoadTrace
-inline constexpr int kSaveWave = 8;     // menu::kSaveTrace
+inline constexpr int kAddWatch = 5;  // menu::kAddTraceWatch
+inline constexpr int kStep = 6;      // menu::kStep
+inline constexpr int kLoadWave = 7;  // menu::kLoadTrace
+inline constexpr int kSaveWave = 8;  // menu::kSaveTrace
 inline constexpr int kPrint = 9;
 inline constexpr int kStepInto = 10;
 inline constexpr int kStepOver = 11;

@@ -8,23 +8,19 @@
 CBorder::CBorder(wxMDFrame* frame, Side side, const char* name)
     : wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, name),
       frame_(frame),
-      side_(side)
-{
+      side_(side) {
     SetBackgroundColour(gui_grey());
     SetFont(text_font());
     Bind(wxEVT_PAINT, &CBorder::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CBorder::OnMouse, this);
 }
 
-void CBorder::OnPaint(wxPaintEvent&)
-{
+void CBorder::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     const wxSize size = GetClientSize();
     const int w = size.x, h = size.y;
     switch (side_) {
-    case Side::top:
-        paint_tabs(dc);
-        break;
+    case Side::top: paint_tabs(dc); break;
     case Side::bottom:
         dc.SetPen(wxPen(*wxLIGHT_GREY));
         dc.DrawLine(0, 4, w, 4);
@@ -46,8 +42,7 @@ void CBorder::OnPaint(wxPaintEvent&)
     }
 }
 
-void CBorder::paint_tabs(wxDC& dc)
-{
+void CBorder::paint_tabs(wxDC& dc) {
     const PageModel& model = frame_->pages();
     const wxSize size = GetClientSize();
     dc.SetFont(text_font());
@@ -76,17 +71,14 @@ void CBorder::paint_tabs(wxDC& dc)
     dc.DrawLine(right_end, size.y - 4, size.x, size.y - 4);
 }
 
-void CBorder::OnMouse(wxMouseEvent& event)
-{
-    if (side_ != Side::top)
-        return;
+void CBorder::OnMouse(wxMouseEvent& event) {
+    if (side_ != Side::top) return;
     if (std::optional<PageId> page = frame_->pages().page_at(event.GetX()))
         frame_->select_page(*page);
 }
 
 wxMDFrame::wxMDFrame(const wxString& title, const wxSize& size, const wxString& name)
-    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE, name)
-{
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE, name) {
     SetBackgroundColour(gui_grey());
     const wxSize client = GetClientSize();
     area_ = {0, 0, client.x, client.y};
@@ -99,15 +91,13 @@ wxMDFrame::wxMDFrame(const wxString& title, const wxSize& size, const wxString& 
 
 wxMDFrame::~wxMDFrame() = default;
 
-PageId wxMDFrame::wxMDFrameProxy::AddPage(const std::string& name)
-{
+PageId wxMDFrame::wxMDFrameProxy::AddPage(const std::string& name) {
     PageId page = frame_.model_.add_page(name);
     frame_.top_->Refresh();
     return page;
 }
 
-void wxMDFrame::wxMDFrameProxy::AttachWindow(PageId page, wxWindow* window)
-{
+void wxMDFrame::wxMDFrameProxy::AttachWindow(PageId page, wxWindow* window) {
     frame_.windows_[page] = window;
     window->Hide();
     if (!frame_.model_.current()) {
@@ -118,8 +108,7 @@ void wxMDFrame::wxMDFrameProxy::AttachWindow(PageId page, wxWindow* window)
     }
 }
 
-void wxMDFrame::wxMDFrameProxy::RemovePage(PageId page)
-{
+void wxMDFrame::wxMDFrameProxy::RemovePage(PageId page) {
     wxWindow* window = frame_.windows_.count(page) ? frame_.windows_[page] : nullptr;
     frame_.windows_.erase(page);
     const bool was_current = frame_.model_.current() == page;
@@ -130,28 +119,21 @@ void wxMDFrame::wxMDFrameProxy::RemovePage(PageId page)
     }
     if (was_current && frame_.model_.current()) {
         frame_.place_current_window();
-        if (wxWindow* next = frame_.windows_[*frame_.model_.current()])
-            next->Show();
+        if (wxWindow* next = frame_.windows_[*frame_.model_.current()]) next->Show();
     }
     frame_.top_->Refresh();
 }
 
-void wxMDFrame::remove_all_pages()
-{
-    for (PageId page : model_.order())
-        proxy_.RemovePage(page);
+void wxMDFrame::remove_all_pages() {
+    for (PageId page : model_.order()) proxy_.RemovePage(page);
 }
 
-std::optional<PageId> wxMDFrame::select_page(PageId page)
-{
+std::optional<PageId> wxMDFrame::select_page(PageId page) {
     std::optional<PageId> old = model_.current();
-    if (old == page)
-        return old;
-    if (old && windows_.count(*old))
-        windows_[*old]->Hide();
+    if (old == page) return old;
+    if (old && windows_.count(*old)) windows_[*old]->Hide();
     model_.select(page);
-    if (model_.current() != page)
-        return old;
+    if (model_.current() != page) return old;
     test_log("page " + model_.name(page));
     place_current_window();
     if (wxWindow* window = windows_.count(page) ? windows_[page] : nullptr) {
@@ -162,25 +144,21 @@ std::optional<PageId> wxMDFrame::select_page(PageId page)
     return old;
 }
 
-void wxMDFrame::layout_pages(int left, int top, int width, int height)
-{
+void wxMDFrame::layout_pages(int left, int top, int width, int height) {
     area_ = {left, top, width, height};
     const PageEdges edges = page_edges(area_);
     left_->SetSize(edges.left.x, edges.left.y, edges.left.width, edges.left.height);
     right_->SetSize(edges.right.x, edges.right.y, edges.right.width, edges.right.height);
     top_->SetSize(edges.top.x, edges.top.y, edges.top.width, edges.top.height);
     bottom_->SetSize(edges.bottom.x, edges.bottom.y, edges.bottom.width, edges.bottom.height);
-    for (CBorder* edge : {left_, right_, top_, bottom_})
-        edge->Refresh();
+    for (CBorder* edge : {left_, right_, top_, bottom_}) edge->Refresh();
     const wxPoint strip = top_->GetScreenPosition();
     test_log("tabs " + std::to_string(strip.x) + " " + std::to_string(strip.y));
     place_current_window();
 }
 
-void wxMDFrame::place_current_window()
-{
-    if (!model_.current() || !windows_.count(*model_.current()))
-        return;
+void wxMDFrame::place_current_window() {
+    if (!model_.current() || !windows_.count(*model_.current())) return;
     wxWindow* window = windows_[*model_.current()];
     const Rect place = page_window_area(area_);
     if (window->GetRect() != wxRect(place.x, place.y, place.width, place.height))

@@ -8,8 +8,7 @@
 
 CTextWin::CTextWin(wxWindow* parent, const wxString& name)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, name)
-{
+                       wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, name) {
     colours_.fill(*wxBLACK);
     colours_[0] = wxColour(211, 211, 211);
     SetFont(text_font());
@@ -19,8 +18,7 @@ CTextWin::CTextWin(wxWindow* parent, const wxString& name)
     Bind(wxEVT_SIZE, &CTextWin::OnSize, this);
 }
 
-void CTextWin::measure()
-{
+void CTextWin::measure() {
     wxClientDC dc(this);
     dc.SetFont(GetFont());
     char_width_ = std::max(1, dc.GetCharWidth());
@@ -30,44 +28,36 @@ void CTextWin::measure()
     visible_columns_ = std::max(1, (client.x - 5) / char_width_);
 }
 
-void CTextWin::layout_text()
-{
+void CTextWin::layout_text() {
     SetScrollRate(char_width_, line_height_);
     SetVirtualSize(static_cast<int>(lines_.longest() + visible_columns_) * char_width_,
                    static_cast<int>(lines_.size() + visible_rows_) * line_height_);
     Refresh();
 }
 
-void CTextWin::append_line(const std::string& text, bool update)
-{
+void CTextWin::append_line(const std::string& text, bool update) {
     lines_.append_line(text);
-    if (update)
-        layout_text();
+    if (update) layout_text();
     if (follow_) {
         lines_.move_to_last();
         show_current_line();
     }
 }
 
-void CTextWin::append_text(const std::string& text, bool update)
-{
+void CTextWin::append_text(const std::string& text, bool update) {
     const size_t end = text.rfind('\n');
-    if (end != std::string::npos)
-        lines_.append_text(std::string_view(text).substr(0, end));
+    if (end != std::string::npos) lines_.append_text(std::string_view(text).substr(0, end));
     append_line(end == std::string::npos ? text : text.substr(end + 1), update);
 }
 
-void CTextWin::clear_text()
-{
+void CTextWin::clear_text() {
     lines_.clear();
     Scroll(0, 0);
     layout_text();
 }
 
-void CTextWin::show_current_line()
-{
-    if (lines_.current() == 0)
-        return;
+void CTextWin::show_current_line() {
+    if (lines_.current() == 0) return;
     int x = 0, first = 0;
     GetViewStart(&x, &first);
     const int line = static_cast<int>(lines_.current()) - 1;  // 0-based row
@@ -78,8 +68,7 @@ void CTextWin::show_current_line()
         Scroll(x, std::max(0, std::min(line - visible_rows_ * 2 / 3, count - visible_rows_)));
 }
 
-void CTextWin::OnPaint(wxPaintEvent&)
-{
+void CTextWin::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     DoPrepareDC(dc);
     dc.SetFont(GetFont());
@@ -94,8 +83,7 @@ void CTextWin::OnPaint(wxPaintEvent&)
     }
 }
 
-void CTextWin::OnSize(wxSizeEvent& event)
-{
+void CTextWin::OnSize(wxSizeEvent& event) {
     measure();
     layout_text();
     event.Skip();

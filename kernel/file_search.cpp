@@ -7,45 +7,39 @@
 
 namespace {
 
-FILE* try_open(const std::string& path, const char* mode, std::string* found)
-{
+FILE* try_open(const std::string& path, const char* mode, std::string* found) {
     FILE* f = paths::open_file(path, mode);
-    if (f && found)
-        *found = path;
+    if (f && found) *found = path;
     return f;
 }
 
 }  // namespace
 
-FILE* search_file(const std::string& name, const char* mode, std::string* found, const char* extra_subdir)
-{
-    if (FILE* f = try_open(name, mode, found))
-        return f;
+FILE* search_file(const std::string& name, const char* mode, std::string* found,
+                  const char* extra_subdir) {
+    if (FILE* f = try_open(name, mode, found)) return f;
     if (const char* value = getenv("VHDLPATH")) {
         for (std::string_view dir : paths::split_search_path(value, ";"))
-            if (FILE* f = try_open(paths::join_path(dir, name), mode, found))
-                return f;
+            if (FILE* f = try_open(paths::join_path(dir, name), mode, found)) return f;
     }
     const RuntimeState& rt = kernel().runtime;
     if (rt.have_program_dir) {
         const std::string& dir = rt.program_dir;
-        if (FILE* f = try_open(paths::join_path(dir, name), "r", found))
-            return f;
+        if (FILE* f = try_open(paths::join_path(dir, name), "r", found)) return f;
         if (FILE* f = try_open(paths::join_path(paths::join_path(dir, "lib"), name), "r", found))
             return f;
         if (extra_subdir)
-            if (FILE* f = try_open(paths::join_path(paths::join_path(dir, extra_subdir), name), "r", found))
+            if (FILE* f = try_open(paths::join_path(paths::join_path(dir, extra_subdir), name), "r",
+                                   found))
                 return f;
     }
     return nullptr;
 }
 
-std::optional<std::string> search_file_path(const std::string& name)
-{
+std::optional<std::string> search_file_path(const std::string& name) {
     std::string found;
     FILE* f = search_file(name, "r", &found);
-    if (!f)
-        return std::nullopt;
+    if (!f) return std::nullopt;
     fclose(f);
     return found;
 }

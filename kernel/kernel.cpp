@@ -4,7 +4,4 @@ namespace {
 Kernel the_kernel;
 }
 
-Kernel& kernel()
-{
-    return the_kernel;
-}
+Kernel& kernel() { return the_kernel; }

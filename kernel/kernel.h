@@ -61,12 +61,12 @@ struct ArenaBlock {
 
 // State of the run-time utilities.
 struct RuntimeState {
-    uint32_t allocated_bytes = 0;    // running sum of sim_alloc sizes
+    uint32_t allocated_bytes = 0;  // running sum of sim_alloc sizes
     ArenaBlock* arena_first = nullptr;
     ArenaBlock* arena_current = nullptr;
-    uint32_t arena_bytes = 0;        // data bytes of all arena blocks made
+    uint32_t arena_bytes = 0;  // data bytes of all arena blocks made
     bool have_program_dir = false;
-    std::string program_dir;         // installation directory
+    std::string program_dir;  // installation directory
 };
 
 // The kernel's state.  Each part of the kernel keeps its state in a member
@@ -75,22 +75,22 @@ struct RuntimeState {
 struct Kernel {
     SimSettings settings;
     RuntimeState runtime;
-    uint32_t state = STATE_READY;    // simulator state (SimState)
-    LoaderState loader;              // the loaded executable
-    IdentTable idents;               // its identifier table
-    HierarchyState hierarchy;        // its design hierarchy
-    SimtypeState types;              // its type descriptors
-    DebugLineState debug_lines;      // its debug line tables
-    ImportedWords imported;          // kernel words bound by data imports
-    EventQueueState queue;           // the event queue and its record pools
-    SignalState signals;             // deferred assignments, changed signals
-    ProcessState processes;          // processes, waits, run lists, the switch
-    CycleState cycle;                // the simulation cycle and its requests
-    InitState init;                  // kernel initialisation
-    ApiState api;                    // the command layer
-    VhdlFileState files;             // the VHDL file table
-    WatchState watches;              // watch and trace records
-    SetupState setup;                // settings of the setup file
+    uint32_t state = STATE_READY;  // simulator state (SimState)
+    LoaderState loader;            // the loaded executable
+    IdentTable idents;             // its identifier table
+    HierarchyState hierarchy;      // its design hierarchy
+    SimtypeState types;            // its type descriptors
+    DebugLineState debug_lines;    // its debug line tables
+    ImportedWords imported;        // kernel words bound by data imports
+    EventQueueState queue;         // the event queue and its record pools
+    SignalState signals;           // deferred assignments, changed signals
+    ProcessState processes;        // processes, waits, run lists, the switch
+    CycleState cycle;              // the simulation cycle and its requests
+    InitState init;                // kernel initialisation
+    ApiState api;                  // the command layer
+    VhdlFileState files;           // the VHDL file table
+    WatchState watches;            // watch and trace records
+    SetupState setup;              // settings of the setup file
 };
 
 Kernel& kernel();

@@ -28,8 +28,7 @@
 namespace {
 
 template <class F>
-uint32_t entry_word(F* f)
-{
+uint32_t entry_word(F* f) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(reinterpret_cast<const void*>(f)));
 }
 
@@ -38,21 +37,17 @@ struct ServiceSlot {
     uint32_t entry;
 };
 
-constexpr uint32_t kInitialSlots[3] = {vx::SVC_SIGNAL_ASSIGNMENT, vx::SVC_NOTHING, vx::SVC_SCHEDULE_TRANSACTION};
+constexpr uint32_t kInitialSlots[3] = {vx::SVC_SIGNAL_ASSIGNMENT, vx::SVC_NOTHING,
+                                       vx::SVC_SCHEDULE_TRANSACTION};
 
-[[noreturn]] void bad_executable()
-{
-    fatal_error("S0001 : Internal error: init_kernel");
-}
+[[noreturn]] void bad_executable() { fatal_error("S0001 : Internal error: init_kernel"); }
 
 // Starts one process of the start lists and runs it to its first wait.
-void start_process(uint32_t entry, const uint32_t* instance)
-{
+void start_process(uint32_t entry, const uint32_t* instance) {
     Kernel& k = kernel();
     LoaderState& ld = k.loader;
     // A process entry lies in the code, which follows the header and data.
-    if (entry < ld.data_size || entry >= ld.image_size ||
-        (instance && *instance >= ld.image_size))
+    if (entry < ld.data_size || entry >= ld.image_size || (instance && *instance >= ld.image_size))
         bad_executable();
     sim_process* p = take_process();
     if (instance) {
@@ -70,8 +65,7 @@ void start_process(uint32_t entry, const uint32_t* instance)
 
 }  // namespace
 
-void write_service_vector(uint8_t* header)
-{
+void write_service_vector(uint8_t* header) {
     const ServiceSlot slots[] = {
         {vx::SVC_RUN_TIME_HALT, entry_word(&run_time_halt)},
         {vx::SVC_WAIT_HEADER, entry_word(&wait_header)},
@@ -120,19 +114,16 @@ void write_service_vector(uint8_t* header)
         {vx::SVC_VITAL_PERIOD_PULSE_CHECK, entry_word(&vital_period_pulse_check)},
         {vx::SVC_VITAL_CALC_DELAY, entry_word(&vital_calc_delay)},
     };
-    for (const ServiceSlot& s : slots)
-        std::memcpy(header + s.offset, &s.entry, 4);
+    for (const ServiceSlot& s : slots) std::memcpy(header + s.offset, &s.entry, 4);
 }
 
-void init_kernel(const char* setup_file, int reload)
-{
+void init_kernel(const char* setup_file, int reload) {
     Kernel& k = kernel();
     CycleState& c = k.cycle;
     LoaderState& ld = k.loader;
 
     c.ran_since_init = false;
-    if (!ld.image_base || ld.image_size < vx::HDR_SIZE)
-        bad_executable();
+    if (!ld.image_base || ld.image_size < vx::HDR_SIZE) bad_executable();
     c.header = ld.image_base;
     sim_now() = 0;
     c.previous_time = 0;
@@ -163,16 +154,13 @@ void init_kernel(const char* setup_file, int reload)
         p.current = p.schedule;
         clear_schedule_set();
     }
-    if (k.state == STATE_RUNNING)
-        k.state = STATE_READY;
+    if (k.state == STATE_RUNNING) k.state = STATE_READY;
     ld.stream.close();
     c.last_stop = sim_now();
 
     if (k.state != STATE_DEFUNCT && k.state != STATE_HALTED) {
-        if (!k.hierarchy.linked)
-            link_hierarchy(k.hierarchy.root);
-        if (setup_file && *setup_file)
-            read_setup_file(setup_file, reload);
+        if (!k.hierarchy.linked) link_hierarchy(k.hierarchy.root);
+        if (setup_file && *setup_file) read_setup_file(setup_file, reload);
         if (reload) {
             restart_kwatches();
             rearm_breakpoints();
@@ -181,8 +169,7 @@ void init_kernel(const char* setup_file, int reload)
     k.init.first_init = false;
 }
 
-void run_initialisation()
-{
+void run_initialisation() {
     Kernel& k = kernel();
     uint8_t* header = image_header();
     for (int i = 0; i < 3; ++i) {
@@ -197,12 +184,10 @@ void run_initialisation()
     apply_current_transactions();
 
     k.init.startup_count = ~0u;
-    for (int i = 0; i < 3; ++i)
-        std::memcpy(header + kInitialSlots[i], &k.init.kept_services[i], 4);
+    for (int i = 0; i < 3; ++i) std::memcpy(header + kInitialSlots[i], &k.init.kept_services[i], 4);
 }
 
-ORV_SERVICE_ENTRY void schedule_initial_transaction(transaction* t)
-{
+ORV_SERVICE_ENTRY void schedule_initial_transaction(transaction* t) {
     t->value = t->inline_data();
     transaction* p;
     if (!(t->flags & vx::TF_ZERO_DELAY)) {
@@ -216,8 +201,7 @@ ORV_SERVICE_ENTRY void schedule_initial_transaction(transaction* t)
     insert_transaction(t, p);
 }
 
-void commit_initial_assignments()
-{
+void commit_initial_assignments() {
     for_each_deferred([](deferred_assignment* r) {
         forget_deferred_target(r);
         transaction* t = take_transaction(r->size);
@@ -227,8 +211,7 @@ void commit_initial_assignments()
         t->size = r->size;
         t->target = r->target;
         t->flag_place = r->flag_place;
-        if (r->size > 0)
-            std::memcpy(t->inline_data(), r->inline_value, r->size < 4 ? r->size : 4);
+        if (r->size > 0) std::memcpy(t->inline_data(), r->inline_value, r->size < 4 ? r->size : 4);
         t->value = t->inline_data();
         t->attribute_place = r->attribute_place;
         t->second_signal = r->second_signal;
@@ -239,14 +222,12 @@ void commit_initial_assignments()
     end_deferred_delta();
 }
 
-void reset_scheduler()
-{
+void reset_scheduler() {
     reset_processes();
     clear_event_queue();
 }
 
-void free_kernel_blocks()
-{
+void free_kernel_blocks() {
     free_schedule_blocks();
     free_signal_blocks();
 }

@@ -15,10 +15,10 @@ inline constexpr unsigned char kSignature[6] = {0x8a, 0x4b, 0x31, 0x1a, 0xeb, 0x
 
 // Byte offsets of the image header at the start of the loaded image.
 enum HeaderSlot : uint32_t {
-    HDR_NOW = 0x00,                      // sim_time, 8 bytes
-    HDR_WAKE_REASON = 0x08,              // 1 when woken by the timeout
+    HDR_NOW = 0x00,          // sim_time, 8 bytes
+    HDR_WAKE_REASON = 0x08,  // 1 when woken by the timeout
     SVC_RUN_TIME_HALT = 0x0c,
-    ARG_EVENT_LIST = 0x10,               // also the sensitivity list of wait_header
+    ARG_EVENT_LIST = 0x10,  // also the sensitivity list of wait_header
     ARG_ACTIVE_LIST = 0x14,
     SVC_WAIT_HEADER = 0x18,
     SVC_SIGNAL_ASSIGNMENT = 0x20,
@@ -27,10 +27,10 @@ enum HeaderSlot : uint32_t {
     SVC_ASSERT_VIOLATION = 0x30,
     HDR_CLEARED_38 = 0x38,
     HDR_CLEARED_3C = 0x3c,
-    ARG_DELAY = 0x40,                    // sim_time, 8 bytes
+    ARG_DELAY = 0x40,  // sim_time, 8 bytes
     SVC_NEW_ARRAY_VALUE = 0x4c,
-    ARG_ATTRIBUTE_PLACE = 0x50,          // saved stack size on resume
-    ARG_SECOND_SIGNAL = 0x54,            // saved stack buffer on resume
+    ARG_ATTRIBUTE_PLACE = 0x50,  // saved stack size on resume
+    ARG_SECOND_SIGNAL = 0x54,    // saved stack buffer on resume
     HDR_CLEARED_58 = 0x58,
     SVC_INIT_ARRAY = 0x5c,
     SVC_ACTIVE_VALUES = 0x60,
@@ -68,7 +68,7 @@ enum HeaderSlot : uint32_t {
     SVC_VITAL_SETUP_HOLD_CHECK = 0xe0,
     SVC_VITAL_PERIOD_PULSE_CHECK = 0xe4,
     SVC_VITAL_CALC_DELAY = 0xe8,
-    HDR_SIZE = 0xec,                     // bytes the header occupies
+    HDR_SIZE = 0xec,  // bytes the header occupies
 };
 
 // Tags of the load records (read by load_bin).
@@ -96,8 +96,8 @@ enum StartMark : uint32_t {
 // Import ids: the kernel entries that import fix-ups bind.  Data imports
 // receive an absolute address, code imports a call-relative offset.
 enum ImportId : uint32_t {
-    IMP_CURRENT_PROCESS = 1,             // data
-    IMP_DEFERRED_RECORD = 2,             // data
+    IMP_CURRENT_PROCESS = 1,  // data
+    IMP_DEFERRED_RECORD = 2,  // data
     IMP_DEFER_ASSIGNMENT = 3,
     IMP_RESOLVE_FOREIGN_CALL = 4,
     IMP_AX_ENTRY_5 = 5,
@@ -119,27 +119,26 @@ enum ImportId : uint32_t {
     IMP_TIME_DIV_TIME = 21,
     IMP_INT_POWER = 22,
     IMP_REAL_POWER = 23,
-    IMP_KERNEL_STACK = 24,               // data
-    IMP_RESUME_COPY_SIZE = 25,           // data
-    IMP_INSTANCE_DATA = 26,              // data
+    IMP_KERNEL_STACK = 24,      // data
+    IMP_RESUME_COPY_SIZE = 25,  // data
+    IMP_INSTANCE_DATA = 26,     // data
     IMP_COUNT = 26,
 };
 
 // True for the import ids that bind a kernel word rather than a routine.
-constexpr bool import_is_data(uint32_t id)
-{
+constexpr bool import_is_data(uint32_t id) {
     return id == IMP_CURRENT_PROCESS || id == IMP_DEFERRED_RECORD || id == IMP_KERNEL_STACK ||
            id == IMP_RESUME_COPY_SIZE || id == IMP_INSTANCE_DATA;
 }
 
 // Bytes of the hierarchy stream.
 enum HierarchyTag : uint32_t {
-    HIER_BLOCK = 0x42,                   // 'B'
-    HIER_BLOCK_END = 0x45,               // 'E'
-    HIER_SIGNAL = 0x53,                  // 'S'
-    HIER_SIGNAL_PAIR = 0x4c,             // 'L'
-    HIER_END = 0x44,                     // 'D'
-    HIER_FLAG_ARRAY = 0x08,              // flags byte: array signal
+    HIER_BLOCK = 0x42,        // 'B'
+    HIER_BLOCK_END = 0x45,    // 'E'
+    HIER_SIGNAL = 0x53,       // 'S'
+    HIER_SIGNAL_PAIR = 0x4c,  // 'L'
+    HIER_END = 0x44,          // 'D'
+    HIER_FLAG_ARRAY = 0x08,   // flags byte: array signal
 };
 
 // Kinds of type descriptor entries.
@@ -169,7 +168,7 @@ enum TypeKind : uint32_t {
 enum ProcessField : uint32_t {
     PROC_FLAGS = 0,
     PROC_CONTINUATION = 4,
-    PROC_WAKE_TIME = 8,                  // sim_time; relative timeout for wait_header
+    PROC_WAKE_TIME = 8,  // sim_time; relative timeout for wait_header
     PROC_SENSITIVITY = 16,
     PROC_EXIT_ADDRESS = 20,
     PROC_RESUME_CELL = 24,
@@ -195,8 +194,8 @@ enum ProcessFlag : uint32_t {
 // The transaction record; a value of more than 4 bytes continues past
 // TRANS_SIZE - 4 in a record of TRANS_SIZE - 4 + size bytes.
 enum TransactionField : uint32_t {
-    TRANS_TIME = 0,                      // sim_time; relative while prepared
-    TRANS_REPEAT = 8,                    // sim_time
+    TRANS_TIME = 0,    // sim_time; relative while prepared
+    TRANS_REPEAT = 8,  // sim_time
     TRANS_SPARE = 16,
     TRANS_FLAGS = 20,
     TRANS_VALUE_SIZE = 24,

@@ -53,7 +53,7 @@ void clean_path(std::string& path) {
     std::string_view rest(path);
     bool trailing_slash = false;
     while (!rest.empty()) {
-        rest.remove_prefix(1);   // the '/'
+        rest.remove_prefix(1);  // the '/'
         std::size_t end = rest.find('/');
         std::string_view step = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);

@@ -48,8 +48,7 @@ void make_absolute(std::string& path);
 
 // The entries of a search-path list separated by any of `separators`, in
 // order; empty entries are left out (they name no directory).
-std::vector<std::string_view> split_search_path(std::string_view list,
-                                                std::string_view separators);
+std::vector<std::string_view> split_search_path(std::string_view list, std::string_view separators);
 
 // fopen of `path` with `mode`; a directory does not count as a file.
 std::FILE* open_file(const std::string& path, const char* mode);

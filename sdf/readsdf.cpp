@@ -85,7 +85,8 @@ std::optional<sdf_binary_op> binary_op(int token) {
 
 class SdfParser {
 public:
-    SdfParser(std::string text, std::FILE* messages) : scan_(std::move(text)), messages_(messages) {}
+    SdfParser(std::string text, std::FILE* messages)
+        : scan_(std::move(text)), messages_(messages) {}
 
     std::unique_ptr<sdf_delay_file> parse() {
         LocalSet outermost;
@@ -160,14 +161,16 @@ private:
         if (next() != sdf_tok_rparen || paren_depth_ != depth) {
             bool report = !recovering_;
             if (report) report_unexpected();
-            while (next() != sdf_tok_eof && (next() != sdf_tok_rparen || paren_depth_ > depth)) take();
-            if (report) std::fprintf(messages_, " skipping input up to [%s].\n", sdf_token_display(next()));
+            while (next() != sdf_tok_eof && (next() != sdf_tok_rparen || paren_depth_ > depth))
+                take();
+            if (report)
+                std::fprintf(messages_, " skipping input up to [%s].\n", sdf_token_display(next()));
         }
         if (next() == sdf_tok_rparen && paren_depth_ == depth) {
             take();
             recovering_ = false;
         } else {
-            recovering_ = true;         // the end of the input: nothing more to say
+            recovering_ = true;  // the end of the input: nothing more to say
         }
     }
 
@@ -243,7 +246,8 @@ private:
         }
         if (header_entry(sdf_kw_voltage)) header.voltage = level(sdf_kw_voltage, inner);
         // Some tools write (PROCESS) without a string.
-        if (header_entry(sdf_kw_process)) header.process = header_string(sdf_kw_process, inner, true);
+        if (header_entry(sdf_kw_process))
+            header.process = header_string(sdf_kw_process, inner, true);
         if (header_entry(sdf_kw_temperature)) header.temperature = level(sdf_kw_temperature, inner);
         if (header_entry(sdf_kw_timescale)) {
             StopSet scale_stop(inner, {sdf_tok_rparen});
@@ -292,7 +296,8 @@ private:
             }
             close(correlation_depth);
         }
-        while (next() == sdf_tok_lparen) sdf_timing_spec_rule(cell.timing_specs.emplace_back(), inner);
+        while (next() == sdf_tok_lparen)
+            sdf_timing_spec_rule(cell.timing_specs.emplace_back(), inner);
         close(depth);
     }
 
@@ -320,7 +325,8 @@ private:
         case sdf_kw_z0:
         case sdf_kw_z1:
             take();
-            ident.kind = scan_.current().kind == sdf_kw_z0 ? sdf_ident_kind::z0 : sdf_ident_kind::z1;
+            ident.kind =
+                scan_.current().kind == sdf_kw_z0 ? sdf_ident_kind::z0 : sdf_ident_kind::z1;
             ident.name = get_name_id(ident.kind == sdf_ident_kind::z0 ? "z0" : "z1");
             break;
         default:
@@ -492,7 +498,8 @@ private:
             break;
         case sdf_kw_increment:
         case sdf_kw_absolute:
-            deltype.kind = next() == sdf_kw_absolute ? sdf_deltype_kind::absolute : sdf_deltype_kind::increment;
+            deltype.kind = next() == sdf_kw_absolute ? sdf_deltype_kind::absolute
+                                                     : sdf_deltype_kind::increment;
             take();
             do {
                 sdf_del_def_rule(deltype.definitions.emplace_back(), inner);
@@ -531,15 +538,13 @@ private:
         int depth = open(inner);
         std::optional<sdf_del_kind> kind = del_kind(next());
         if (!kind) {
-            close(depth);               // reports the entry and skips it
+            close(depth);  // reports the entry and skips it
             return;
         }
         def.kind = *kind;
         take();
         switch (def.kind) {
-        case sdf_del_kind::iopath:
-            iopath_rest(def, inner);
-            break;
+        case sdf_del_kind::iopath: iopath_rest(def, inner); break;
         case sdf_del_kind::cond: {
             def.condition = std::make_unique<sdf_expr>();
             sdf_expr_rule(*def.condition, inner);
@@ -571,11 +576,13 @@ private:
 
     // ------------------------------------------------------------ COND expressions
     void sdf_expr_rule(sdf_expr& expr, const token_set* stop) {
-        StopSet inner(stop, {sdf_tok_plus, sdf_tok_minus, sdf_tok_star, sdf_tok_slash, sdf_tok_percent,
-                             sdf_tok_eq, sdf_tok_eq3, sdf_tok_ne, sdf_tok_ne3, sdf_tok_and, sdf_tok_or,
-                             sdf_tok_lt, sdf_tok_le, sdf_tok_gt, sdf_tok_ge, sdf_tok_amp, sdf_tok_bar,
-                             sdf_tok_caret, sdf_tok_caret_tilde, sdf_tok_tilde_caret, sdf_tok_shr,
-                             sdf_tok_shl});
+        StopSet inner(
+            stop,
+            {sdf_tok_plus, sdf_tok_minus, sdf_tok_star,  sdf_tok_slash,       sdf_tok_percent,
+             sdf_tok_eq,   sdf_tok_eq3,   sdf_tok_ne,    sdf_tok_ne3,         sdf_tok_and,
+             sdf_tok_or,   sdf_tok_lt,    sdf_tok_le,    sdf_tok_gt,          sdf_tok_ge,
+             sdf_tok_amp,  sdf_tok_bar,   sdf_tok_caret, sdf_tok_caret_tilde, sdf_tok_tilde_caret,
+             sdf_tok_shr,  sdf_tok_shl});
         sdf_cond_expr_rule(expr.operands.emplace_back(), inner);
         while (std::optional<sdf_binary_op> op = binary_op(next())) {
             take();
@@ -680,7 +687,8 @@ private:
     void sdf_tchk_condition_rule(sdf_tchk_condition& condition, const token_set* stop) {
         if (next() == sdf_tok_not || next() == sdf_tok_tilde) {
             condition.kind = sdf_tchk_condition_kind::inverted;
-            condition.inversion = next() == sdf_tok_not ? sdf_inversion::logical_not : sdf_inversion::bitwise_not;
+            condition.inversion =
+                next() == sdf_tok_not ? sdf_inversion::logical_not : sdf_inversion::bitwise_not;
             take();
             sdf_scalar_node_rule(condition.node, stop);
             return;
@@ -703,7 +711,8 @@ private:
 
     void sdf_port_tchk_rule(sdf_port_tchk& port, const token_set* stop) {
         if (next() == sdf_tok_lparen && next(1) == sdf_kw_cond) {
-            StopSet inner(stop, {sdf_tok_lparen, sdf_tok_rparen, sdf_tok_name, sdf_kw_z0, sdf_kw_z1});
+            StopSet inner(stop,
+                          {sdf_tok_lparen, sdf_tok_rparen, sdf_tok_name, sdf_kw_z0, sdf_kw_z1});
             int depth = open(stop);
             take();
             port.condition = std::make_unique<sdf_tchk_condition>();
@@ -774,7 +783,8 @@ private:
             path_rule(def.constraint_ports, inner);
             do {
                 path_rule(def.constraint_ports, inner);
-            } while (next() == sdf_tok_lparen && (next(1) == sdf_tok_lparen || is_ident_token(next(1))));
+            } while (next() == sdf_tok_lparen &&
+                     (next(1) == sdf_tok_lparen || is_ident_token(next(1))));
             sdf_rvalue_rule(def.first_value, inner);
             if (next() == sdf_tok_lparen &&
                 (next(1) == sdf_tok_rparen || next(1) == sdf_tok_colon || starts_number(next(1)))) {
@@ -807,9 +817,9 @@ private:
     SdfScanner scan_;
     std::FILE* messages_;
     bool recovering_ = false;
-    int last_error_line_ = 0;       // none yet: lines count from 1
-    int depth_ = 0;                 // nesting of COND expressions
-    int paren_depth_ = 0;           // parentheses taken and not yet closed
+    int last_error_line_ = 0;  // none yet: lines count from 1
+    int depth_ = 0;            // nesting of COND expressions
+    int paren_depth_ = 0;      // parentheses taken and not yet closed
 };
 
 }  // namespace

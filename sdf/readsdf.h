@@ -19,7 +19,8 @@ namespace tarn {
 // Reads the SDF file `file_name`, found along the file search (search_open).
 // A file that cannot be opened is the fatal "C0142 : Could not open SDF file".
 // The second line of a syntax message goes to `messages`.
-std::unique_ptr<sdf_delay_file> read_sdf(const std::string& file_name, std::FILE* messages = stdout);
+std::unique_ptr<sdf_delay_file> read_sdf(const std::string& file_name,
+                                         std::FILE* messages = stdout);
 
 // Parses SDF text; the text of an already opened file, or of a test.
 std::unique_ptr<sdf_delay_file> parse_sdf(std::string text, std::FILE* messages = stdout);

@@ -22,20 +22,20 @@ enum class sdf_ident_kind : std::uint8_t { name, z0, z1 };
 // id of the text "z0" or "z1".
 struct sdf_ident {
     sdf_ident_kind kind = sdf_ident_kind::name;
-    char divider = 0;       // '/' or '.' written before this element; 0 for the first
+    char divider = 0;  // '/' or '.' written before this element; 0 for the first
     int name = 0;
 };
 
 struct sdf_hier_name {
-    std::vector<sdf_ident> elements;    // at least one after a successful parse
+    std::vector<sdf_ident> elements;  // at least one after a successful parse
     const sdf_ident* last() const { return elements.empty() ? nullptr : &elements.back(); }
 };
 
 // ---------------------------------------------------------------- numbers
 struct sdf_number {
     bool has_sign = false;
-    bool negative = false;      // written with '-'
-    std::string text;           // the number token as written
+    bool negative = false;  // written with '-'
+    std::string text;       // the number token as written
 };
 
 struct sdf_triple {
@@ -67,21 +67,29 @@ enum class sdf_index_kind : std::uint8_t { none, single, range };
 // since few ports carry one.
 struct sdf_index {
     sdf_index_kind kind = sdf_index_kind::none;
-    sdf_number left;            // the index, or the left bound of a range
-    sdf_number right;           // the right bound of a range
+    sdf_number left;   // the index, or the left bound of a range
+    sdf_number right;  // the right bound of a range
 };
 
 // A port, possibly with a path before it, and an index or a range [l:r].
 struct sdf_port_instance {
     sdf_hier_name name;
-    std::unique_ptr<sdf_index> index;        // none without [ ]
+    std::unique_ptr<sdf_index> index;  // none without [ ]
 };
 
-enum class sdf_edge_kind : std::uint8_t { posedge, negedge, edge_0z, edge_z1, edge_1z, edge_z0, number };
+enum class sdf_edge_kind : std::uint8_t {
+    posedge,
+    negedge,
+    edge_0z,
+    edge_z1,
+    edge_1z,
+    edge_z0,
+    number
+};
 
 struct sdf_edge {
     sdf_edge_kind kind = sdf_edge_kind::posedge;
-    std::string number;         // kind number: the token text, such as 01 or 10
+    std::string number;  // kind number: the token text, such as 01 or 10
 };
 
 // A port, or ( edge port ).
@@ -99,13 +107,41 @@ struct sdf_port_ref {
 // ---------------------------------------------------------------- COND expressions
 // Operators in the order of the generic-name suffix tables.
 enum class sdf_unary_op : std::uint8_t {
-    plus, minus, logical_not, bitwise_not, reduce_and, reduce_nand, reduce_or, reduce_nor,
-    reduce_xor, reduce_xnor_caret_tilde, reduce_xnor_tilde_caret
+    plus,
+    minus,
+    logical_not,
+    bitwise_not,
+    reduce_and,
+    reduce_nand,
+    reduce_or,
+    reduce_nor,
+    reduce_xor,
+    reduce_xnor_caret_tilde,
+    reduce_xnor_tilde_caret
 };
 enum class sdf_binary_op : std::uint8_t {
-    plus, minus, multiply, divide, modulo, equal, case_equal, not_equal, case_not_equal,
-    logical_and, logical_or, less, less_equal, greater, greater_equal, bitwise_and,
-    bitwise_or, bitwise_xor, xnor_caret_tilde, xnor_tilde_caret, shift_right, shift_left
+    plus,
+    minus,
+    multiply,
+    divide,
+    modulo,
+    equal,
+    case_equal,
+    not_equal,
+    case_not_equal,
+    logical_and,
+    logical_or,
+    less,
+    less_equal,
+    greater,
+    greater_equal,
+    bitwise_and,
+    bitwise_or,
+    bitwise_xor,
+    xnor_caret_tilde,
+    xnor_tilde_caret,
+    shift_right,
+    shift_left
 };
 
 // The bit literals 'b0, 'b1, 'B0, 'B1, in this order.
@@ -113,7 +149,7 @@ enum class sdf_bit_literal : std::uint8_t { b0, b1, B0, B1 };
 
 // A bit literal, or a number optionally followed by a bit literal (1'b1).
 struct sdf_constant {
-    std::string number;                      // empty for a bit literal alone
+    std::string number;  // empty for a bit literal alone
     std::optional<sdf_bit_literal> bit;
 };
 
@@ -128,7 +164,7 @@ struct sdf_primary {
     sdf_ident name;
     std::unique_ptr<sdf_index> index;
     sdf_constant constant;
-    std::unique_ptr<sdf_expr> inner;         // parenthesized
+    std::unique_ptr<sdf_expr> inner;  // parenthesized
     // braces: { a }, { a b } or { a b , c }
     std::vector<sdf_cond_expr> braces;
 };
@@ -152,13 +188,13 @@ enum class sdf_del_kind : std::uint8_t { iopath, cond, port, interconnect, netde
 
 struct sdf_del_def {
     sdf_del_kind kind = sdf_del_kind::iopath;
-    std::unique_ptr<sdf_expr> condition;     // COND
-    sdf_port_spec input;                     // IOPATH and COND: the input port
-    sdf_port_ref source;                     // INTERCONNECT: the source port
+    std::unique_ptr<sdf_expr> condition;  // COND
+    sdf_port_spec input;                  // IOPATH and COND: the input port
+    sdf_port_ref source;                  // INTERCONNECT: the source port
     // The port the delay ends at: the output of IOPATH and COND, the port of
     // PORT, NETDELAY and DEVICE, the destination of INTERCONNECT.
     sdf_port_ref port;
-    bool has_port = false;                   // NETDELAY, and DEVICE when a port was written
+    bool has_port = false;  // NETDELAY, and DEVICE when a port was written
     std::vector<sdf_rvalue> values;
 };
 
@@ -175,14 +211,19 @@ struct sdf_pathpulse {
 
 struct sdf_deltype {
     sdf_deltype_kind kind = sdf_deltype_kind::absolute;
-    std::vector<sdf_del_def> definitions;    // ABSOLUTE and INCREMENT
-    std::unique_ptr<sdf_pathpulse> pathpulse;    // PATHPULSE and GLOBALPATHPULSE
+    std::vector<sdf_del_def> definitions;      // ABSOLUTE and INCREMENT
+    std::unique_ptr<sdf_pathpulse> pathpulse;  // PATHPULSE and GLOBALPATHPULSE
 };
 
 // ---------------------------------------------------------------- timing checks
 enum class sdf_tchk_condition_kind : std::uint8_t { node, inverted, comparison };
-enum class sdf_inversion : std::uint8_t { logical_not, bitwise_not };                  // ! ~
-enum class sdf_comparison : std::uint8_t { equal, case_equal, not_equal, case_not_equal };  // == === != !==
+enum class sdf_inversion : std::uint8_t { logical_not, bitwise_not };  // ! ~
+enum class sdf_comparison : std::uint8_t {
+    equal,
+    case_equal,
+    not_equal,
+    case_not_equal
+};  // == === != !==
 
 struct sdf_scalar_node {
     sdf_ident name;
@@ -206,7 +247,15 @@ struct sdf_port_tchk {
 
 enum class sdf_tchk_kind : std::uint8_t { check, constraint };
 enum class sdf_check_kind : std::uint8_t {
-    setup, hold, setuphold, recovery, skew, width, period, nochange, removal
+    setup,
+    hold,
+    setuphold,
+    recovery,
+    skew,
+    width,
+    period,
+    nochange,
+    removal
 };
 enum class sdf_constraint_kind : std::uint8_t { pathconstraint, sum, diff, skewconstraint };
 
@@ -219,7 +268,7 @@ struct sdf_tchk_def {
     bool has_second_port = false;
     sdf_port_tchk second_port;
     sdf_rvalue first_value;
-    bool has_second_value = false;           // SETUPHOLD, NOCHANGE; SUM and DIFF when written
+    bool has_second_value = false;  // SETUPHOLD, NOCHANGE; SUM and DIFF when written
     sdf_rvalue second_value;
     // constraints: PATHCONTRAINT's ports, or SUM's and DIFF's paths as
     // consecutive pairs; SKEWCONTRAINT's port is first_port.port
@@ -231,16 +280,16 @@ enum class sdf_timing_spec_kind : std::uint8_t { delay, timingcheck };
 
 struct sdf_timing_spec {
     sdf_timing_spec_kind kind = sdf_timing_spec_kind::delay;
-    std::vector<sdf_deltype> deltypes;       // DELAY
-    std::vector<sdf_tchk_def> checks;        // TIMINGCHECK
+    std::vector<sdf_deltype> deltypes;  // DELAY
+    std::vector<sdf_tchk_def> checks;   // TIMINGCHECK
 };
 
 struct sdf_cell {
-    std::string celltype;                    // with its double quotes
+    std::string celltype;  // with its double quotes
     std::vector<sdf_instance> instances;
     bool has_correlation = false;
     std::string correlation;
-    std::vector<sdf_number> correlation_numbers;   // none, one or three
+    std::vector<sdf_number> correlation_numbers;  // none, one or three
     std::vector<sdf_timing_spec> timing_specs;
 };
 
@@ -254,9 +303,9 @@ struct sdf_timescale {
 struct sdf_header {
     std::string sdfversion;
     std::optional<std::string> design, date, vendor, program, version;
-    std::optional<std::string> divider;      // "/" or the number token read as divider
-    std::optional<sdf_rvalue> voltage;       // single or triple
-    std::optional<std::string> process;      // empty text for (PROCESS) without a string
+    std::optional<std::string> divider;  // "/" or the number token read as divider
+    std::optional<sdf_rvalue> voltage;   // single or triple
+    std::optional<std::string> process;  // empty text for (PROCESS) without a string
     std::optional<sdf_rvalue> temperature;
     std::optional<sdf_timescale> timescale;
 };

@@ -17,12 +17,54 @@ constexpr int keyword_buckets = 631;
 
 // Keyword texts in token order, from sdf_kw_delayfile on.
 constexpr const char* keyword_texts[] = {
-    "DELAYFILE", "SDFVERSION", "DESIGN", "DATE", "VENDOR", "PROGRAM", "VERSION", "DIVIDER",
-    "VOLTAGE", "PROCESS", "TEMPERATURE", "TIMESCALE", "ns", "ps", "us", "CELL", "CELLTYPE",
-    "INSTANCE", "z0", "z1", "CORRELATION", "DELAY", "PATHPULSE", "GLOBALPATHPULSE", "ABSOLUTE",
-    "IOPATH", "posedge", "negedge", "COND", "PORT", "INTERCONNECT", "NETDELAY", "DEVICE",
-    "INCREMENT", "TIMINGCHECK", "SETUP", "HOLD", "SETUPHOLD", "RECOVERY", "SKEW", "WIDTH",
-    "PERIOD", "NOCHANGE", "PATHCONTRAINT", "SUM", "DIFF", "SKEWCONTRAINT", "REMOVAL",
+    "DELAYFILE",
+    "SDFVERSION",
+    "DESIGN",
+    "DATE",
+    "VENDOR",
+    "PROGRAM",
+    "VERSION",
+    "DIVIDER",
+    "VOLTAGE",
+    "PROCESS",
+    "TEMPERATURE",
+    "TIMESCALE",
+    "ns",
+    "ps",
+    "us",
+    "CELL",
+    "CELLTYPE",
+    "INSTANCE",
+    "z0",
+    "z1",
+    "CORRELATION",
+    "DELAY",
+    "PATHPULSE",
+    "GLOBALPATHPULSE",
+    "ABSOLUTE",
+    "IOPATH",
+    "posedge",
+    "negedge",
+    "COND",
+    "PORT",
+    "INTERCONNECT",
+    "NETDELAY",
+    "DEVICE",
+    "INCREMENT",
+    "TIMINGCHECK",
+    "SETUP",
+    "HOLD",
+    "SETUPHOLD",
+    "RECOVERY",
+    "SKEW",
+    "WIDTH",
+    "PERIOD",
+    "NOCHANGE",
+    "PATHCONTRAINT",
+    "SUM",
+    "DIFF",
+    "SKEWCONTRAINT",
+    "REMOVAL",
 };
 static_assert(std::size(keyword_texts) == sdf_token_count - sdf_kw_delayfile);
 
@@ -48,7 +90,8 @@ public:
         }
     }
     std::optional<sdf_token> find(std::string_view text) const {
-        for (const keyword_entry* entry = buckets_[sdf_keyword_hash(text)]; entry; entry = entry->next)
+        for (const keyword_entry* entry = buckets_[sdf_keyword_hash(text)]; entry;
+             entry = entry->next)
             if (NameTable::name_eq(entry->text, text)) return entry->token;
         return std::nullopt;
     }
@@ -60,7 +103,9 @@ private:
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 }  // namespace
 
@@ -81,15 +126,21 @@ std::optional<sdf_token> lookup_sdf_keyword(std::string_view text) {
 
 const char* sdf_token_display(int token) {
     static constexpr const char* fixed[] = {
-        "end of file", "name", "number", "string", "bad character", "0z", "1z",
-        "'b0", "'b1", "'B0", "'B1",
-        "(", ")", "*", "+", "-", ",", ":", "?", "[", "]", "{", "}", "%", "/",
-        "==", "===", "!", "!=", "!==", "&", "&&", "|", "||", "~", "~&", "~|", "~^", "^", "^~",
-        "<", "<=", "<<", ">", ">=", ">>",
+        "end of file", "name", "number", "string", "bad character",
+        "0z",          "1z",   "'b0",    "'b1",    "'B0",
+        "'B1",         "(",    ")",      "*",      "+",
+        "-",           ",",    ":",      "?",      "[",
+        "]",           "{",    "}",      "%",      "/",
+        "==",          "===",  "!",      "!=",     "!==",
+        "&",           "&&",   "|",      "||",     "~",
+        "~&",          "~|",   "~^",     "^",      "^~",
+        "<",           "<=",   "<<",     ">",      ">=",
+        ">>",
     };
     static_assert(std::size(fixed) == sdf_kw_delayfile);
     if (token >= 0 && token < sdf_kw_delayfile) return fixed[token];
-    if (token >= sdf_kw_delayfile && token < sdf_token_count) return keyword_texts[token - sdf_kw_delayfile];
+    if (token >= sdf_kw_delayfile && token < sdf_token_count)
+        return keyword_texts[token - sdf_kw_delayfile];
     return "unknown token";
 }
 
@@ -141,7 +192,7 @@ bool SdfScanner::skip_block_comment() {
 }
 
 void SdfScanner::scan_string() {
-    advance();   // the opening quote
+    advance();  // the opening quote
     for (;;) {
         char c = current_char();
         if (c == '\0') {
@@ -189,17 +240,15 @@ int SdfScanner::scan_name(sdf_scanned& token) {
             break;
         }
     }
-    std::string text = unescape_sdf_name(
-        std::string_view(input_).substr(token.begin, std::min(position_ - token.begin, sdf_max_token_length)));
+    std::string text = unescape_sdf_name(std::string_view(input_).substr(
+        token.begin, std::min(position_ - token.begin, sdf_max_token_length)));
     if (std::optional<sdf_token> keyword = lookup_sdf_keyword(text)) return *keyword;
     // A VHDL reserved word is read as a name too; it names nothing in a design.
     token.value = lookup_name(text);
     return sdf_tok_name;
 }
 
-void SdfScanner::print_sdf_error(std::string_view message) {
-    core().host->print_error(message);
-}
+void SdfScanner::print_sdf_error(std::string_view message) { core().host->print_error(message); }
 
 int SdfScanner::finish(sdf_scanned& token, int kind) {
     token.kind = kind;
@@ -226,7 +275,8 @@ int SdfScanner::scan_token(sdf_scanned& token) {
             return finish(token, sdf_tok_slash);
         }
         if (c == '/' && next == '/') {
-            while (current_char() != '\n' && current_char() != '\r' && current_char() != '\0') advance();
+            while (current_char() != '\n' && current_char() != '\r' && current_char() != '\0')
+                advance();
             continue;
         }
         if (c == '"') {
@@ -242,7 +292,8 @@ int SdfScanner::scan_token(sdf_scanned& token) {
             scan_number();
             return finish(token, sdf_tok_number);
         }
-        if (is_letter(c) || c == '_' || (c == '\\' && next != '\0')) return finish(token, scan_name(token));
+        if (is_letter(c) || c == '_' || (c == '\\' && next != '\0'))
+            return finish(token, scan_name(token));
         advance();
         char after = current_char();
         // Takes the next character when it is `second`.
@@ -253,7 +304,8 @@ int SdfScanner::scan_token(sdf_scanned& token) {
         };
         switch (c) {
         case '\'':
-            if ((after == 'b' || after == 'B') && (at(position_ + 1) == '0' || at(position_ + 1) == '1')) {
+            if ((after == 'b' || after == 'B') &&
+                (at(position_ + 1) == '0' || at(position_ + 1) == '1')) {
                 int bit = (after == 'B' ? 2 : 0) + (at(position_ + 1) - '0');
                 advance();
                 advance();
@@ -330,7 +382,8 @@ void SdfScanner::sdf_consume() {
 std::string SdfScanner::sdf_token_text() const {
     std::string_view text = std::string_view(input_).substr(
         current_.begin, std::min(current_.end - current_.begin, sdf_max_token_length));
-    if (current_.kind == sdf_tok_name || current_.kind >= sdf_kw_delayfile) return unescape_sdf_name(text);
+    if (current_.kind == sdf_tok_name || current_.kind >= sdf_kw_delayfile)
+        return unescape_sdf_name(text);
     return std::string(text);
 }
 

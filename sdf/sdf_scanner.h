@@ -20,10 +20,10 @@ enum sdf_token : int {
     sdf_tok_name,
     sdf_tok_number,
     sdf_tok_string,
-    sdf_tok_bad,            // a character that starts no token
+    sdf_tok_bad,  // a character that starts no token
     sdf_tok_edge_0z,
     sdf_tok_edge_1z,
-    sdf_tok_bit_b0,         // 'b0 'b1 'B0 'B1
+    sdf_tok_bit_b0,  // 'b0 'b1 'B0 'B1
     sdf_tok_bit_b1,
     sdf_tok_bit_B0,
     sdf_tok_bit_B1,
@@ -43,27 +43,27 @@ enum sdf_token : int {
     sdf_tok_percent,
     sdf_tok_slash,
     // operators
-    sdf_tok_eq,             // ==
-    sdf_tok_eq3,            // ===
-    sdf_tok_not,            // !
-    sdf_tok_ne,             // !=
-    sdf_tok_ne3,            // !==
-    sdf_tok_amp,            // &
-    sdf_tok_and,            // &&
-    sdf_tok_bar,            // |
-    sdf_tok_or,             // ||
-    sdf_tok_tilde,          // ~
-    sdf_tok_tilde_amp,      // ~&
-    sdf_tok_tilde_bar,      // ~|
-    sdf_tok_tilde_caret,    // ~^
-    sdf_tok_caret,          // ^
-    sdf_tok_caret_tilde,    // ^~
+    sdf_tok_eq,           // ==
+    sdf_tok_eq3,          // ===
+    sdf_tok_not,          // !
+    sdf_tok_ne,           // !=
+    sdf_tok_ne3,          // !==
+    sdf_tok_amp,          // &
+    sdf_tok_and,          // &&
+    sdf_tok_bar,          // |
+    sdf_tok_or,           // ||
+    sdf_tok_tilde,        // ~
+    sdf_tok_tilde_amp,    // ~&
+    sdf_tok_tilde_bar,    // ~|
+    sdf_tok_tilde_caret,  // ~^
+    sdf_tok_caret,        // ^
+    sdf_tok_caret_tilde,  // ^~
     sdf_tok_lt,
     sdf_tok_le,
-    sdf_tok_shl,            // <<
+    sdf_tok_shl,  // <<
     sdf_tok_gt,
     sdf_tok_ge,
-    sdf_tok_shr,            // >>
+    sdf_tok_shr,  // >>
     // keywords, in the order of the keyword table
     sdf_kw_delayfile,
     sdf_kw_sdfversion,
@@ -129,10 +129,10 @@ const char* sdf_token_display(int token);
 
 struct sdf_scanned {
     int kind = sdf_tok_eof;
-    int value = 0;              // name id of a name
-    std::size_t begin = 0;      // text in the input
+    int value = 0;          // name id of a name
+    std::size_t begin = 0;  // text in the input
     std::size_t end = 0;
-    int line_ends = 0;          // line ends read while scanning it
+    int line_ends = 0;  // line ends read while scanning it
 };
 
 class SdfScanner {
@@ -161,7 +161,9 @@ public:
     static constexpr int queue_size = 16;
 
 private:
-    char at(std::size_t position) const { return position < input_.size() ? input_[position] : '\0'; }
+    char at(std::size_t position) const {
+        return position < input_.size() ? input_[position] : '\0';
+    }
     char current_char() const { return at(position_); }
     void advance();
     void back_to(std::size_t position) { position_ = position; }
@@ -174,11 +176,11 @@ private:
     void print_sdf_error(std::string_view message);
 
     std::string input_;
-    std::size_t position_ = 0;          // the current character
-    std::size_t read_limit_ = 0;        // characters before this one were read once
-    std::size_t no_comment_end_from_ = std::string::npos;   // no "*/" at or after this
-    int pending_line_ends_ = 0;     // read since the last token was scanned
-    int lines_read_ = 1;            // the line the scanner stands on
+    std::size_t position_ = 0;    // the current character
+    std::size_t read_limit_ = 0;  // characters before this one were read once
+    std::size_t no_comment_end_from_ = std::string::npos;  // no "*/" at or after this
+    int pending_line_ends_ = 0;                            // read since the last token was scanned
+    int lines_read_ = 1;                                   // the line the scanner stands on
     int line_ = 1;
     sdf_scanned current_;
     sdf_scanned queue_[queue_size];

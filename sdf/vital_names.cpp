@@ -14,7 +14,7 @@ constexpr const char* unary_suffixes[] = {
     "_PL", "_MI", "_NT", "_NTB", "_ANB", "_NA", "_ORB", "_NO", "_XOB", "_XNB", "_XNB",
 };
 constexpr const char* binary_suffixes[] = {
-    "_PL", "_MI", "_MU", "_DI", "_MOD", "_EQ", "_EQ3", "_NE", "_NE3", "_AN", "_OR",
+    "_PL", "_MI", "_MU", "_DI", "_MOD", "_EQ",  "_EQ3", "_NE",  "_NE3", "_AN", "_OR",
     "_LT", "_LE", "_GT", "_GE", "_ANB", "_ORB", "_XOB", "_XNB", "_XNB", "_RS", "_LS",
 };
 constexpr const char* comparison_suffixes[] = {"_EQ", "_EQ3", "_NE", "_NE3"};
@@ -118,9 +118,7 @@ void GenericNameBuffer::append_primary_suffix(const sdf_primary& primary) {
             }
         }
         break;
-    case sdf_primary_kind::constant:
-        append_constant_suffix(primary.constant);
-        break;
+    case sdf_primary_kind::constant: append_constant_suffix(primary.constant); break;
     case sdf_primary_kind::parenthesized:
         append("_OP");
         if (primary.inner) append_expression_suffix(*primary.inner);
@@ -156,7 +154,9 @@ void GenericNameBuffer::append_expression_suffix(const sdf_expr& expression) {
     }
 }
 
-void GenericNameBuffer::append_tchk_port(const sdf_port_tchk& port) { append_port_name(port.port.port.name); }
+void GenericNameBuffer::append_tchk_port(const sdf_port_tchk& port) {
+    append_port_name(port.port.port.name);
+}
 
 void GenericNameBuffer::append_tchk_condition(const sdf_port_tchk& port) {
     if (!port.condition) return;
@@ -192,8 +192,7 @@ std::optional<std::string> delay_generic_name(const sdf_cell& cell, const sdf_de
         buffer.reset("tipd");
         buffer.append_port_name(entry.port.port.name);
         break;
-    case sdf_del_kind::netdelay:
-        return std::nullopt;
+    case sdf_del_kind::netdelay: return std::nullopt;
     case sdf_del_kind::device:
         buffer.reset("tdevice");
         if (!cell.instances.empty()) {
@@ -215,13 +214,19 @@ std::optional<tchk_generic_names> tchk_generic_name(const sdf_tchk_def& check) {
     switch (check.check) {
     case sdf_check_kind::setup: prefix = "tsetup"; break;
     case sdf_check_kind::hold: prefix = "thold"; break;
-    case sdf_check_kind::setuphold: prefix = "tsetup"; second_prefix = "thold"; break;
+    case sdf_check_kind::setuphold:
+        prefix = "tsetup";
+        second_prefix = "thold";
+        break;
     case sdf_check_kind::recovery: prefix = "trecovery"; break;
     case sdf_check_kind::removal: prefix = "tremoval"; break;
     case sdf_check_kind::skew: prefix = "tskew"; break;
     case sdf_check_kind::width: prefix = "tpw"; break;
     case sdf_check_kind::period: prefix = "tperiod"; break;
-    case sdf_check_kind::nochange: prefix = "tncsetup"; second_prefix = "tnchold"; break;
+    case sdf_check_kind::nochange:
+        prefix = "tncsetup";
+        second_prefix = "tnchold";
+        break;
     }
     tchk_generic_names names;
     std::optional<std::string> first = finished(tchk_name(prefix, check));

@@ -21,7 +21,6 @@ namespace tarn {
 
 namespace {
 
-
 int alias_designator(const token_set* stop) {
     switch (token_kind()) {
     case tok_name: return accept_identifier(stop);
@@ -60,9 +59,12 @@ void implicit_aliases(decl_node* aliased, decl_node* object) {
     while (type && type->kind == kind_subtype) type = type->as<subtype_payload>()->base;
     if (!type) return;
     item_cell* items = nullptr;
-    if (type->kind == kind_enum_type) items = type->as<enum_type_payload>()->literals;
-    else if (type->kind == kind_physical_type) items = type->as<physical_type_payload>()->secondary_units;
-    else return;
+    if (type->kind == kind_enum_type)
+        items = type->as<enum_type_payload>()->literals;
+    else if (type->kind == kind_physical_type)
+        items = type->as<physical_type_payload>()->secondary_units;
+    else
+        return;
     for (item_cell* c = items; c; c = c->next) {
         if (!c->node) continue;
         decl_node* alias = declare_alias(c->node->name, true);
@@ -111,11 +113,13 @@ void alias_declaration(const token_set* stop) {
     decl_node* object = name_object(aliased);
     const int object_kind = object ? object->kind : -1;
     const bool object_alias = is_object_kind(object_kind);
-    if (!vhdl93_mode() && !object_alias) print_error("C0215 : Not expecting nonobject alias in VHDL'87 mode");
+    if (!vhdl93_mode() && !object_alias)
+        print_error("C0215 : Not expecting nonobject alias in VHDL'87 mode");
     if (subtype && !object_alias)
         print_error("C0213 : A subtype indication may not appear in a nonobject alias declaration");
     if (vhdl93_mode() && token_kind() == tok_lbracket) {
-        if (object_alias) print_error("C0212 : A signature may not appear in a object alias declaration");
+        if (object_alias)
+            print_error("C0212 : A signature may not appear in a object alias declaration");
         LocalSet local;
         stop_set(local, stop, {}, {tok_semicolon});
         signature_record s = signature(local);
@@ -125,8 +129,8 @@ void alias_declaration(const token_set* stop) {
     }
     expect(tok_semicolon, stop);
     if (object_alias && !subtype) subtype = ident_type(aliased);
-    const bool overloadable =
-        object_kind == kind_subprogram || object_kind == kind_attribute || object_kind == kind_enum_literal;
+    const bool overloadable = object_kind == kind_subprogram || object_kind == kind_attribute ||
+                              object_kind == kind_enum_literal;
     decl_node* alias = declare_alias(designator > 0 ? designator : id_anonymous, overloadable);
     alias_payload* a = alias->as<alias_payload>();
     a->alias_subtype = subtype;

@@ -34,7 +34,8 @@ decl_node* array_index(int* kind, const token_set* stop) {
     const bool first = *kind == array_kind_open;
     int form = kind_constrained_array;
     decl_node* item;
-    decl_node* visible = token_kind() == tok_name ? lookup_ident(analyzer().scanner.current.value) : nullptr;
+    decl_node* visible =
+        token_kind() == tok_name ? lookup_ident(analyzer().scanner.current.value) : nullptr;
     if (visible && is_type_kind(visible->kind)) {
         LocalSet local;
         stop_set(local, stop, {sets().directions}, {kw_range, tok_lparen});

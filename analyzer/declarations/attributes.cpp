@@ -23,7 +23,6 @@ namespace tarn {
 
 namespace {
 
-
 int entity_class_keyword(const token_set* stop) {
     int kind = 0;
     switch (token_kind()) {
@@ -46,8 +45,10 @@ int entity_class_keyword(const token_set* stop) {
     case kw_file: kind = vhdl93_mode() ? kind_file_object : 0; break;
     default: break;
     }
-    if (kind) accept_token();
-    else check_follow(stop);
+    if (kind)
+        accept_token();
+    else
+        check_follow(stop);
     return kind;
 }
 
@@ -122,7 +123,8 @@ void attribute_specification_rest(int designator, const token_set* stop) {
         expect(tok_colon, local);
     }
     a->entity_class = entity_class_keyword(body);
-    spec->flags = (spec->flags & ~(spec_flag::form_mask | attribute_flag::predefined_attribute)) | form;
+    spec->flags =
+        (spec->flags & ~(spec_flag::form_mask | attribute_flag::predefined_attribute)) | form;
     {
         LocalSet local;
         stop_set(local, stop, {}, {tok_semicolon});
@@ -140,10 +142,11 @@ void attribute_specification_rest(int designator, const token_set* stop) {
 
     const StandardCells& s = standard();
     decl_node* unit = design_units().current_unit;
-    if (unit && (designator == s.vital_level0_id || designator == s.vital_level1_id) && a->attribute_value &&
-        locally_static(a->attribute_value)) {
+    if (unit && (designator == s.vital_level0_id || designator == s.vital_level1_id) &&
+        a->attribute_value && locally_static(a->attribute_value)) {
         if (static_value(a->attribute_value) != 0)
-            unit->flags |= designator == s.vital_level0_id ? unit_flag::vital_level0 : unit_flag::vital_level1;
+            unit->flags |=
+                designator == s.vital_level0_id ? unit_flag::vital_level0 : unit_flag::vital_level1;
     }
     if (a->entity_class != entity_class_label) {
         for (item_cell* c = a->entity_names; c; c = c->next)
@@ -151,7 +154,8 @@ void attribute_specification_rest(int designator, const token_set* stop) {
                 report_undefined_name(get_name(c->node->name));
     }
     if (designator == id_foreign) {
-        value_record* v = a->attribute_value ? static_constant(fold_expr(a->attribute_value)) : nullptr;
+        value_record* v =
+            a->attribute_value ? static_constant(fold_expr(a->attribute_value)) : nullptr;
         for (item_cell* c = a->entity_names; c; c = c->next) {
             if (!c->node || c->node->kind != kind_subprogram) continue;
             c->node->flags |= subprogram_flag::foreign;

@@ -22,7 +22,7 @@ namespace tarn {
 
 namespace {
 
-using node_list = std::vector<decl_node*>;   // in source order
+using node_list = std::vector<decl_node*>;  // in source order
 
 int current_kind() { return current_token().kind; }
 
@@ -138,7 +138,8 @@ node_list interface_file_declaration(const token_set* stop) {
     for (decl_node* node : nodes) {
         give_payload(node, kind_file_object);
         node->as<file_object_payload>()->file_type = type;
-        node->flags = (node->flags & ~object_flag::mode_mask) | mode_in | object_flag::interface_object;
+        node->flags =
+            (node->flags & ~object_flag::mode_mask) | mode_in | object_flag::interface_object;
     }
     check_follow(stop);
     return nodes;
@@ -192,7 +193,8 @@ node_list interface_object_declaration(int kind, const token_set* stop) {
 
     for (decl_node* node : nodes) {
         give_payload(node, kind);
-        node->flags = (node->flags & ~object_flag::mode_mask) | object_mode | object_flag::interface_object;
+        node->flags =
+            (node->flags & ~object_flag::mode_mask) | object_mode | object_flag::interface_object;
         switch (kind) {
         case kind_variable:
             node->as<object_payload>()->object_type = subtype;
@@ -221,10 +223,11 @@ node_list interface_declaration(int kind, const token_set* stop) {
 }
 
 // The value of a constant K declared with subtype S and expression E of type T.
-void set_constant_value(decl_node* constant, decl_node* subtype, expr_node* value, decl_node* type) {
+void set_constant_value(decl_node* constant, decl_node* subtype, expr_node* value,
+                        decl_node* type) {
     bool unconstrained = contains_unconstrained(subtype);
     if (!value) {
-        constant->as<value_record>()->type = subtype;   // a deferred constant
+        constant->as<value_record>()->type = subtype;  // a deferred constant
         return;
     }
     if (locally_static(value)) {
@@ -249,7 +252,8 @@ void set_constant_value(decl_node* constant, decl_node* subtype, expr_node* valu
         if (unconstrained && type && type->kind == kind_constrained_array)
             type->as<array_type_payload>()->base_array = subtype;
     } else {
-        if (unconstrained) print_error("C0074 : Constants must be of a statically constrained type");
+        if (unconstrained)
+            print_error("C0074 : Constants must be of a statically constrained type");
         object->object_type = subtype;
     }
     object->initial = value;
@@ -260,23 +264,12 @@ void set_constant_value(decl_node* constant, decl_node* subtype, expr_node* valu
 int mode(const token_set* stop) {
     int result = mode_none;
     switch (current_kind()) {
-    case kw_in:
-        result = mode_in;
-        break;
-    case kw_out:
-        result = mode_out;
-        break;
-    case kw_inout:
-        result = mode_inout;
-        break;
-    case kw_buffer:
-        result = mode_buffer;
-        break;
-    case kw_linkage:
-        result = mode_linkage;
-        break;
-    default:
-        return mode_none;
+    case kw_in: result = mode_in; break;
+    case kw_out: result = mode_out; break;
+    case kw_inout: result = mode_inout; break;
+    case kw_buffer: result = mode_buffer; break;
+    case kw_linkage: result = mode_linkage; break;
+    default: return mode_none;
     }
     expect(current_kind(), stop);
     return result;

@@ -17,7 +17,8 @@ namespace tarn {
 
 inline int object_mode_of(const decl_node* node) { return node->flags & object_flag::mode_mask; }
 inline int signal_kind_of(const decl_node* node) {
-    return static_cast<int>((node->flags & object_flag::signal_kind_mask) >> object_flag::signal_kind_shift);
+    return static_cast<int>((node->flags & object_flag::signal_kind_mask) >>
+                            object_flag::signal_kind_shift);
 }
 
 void constant_declaration(const token_set* stop);
@@ -34,4 +35,3 @@ int signal_kind(const token_set* stop);
 expr_node* file_logical_name(const token_set* stop);
 
 }  // namespace tarn
-

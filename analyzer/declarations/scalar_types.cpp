@@ -47,7 +47,8 @@ void set_bound(range_record* range, expr_node* bound, bool left) {
     }
     double value = static_value(bound);
     (left ? range->left_value : range->right_value) = value;
-    if (range->kind == range_integer) (left ? range->left_int : range->right_int) = real_to_integer(value);
+    if (range->kind == range_integer)
+        (left ? range->left_int : range->right_int) = real_to_integer(value);
 }
 
 // The range of a lone attribute name that is no bound: RANGE or
@@ -71,7 +72,8 @@ expr_node* literal_of_type(int name, decl_node* type) {
     if (name < 0 || !enum_has_literal(name, base)) return nullptr;
     ExpectedType context(base);
     decl_node* found = resolve_enum_literal(name);
-    if (!found || found->kind != kind_enum_literal || base_type(ident_type(found)) != base) return nullptr;
+    if (!found || found->kind != kind_enum_literal || base_type(ident_type(found)) != base)
+        return nullptr;
     decl_node* k = new_literal_constant();
     *k->as<value_record>() = *found->as<value_record>();
     k->as<value_record>()->object_id = 0;
@@ -126,8 +128,8 @@ range_record* discrete_only(range_record* range) {
 
 // The range of a subtype used as a discrete range.
 range_record* subtype_range(decl_node* subtype) {
-    while (subtype && subtype->kind == kind_subtype && !subtype->as<subtype_payload>()->constraint &&
-           subtype->as<subtype_payload>()->base)
+    while (subtype && subtype->kind == kind_subtype &&
+           !subtype->as<subtype_payload>()->constraint && subtype->as<subtype_payload>()->base)
         subtype = subtype->as<subtype_payload>()->base;
     if (subtype && subtype->kind == kind_enum_type) {
         std::int32_t n = 0;
@@ -169,7 +171,8 @@ bool check_empty_range(const range_record* range) {
     if (range->kind == range_integer)
         empty = up ? range->left_int > range->right_int : range->left_int < range->right_int;
     else
-        empty = up ? range->left_value > range->right_value : range->left_value < range->right_value;
+        empty =
+            up ? range->left_value > range->right_value : range->left_value < range->right_value;
     if (empty) print_warning("C0001 : Discrete range is empty");
     return empty;
 }
@@ -193,7 +196,9 @@ range_record* range_definition(const token_set* stop) {
     LocalSet local;
     stop_set(local, stop, {sets().directions}, {});
     const int left_literal =
-        token_kind() == tok_char ? char_literal_id(analyzer().scanner.current.value & 0xFF, vhdl93_mode()) : -1;
+        token_kind() == tok_char
+            ? char_literal_id(analyzer().scanner.current.value & 0xFF, vhdl93_mode())
+            : -1;
     decl_node* left_type = nullptr;
     expr_node* left = fold_value(simple_expression(local, &left_type));
     if (is_range_attribute_leaf(left)) return attribute_range(left);
@@ -212,7 +217,8 @@ range_record* discrete_range(const token_set* stop) {
     range_record* range;
     if (token_kind() == tok_name) {
         LocalSet local;
-        stop_set(local, stop, {sets().directions, sets().adding_operators, sets().multiplying_operators},
+        stop_set(local, stop,
+                 {sets().directions, sets().adding_operators, sets().multiplying_operators},
                  {tok_lparen, kw_range, tok_tick});
         decl_node* name = type_name(local, true);
         range = discrete_range_after_name(name, stop);
@@ -225,7 +231,7 @@ range_record* discrete_range(const token_set* stop) {
 range_record* discrete_range_after_name(decl_node* n, const token_set* stop) {
     if (!n) n = error_nodes().error_type;
     range_record* range = nullptr;
-    bool checked = false;       // range_after_left_bound checked it for emptiness
+    bool checked = false;  // range_after_left_bound checked it for emptiness
     if (is_type_kind(n->kind)) {
         // The mark may go on with a range or index constraint.
         LocalSet follow;
@@ -268,7 +274,8 @@ range_record* discrete_range_after_name(decl_node* n, const token_set* stop) {
         range = subtype_range(rest == mark ? resolved : rest);
     } else {
         LocalSet local;
-        stop_set(local, stop, {sets().directions, sets().adding_operators, sets().multiplying_operators},
+        stop_set(local, stop,
+                 {sets().directions, sets().adding_operators, sets().multiplying_operators},
                  {tok_lparen, tok_dot, tok_tick});
         decl_node* operand = n;
         if (n->kind == kind_subprogram)

@@ -36,7 +36,8 @@ decl_node* attribute_suffix(decl_node* node, const token_set* stop, bool& done) 
     auto* p = name->as<attribute_name_payload>();
     p->prefix = node;
     int id = accept_identifier(local);
-    decl_node* attribute = id >= 0 ? lookup_ident_kind(id, kind_attribute) : error_nodes().error_attribute;
+    decl_node* attribute =
+        id >= 0 ? lookup_ident_kind(id, kind_attribute) : error_nodes().error_attribute;
     if (!attribute) {
         attribute = declare(id, kind_unresolved);
         attribute->payload = error_nodes().error_attribute->payload;
@@ -112,7 +113,7 @@ decl_node* type_name(const token_set* stop, bool report) {
             node = selected_suffixes(node, local);
         } else if (current_kind() == tok_tick) {
             peek_tokens(1);
-            if (peeked_token(0).kind == tok_lparen) break;   // a qualified expression
+            if (peeked_token(0).kind == tok_lparen) break;  // a qualified expression
             bool done = false;
             decl_node* result = attribute_suffix(node, local, done);
             if (done) break;
@@ -145,8 +146,8 @@ decl_node* element_subtype_indication(const token_set* stop) {
     decl_node* subtype = subtype_indication(stop);
     decl_node* base = base_type(subtype);
     if (!base || base->kind != kind_incomplete_type) return subtype;
-    print_error(format_message("C0203 : Incomplete type %s used as an element type",
-                               get_name(base->name)));
+    print_error(
+        format_message("C0203 : Incomplete type %s used as an element type", get_name(base->name)));
     return analyzer().error_nodes.error_type;
 }
 
@@ -168,11 +169,11 @@ decl_node* subtype_indication(const token_set* stop) {
     if (resolved) {
         auto* s = resolved->as<subtype_payload>();
         s->resolution = find_resolution_function(function, mark);
-        if (!s->resolution)
-            report_undefined_name(get_name(function), "resolution function");
+        if (!s->resolution) report_undefined_name(get_name(function), "resolution function");
         if (mark->kind == kind_file_type || mark->kind == kind_access_type)
             print_error(
-                "C0071 : A file or access subtype indication can not contain a resolution function");
+                "C0071 : A file or access subtype indication can not contain a resolution "
+                "function");
     }
     decl_node* result = mark;
     if (current_kind() == kw_range) {

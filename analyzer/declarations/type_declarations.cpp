@@ -16,10 +16,7 @@
 
 namespace tarn {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void optional_type_declaration(const token_set* stop) {
     if (token_kind() == kw_type) type_declaration(stop);

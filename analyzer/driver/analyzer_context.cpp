@@ -41,7 +41,8 @@ decl_node* AnalyzerHost::lookup_defined(int name) { return tarn::lookup_defined(
 decl_node* AnalyzerHost::error_type() { return error_nodes().error_type; }
 decl_node* AnalyzerHost::error_interface() { return error_nodes().error_interface; }
 void AnalyzerHost::empty_library_lists() { empty_visible_libraries(); }
-value_record* AnalyzerHost::attribute_value(int attribute, decl_node* prefix, expr_node* parameter) {
+value_record* AnalyzerHost::attribute_value(int attribute, decl_node* prefix,
+                                            expr_node* parameter) {
     return attribute_value_by_id(attribute, prefix, parameter);
 }
 

@@ -59,7 +59,7 @@ public:
     AnalyzerContext& operator=(const AnalyzerContext&) = delete;
 
     AnalyzerHost host;
-    CoreContext core;           // its host is `host`
+    CoreContext core;  // its host is `host`
 
     AnalyzerSettings settings;
     AnalyzerFiles files;
@@ -78,7 +78,7 @@ public:
     StatementState statements;
     AssociationState associations;
     BindingState binding;
-    bool aborting = false;      // the abort path has started
+    bool aborting = false;  // the abort path has started
 };
 
 AnalyzerContext& analyzer();

@@ -52,7 +52,7 @@ private:
     static void discard(code_file& file);
 
     code_file root_;
-    std::vector<code_file> temps_;      // index = depth at creation
+    std::vector<code_file> temps_;  // index = depth at creation
 };
 
 // The code files of the installed analyzer.

@@ -23,8 +23,8 @@ void print_banner() {
 // True when `path` names the file that `open` reads (also through links).
 bool same_file(std::FILE* open, const std::string& path) {
     struct stat a, b;
-    return fstat(fileno(open), &a) == 0 && stat(path.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return fstat(fileno(open), &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // True when writing `output` would write the file `path` names, whether or
@@ -73,9 +73,7 @@ bool parse_options(int argc, char** argv) {
             else
                 settings.library_index_path.reset();
             break;
-        case 'n':
-            settings.toc_roc_handling = false;
-            break;
+        case 'n': settings.toc_roc_handling = false; break;
         case 'v':
             if (option[2] == 'l')
                 settings.vl_texts.emplace_back(option + 3);
@@ -89,12 +87,8 @@ bool parse_options(int argc, char** argv) {
             }
             a.core.vhdl93_mode = false;
             break;
-        case 'L':
-            a.core.search_path = option + 2;
-            break;
-        default:
-            print_line("Invalid option.");
-            return false;
+        case 'L': a.core.search_path = option + 2; break;
+        default: print_line("Invalid option."); return false;
         }
     }
     if (i == argc) {
@@ -134,8 +128,8 @@ bool parse_options(int argc, char** argv) {
                    write_object_header(files.object.stream(), files.source_absolute);
     if (!created) {
         files.object.discard();
-        print_line(format_message("C0145 : Cannot create object file %s.",
-                                  files.object_path.c_str()));
+        print_line(
+            format_message("C0145 : Cannot create object file %s.", files.object_path.c_str()));
         return false;
     }
     return true;

@@ -64,7 +64,8 @@ void init_compile() {
 
     AnalyzerSettings& settings = a.settings;
     settings.vl_names.clear();
-    for (const std::string& text : settings.vl_texts) settings.vl_names.push_back(get_name_id(text));
+    for (const std::string& text : settings.vl_texts)
+        settings.vl_names.push_back(get_name_id(text));
     settings.toc_id = get_name_id("TOC");
     settings.toc_v_id = get_name_id("TOC_V");
     settings.roc_id = get_name_id("ROC");

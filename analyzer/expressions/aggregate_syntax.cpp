@@ -206,7 +206,8 @@ decl_node* element_association(element_cell* cell, const token_set* stop) {
     return type;
 }
 
-decl_node* choices_after_first_expression(expr_node* first, element_cell* cell, const token_set* stop) {
+decl_node* choices_after_first_expression(expr_node* first, element_cell* cell,
+                                          const token_set* stop) {
     choice_record* c;
     if (token_kind() == tok_bar || token_kind() == tok_arrow) {
         if (first && first->op != 0) {

@@ -23,7 +23,8 @@ decl_node* aggregate_after_first(expr_node* first, decl_node* first_type, const 
 decl_node* element_association(element_cell* cell, const token_set* stop);
 // Completes an association whose first expression is parsed; the value's
 // type, or none for a positional element.
-decl_node* choices_after_first_expression(expr_node* first, element_cell* cell, const token_set* stop);
+decl_node* choices_after_first_expression(expr_node* first, element_cell* cell,
+                                          const token_set* stop);
 // choice { | choice }; `expected` is the selector's type, or none.
 choice_record* choices(decl_node* expected, const token_set* stop);
 choice_record* more_choices(choice_record* first, decl_node* expected, const token_set* stop);

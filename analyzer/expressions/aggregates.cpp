@@ -48,7 +48,8 @@ bool node_direction_null(const range_record* r) {
 }
 
 bool is_constant_name(const decl_node* n) {
-    return n && (n->kind == kind_constant || n->kind == kind_generic_constant || n->kind == kind_enum_literal);
+    return n && (n->kind == kind_constant || n->kind == kind_generic_constant ||
+                 n->kind == kind_enum_literal);
 }
 
 // What a scan of the associations finds.
@@ -56,11 +57,11 @@ struct ChoiceScan {
     std::int32_t positions = 0;
     std::int32_t least = no_least;
     std::int32_t greatest = no_greatest;
-    bool counts_known = true;    // every association's number of positions known
-    bool all_static = true;      // every choice static
+    bool counts_known = true;  // every association's number of positions known
+    bool all_static = true;    // every choice static
     bool has_choices = false;
     bool has_others = false;
-    bool complete = true;        // nothing stopped the scan
+    bool complete = true;  // nothing stopped the scan
     bool only_static_named = true;
     bool ranges_or_generics = true;  // every choice a static range or a generic
     bool names_constant = true;      // every name choice a constant, generic or literal
@@ -116,8 +117,10 @@ ChoiceScan scan_choices(const element_cell* a, bool positional_bounds) {
                 break;
             case choice_name:
                 if (!is_constant_name(c->name)) s.names_constant = false;
-                if (!c->name || c->name->kind != kind_generic_constant) s.ranges_or_generics = false;
-                if (c->name && (c->name->kind == kind_constant || c->name->kind == kind_enum_literal))
+                if (!c->name || c->name->kind != kind_generic_constant)
+                    s.ranges_or_generics = false;
+                if (c->name &&
+                    (c->name->kind == kind_constant || c->name->kind == kind_enum_literal))
                     s.single(node_value(c->name));
                 else
                     s.single(std::nullopt);
@@ -141,9 +144,9 @@ ChoiceScan scan_choices(const element_cell* a, bool positional_bounds) {
 }
 
 range_record* integer_range(std::int32_t left, std::int32_t right, bool ascending) {
-    range_record* r = new_integer_range(left, right,
-                                        ascending ? standard().one_expr : standard().zero_expr,
-                                        standard().integer_subtype);
+    range_record* r =
+        new_integer_range(left, right, ascending ? standard().one_expr : standard().zero_expr,
+                          standard().integer_subtype);
     r->left_value = left;
     r->right_value = right;
     return r;
@@ -178,8 +181,10 @@ decl_node* anonymous_array(decl_node* element, decl_node* index) {
 // after its own.
 std::vector<decl_node*> all_indexes(decl_node* type) {
     std::vector<decl_node*> out;
-    for (decl_node* t = array_base(type); t; t = array_base(t->as<array_type_payload>()->element_type))
-        for (item_cell* c = t->as<array_type_payload>()->indexes; c; c = c->next) out.push_back(c->node);
+    for (decl_node* t = array_base(type); t;
+         t = array_base(t->as<array_type_payload>()->element_type))
+        for (item_cell* c = t->as<array_type_payload>()->indexes; c; c = c->next)
+            out.push_back(c->node);
     return out;
 }
 
@@ -191,7 +196,8 @@ bool static_index(decl_node* index) { return get_range_kind(index, nullptr) != r
 bool fits_index(const ChoiceScan& s, decl_node* index) {
     if (!index || !static_index(index)) return true;
     if (s.counts_known && s.positions != get_length(index, nullptr)) return false;
-    if (s.all_static && s.has_choices && (s.least != lower_int(index) || s.greatest != upper_int(index)))
+    if (s.all_static && s.has_choices &&
+        (s.least != lower_int(index) || s.greatest != upper_int(index)))
         return false;
     return true;
 }
@@ -214,7 +220,8 @@ bool check_aggregate_choices(const element_cell* associations) {
                 if (others) return false;
                 others = true;
             }
-            if (c->kind == choice_range && (!c->range || c->range->kind != range_integer)) loose_range = true;
+            if (c->kind == choice_range && (!c->range || c->range->kind != range_integer))
+                loose_range = true;
         }
     }
     return !(positional && loose_range);
@@ -250,7 +257,8 @@ decl_node* resolve_aggregate_type(decl_node* element, element_cell* associations
     return found;
 }
 
-decl_node* aggregate_type_candidate(decl_node* type, decl_node* element, element_cell* associations) {
+decl_node* aggregate_type_candidate(decl_node* type, decl_node* element,
+                                    element_cell* associations) {
     decl_node* t = base_type(type);
     if (!t || !t->payload) return nullptr;
     int& depth = expressions().aggregate_depth;
@@ -263,7 +271,8 @@ decl_node* aggregate_type_candidate(decl_node* type, decl_node* element, element
         --depth;
         decl_node* found = nullptr;
         for (item_cell* e = t->as<record_type_payload>()->elements; e && !found; e = e->next)
-            if (e->node) found = aggregate_type_candidate(ident_type(e->node), element, associations);
+            if (e->node)
+                found = aggregate_type_candidate(ident_type(e->node), element, associations);
         ++depth;
         return found;
     }
@@ -271,7 +280,8 @@ decl_node* aggregate_type_candidate(decl_node* type, decl_node* element, element
         if (element && array_associations_match(element, type, associations)) return type;
         if (depth < 1) return nullptr;
         --depth;
-        decl_node* found = aggregate_type_candidate(t->as<array_type_payload>()->element_type, element, associations);
+        decl_node* found = aggregate_type_candidate(t->as<array_type_payload>()->element_type,
+                                                    element, associations);
         ++depth;
         return found;
     }
@@ -306,7 +316,8 @@ bool record_associations_match(decl_node* record, const element_cell* associatio
     }
     for (const element_cell* r = a; r; r = r->next)
         for (const choice_record* c = r->choices; c; c = c->next)
-            if (c->kind == choice_name && std::find(matched.begin(), matched.end(), c) == matched.end())
+            if (c->kind == choice_name &&
+                std::find(matched.begin(), matched.end(), c) == matched.end())
                 return false;
     return true;
 }
@@ -323,7 +334,8 @@ void bind_record_choices(decl_node* record, element_cell* associations) {
         }
 }
 
-bool array_associations_match(decl_node* element, decl_node* array, const element_cell* associations) {
+bool array_associations_match(decl_node* element, decl_node* array,
+                              const element_cell* associations) {
     decl_node* t = array_base(array);
     if (!t) return false;
     const ChoiceScan s = scan_choices(associations, false);
@@ -363,7 +375,8 @@ decl_node* redimension_array(decl_node* element, decl_node* array, element_cell*
         decl_node* e = array_base(element);
         if (e && e->kind == kind_constrained_array) {
             std::int64_t product = 1;
-            for (std::size_t i = depth + 1; i < indexes.size(); ++i) product *= get_length(indexes[i], nullptr);
+            for (std::size_t i = depth + 1; i < indexes.size(); ++i)
+                product *= get_length(indexes[i], nullptr);
             if (product != array_element_count(e)) return nullptr;
         }
     }
@@ -378,7 +391,8 @@ decl_node* redimension_array(decl_node* element, decl_node* array, element_cell*
     }
     const array_type_payload* ia = inner->as<array_type_payload>();
     bool mismatch = false;
-    if (!contains_unconstrained(inner) && !s.has_others && s.has_choices && s.ranges_or_generics && ia->indexes) {
+    if (!contains_unconstrained(inner) && !s.has_others && s.has_choices && s.ranges_or_generics &&
+        ia->indexes) {
         decl_node* first = ia->indexes->node;
         if (s.least != no_least && (s.least != lower_int(first) || s.greatest != upper_int(first)))
             mismatch = true;
@@ -419,7 +433,8 @@ decl_node* redimension_array(decl_node* element, decl_node* array, element_cell*
     return result;
 }
 
-decl_node* make_array_aggregate(decl_node* element, const element_cell* associations, decl_node* reference) {
+decl_node* make_array_aggregate(decl_node* element, const element_cell* associations,
+                                decl_node* reference) {
     const ChoiceScan s = scan_choices(associations, true);
     decl_node* type = nullptr;
     if (s.complete && s.positions > 0 &&
@@ -499,7 +514,8 @@ void fix_aggregate_choices(decl_node* aggregate) {
         decl_node* e = base_type(type);
         if (!e || e->kind != kind_enum_type || !e->payload) return position;
         for (item_cell* c = e->as<enum_type_payload>()->literals; c; c = c->next) {
-            if (!c->node || !c->node->payload || real_to_integer(node_value(c->node)) != position) continue;
+            if (!c->node || !c->node->payload || real_to_integer(node_value(c->node)) != position)
+                continue;
             decl_node* literal = lookup_ident_kind(c->node->name, kind_enum_literal);
             if (!literal || !literal->payload) return position;
             return real_to_integer(node_value(literal));

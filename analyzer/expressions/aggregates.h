@@ -19,13 +19,16 @@ bool check_aggregate_choices(const element_cell* associations);
 // The type of the aggregate, or none. `element` is the common type of the
 // elements' values, or none.
 decl_node* resolve_aggregate_type(decl_node* element, element_cell* associations);
-decl_node* aggregate_type_candidate(decl_node* type, decl_node* element, element_cell* associations);
+decl_node* aggregate_type_candidate(decl_node* type, decl_node* element,
+                                    element_cell* associations);
 bool record_associations_match(decl_node* record, const element_cell* associations);
 void bind_record_choices(decl_node* record, element_cell* associations);
-bool array_associations_match(decl_node* element, decl_node* array, const element_cell* associations);
+bool array_associations_match(decl_node* element, decl_node* array,
+                              const element_cell* associations);
 decl_node* redimension_array(decl_node* element, decl_node* array, element_cell* associations);
 // A new anonymous constrained array type built from the choices, or none.
-decl_node* make_array_aggregate(decl_node* element, const element_cell* associations, decl_node* reference);
+decl_node* make_array_aggregate(decl_node* element, const element_cell* associations,
+                                decl_node* reference);
 // Enumeration-literal choices take the positions of the index type's
 // literals of the same name.
 void fix_aggregate_choices(decl_node* aggregate);

@@ -60,10 +60,8 @@ bool is_name_operand(const decl_node* operand) {
     case kind_constant:
     case kind_generic_constant:
     case kind_signal:
-    case kind_selected_name:
-        return true;
-    default:
-        return false;
+    case kind_selected_name: return true;
+    default: return false;
     }
 }
 
@@ -88,8 +86,7 @@ void set_name(decl_node* a, decl_node* name, decl_node* type) {
 // the unresolved-formal placeholder.
 void actual_or_formal(decl_node* a, bool on_placeholder, const token_set* stop) {
     const int token = token_kind();
-    if (token == tok_name && on_placeholder &&
-        !lookup_ident(analyzer().scanner.current.value)) {
+    if (token == tok_name && on_placeholder && !lookup_ident(analyzer().scanner.current.value)) {
         const int id = analyzer().scanner.current.value;
         expressions().last_identifier = id;
         decl_node* placeholder = unresolved_formal(id);
@@ -403,7 +400,8 @@ void formal_conversion(decl_node* a) {
     if (function && function->kind == kind_subprogram &&
         !function->as<subprogram_payload>()->result_type)
         print_error("C0221 : Conversion subprogram must return a value");
-    if (argument_count(call) > 1) print_error("C0084 : Conversion function must take only one parameter");
+    if (argument_count(call) > 1)
+        print_error("C0084 : Conversion function must take only one parameter");
 }
 
 // An actual that began with an undefined identifier.
@@ -454,7 +452,7 @@ bool converts_actual(const association_payload* p) {
 }  // namespace
 
 decl_node* association_element(const token_set* stop, decl_node* formal, bool declare_undefined) {
-    NestingLevel level;   // actuals nest through calls without an expression rule
+    NestingLevel level;  // actuals nest through calls without an expression rule
     ExpressionState& x = expressions();
     decl_node* a = new_anon_node(kind_association);
     association_payload* p = payload_of(a);
@@ -616,7 +614,8 @@ item_cell* port_map_aspect(const token_set* stop, bool declare_undefined, item_c
         if (p->actual_kind == actual_expression) {
             if (!vhdl93_mode())
                 bad = true;
-            else if (!(a->flags & association_flag::actual_conversion) && !static_expr(p->actual_expr))
+            else if (!(a->flags & association_flag::actual_conversion) &&
+                     !static_expr(p->actual_expr))
                 print_error("C0223 : Expression actuals in port map aspect must be static");
         }
     }

@@ -15,7 +15,7 @@ struct item_cell;
 // Actual kinds of association nodes.
 enum actual_kind_value : int {
     actual_name = 0,
-    actual_conversion = 1,      // only while the formal part is analyzed
+    actual_conversion = 1,  // only while the formal part is analyzed
     actual_expression = 2,
     actual_open = 3,
 };
@@ -31,6 +31,7 @@ item_cell* generic_map_aspect(const token_set* stop, bool declare_undefined, ite
 // port map ( association_list )
 // `ports` (or none): the instantiated unit's ports, so that a part of a port
 // is taken as the formal even where a declaration of its name is visible.
-item_cell* port_map_aspect(const token_set* stop, bool declare_undefined, item_cell* ports = nullptr);
+item_cell* port_map_aspect(const token_set* stop, bool declare_undefined,
+                           item_cell* ports = nullptr);
 
 }  // namespace tarn

@@ -33,7 +33,9 @@ constexpr int op_to_real = 31;
 constexpr int id_to_integer_function = 494;
 constexpr int id_to_real_function = 495;
 
-bool is_text_io_call(int name) { return name == id_read || name == id_write || name == id_writeline; }
+bool is_text_io_call(int name) {
+    return name == id_read || name == id_write || name == id_writeline;
+}
 
 // The owner of `region` when the name rules just selected it; the
 // overload resolution then looks in that region only.
@@ -59,9 +61,9 @@ expr_node* qualified_operand(decl_node** type, const token_set* stop) {
     LocalSet local;
     stop_set(local, stop, {}, {tok_bar, tok_arrow, tok_comma, kw_to, kw_downto, tok_rparen});
     expr_node* e = expression(local, type);
-    if (token_kind() != tok_rparen && (token_kind() == tok_arrow || token_kind() == tok_comma ||
-                                       token_kind() == tok_bar || token_kind() == kw_to ||
-                                       token_kind() == kw_downto)) {
+    if (token_kind() != tok_rparen &&
+        (token_kind() == tok_arrow || token_kind() == tok_comma || token_kind() == tok_bar ||
+         token_kind() == kw_to || token_kind() == kw_downto)) {
         decl_node* a = aggregate_after_first(e, *type, stop);
         *type = ident_type(a);
         return primary_leaf(a);
@@ -107,14 +109,13 @@ decl_node* function_call(decl_list* region, decl_node* subprogram, const token_s
         LocalSet inner;
         stop_set(inner, stop, {}, {tok_rparen});
         expect(tok_lparen, inner);
-        item_cell* formals =
-            subprogram->kind == kind_subprogram ? subprogram->as<subprogram_payload>()->parameters
-                                                : nullptr;
+        item_cell* formals = subprogram->kind == kind_subprogram
+                                 ? subprogram->as<subprogram_payload>()->parameters
+                                 : nullptr;
         actuals = association_list(inner, false, formals);
         expect(tok_rparen, stop);
     }
-    decl_node* resolved =
-        resolve_subprogram(owner, subprogram->name, actuals, !procedure_wanted);
+    decl_node* resolved = resolve_subprogram(owner, subprogram->name, actuals, !procedure_wanted);
     call_payload* p = call->as<call_payload>();
     p->associations = actuals;
     if (resolved) {
@@ -122,9 +123,9 @@ decl_node* function_call(decl_list* region, decl_node* subprogram, const token_s
         if (!is_text_io_call(resolved->name))
             check_parameter_associations(resolved->as<subprogram_payload>()->parameters, actuals);
     } else {
-        report_candidates(format_message("C0114 : couldn't resolve subprogram %s",
-                                         get_name(subprogram->name)),
-                          actuals);
+        report_candidates(
+            format_message("C0114 : couldn't resolve subprogram %s", get_name(subprogram->name)),
+            actuals);
         p->subprogram = subprogram;
     }
     return call;

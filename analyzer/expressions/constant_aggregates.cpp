@@ -28,7 +28,8 @@ int array_kind_of(int element_kind) {
 
 }  // namespace
 
-void assign_const_aggregate(std::int32_t i, double* values, const value_record* value, std::int32_t per) {
+void assign_const_aggregate(std::int32_t i, double* values, const value_record* value,
+                            std::int32_t per) {
     switch (value->kind) {
     case value_integer: values[i] = value->integer; break;
     case value_time:
@@ -40,7 +41,8 @@ void assign_const_aggregate(std::int32_t i, double* values, const value_record* 
         break;
     case value_integer_array:
         for (std::int32_t k = 0; k < value->integer && k < per; ++k)
-            values[static_cast<std::int64_t>(i) * per + k] = value->integers ? value->integers[k] : 0;
+            values[static_cast<std::int64_t>(i) * per + k] =
+                value->integers ? value->integers[k] : 0;
         break;
     default: fatal("C0034 : Internal error: assign_const_aggregate");
     }
@@ -73,7 +75,8 @@ value_record* static_array_aggregate(decl_node* aggregate) {
     };
 
     const std::int64_t total = static_cast<std::int64_t>(len) * per;
-    double* values = static_cast<double*>(zalloc(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(double)));
+    double* values = static_cast<double*>(
+        zalloc(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(double)));
 
     if (others) {
         value_record* v = static_constant(others);
@@ -116,7 +119,8 @@ value_record* static_array_aggregate(decl_node* aggregate) {
                 const std::int64_t to = up ? r->right_int : r->left_int;
                 for (std::int64_t k = from; k <= to; ++k) {
                     const std::int64_t s = slot(k);
-                    if (s >= 0) assign_const_aggregate(static_cast<std::int32_t>(s), values, v, per);
+                    if (s >= 0)
+                        assign_const_aggregate(static_cast<std::int32_t>(s), values, v, per);
                 }
                 break;
             }
@@ -136,12 +140,14 @@ value_record* static_array_aggregate(decl_node* aggregate) {
     result->kind = array_kind_of(result->kind);
     result->integer = static_cast<std::int32_t>(total);
     if (result->kind == value_integer_array) {
-        std::int32_t* ints = static_cast<std::int32_t*>(mem_alloc(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(std::int32_t)));
+        std::int32_t* ints = static_cast<std::int32_t*>(mem_alloc(
+            static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(std::int32_t)));
         for (std::int64_t i = 0; i < total; ++i) ints[i] = real_to_integer(values[i]);
         result->integers = ints;
         zfree(values);
     } else {
-        double* kept = static_cast<double*>(mem_alloc(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(double)));
+        double* kept = static_cast<double*>(
+            mem_alloc(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(double)));
         std::copy(values, values + total, kept);
         result->reals = kept;
         zfree(values);
@@ -154,12 +160,16 @@ namespace {
 bool names_type(const decl_node* n) {
     if (!n) return false;
     switch (n->kind) {
-    case kind_universal_type: case kind_enum_type: case kind_physical_type: case kind_record_type:
-    case kind_access_type: case kind_file_type: case kind_constrained_array: case kind_incomplete_type:
-    case kind_unconstrained_array:
-        return true;
-    default:
-        return false;
+    case kind_universal_type:
+    case kind_enum_type:
+    case kind_physical_type:
+    case kind_record_type:
+    case kind_access_type:
+    case kind_file_type:
+    case kind_constrained_array:
+    case kind_incomplete_type:
+    case kind_unconstrained_array: return true;
+    default: return false;
     }
 }
 
@@ -188,14 +198,16 @@ decl_node* index_type_of(decl_node* prefix, expr_node* parameter) {
             break;
         }
     }
-    if (t && t->kind == kind_access_type && t->payload) t = t->as<access_type_payload>()->designated;
+    if (t && t->kind == kind_access_type && t->payload)
+        t = t->as<access_type_payload>()->designated;
     if (!t || !is_array_kind(t->kind) || !t->payload) return t;
     item_cell* index = t->as<array_type_payload>()->indexes;
     if (!index || !parameter || !locally_static(parameter)) return t;
     std::int32_t n = real_to_integer(static_value(parameter));
     for (std::int32_t i = 1; i < n && index->next; ++i) index = index->next;
     decl_node* item = index->node;
-    if (item && item->kind == kind_subtype && item->payload && item->as<subtype_payload>()->constraint)
+    if (item && item->kind == kind_subtype && item->payload &&
+        item->as<subtype_payload>()->constraint)
         return item->as<subtype_payload>()->constraint->range_type;
     return item;
 }
@@ -213,18 +225,41 @@ decl_node* attrib_type(decl_node* name) {
     const StandardCells& s = standard();
     switch (attribute->name) {
     case id_base: return error_nodes().error_type;
-    case id_left: case id_right: case id_high: case id_low: case id_range_attribute: case id_reverse_range:
-        return index_type_of(a->prefix, a->parameter);
-    case id_pos: case id_length: return s.integer_subtype;
-    case id_val: case id_succ: case id_pred: case id_leftof: case id_rightof: case id_value:
-    case id_conversion_attribute: case id_delayed: case id_last_value: case id_driving_value:
-        return prefix_or_its_type(a->prefix);
-    case id_stable: case id_quiet: case id_event: case id_active: case id_behavior: case id_structure:
-    case id_ascending: case id_driving: case id_direction_attribute: case 491:
-        return s.boolean_type;
+    case id_left:
+    case id_right:
+    case id_high:
+    case id_low:
+    case id_range_attribute:
+    case id_reverse_range: return index_type_of(a->prefix, a->parameter);
+    case id_pos:
+    case id_length: return s.integer_subtype;
+    case id_val:
+    case id_succ:
+    case id_pred:
+    case id_leftof:
+    case id_rightof:
+    case id_value:
+    case id_conversion_attribute:
+    case id_delayed:
+    case id_last_value:
+    case id_driving_value: return prefix_or_its_type(a->prefix);
+    case id_stable:
+    case id_quiet:
+    case id_event:
+    case id_active:
+    case id_behavior:
+    case id_structure:
+    case id_ascending:
+    case id_driving:
+    case id_direction_attribute:
+    case 491: return s.boolean_type;
     case id_transaction: return s.bit_type;
-    case id_last_event: case id_last_active: return s.time_type;
-    case id_image: case id_simple_name: case id_instance_name: case id_path_name: return s.string_type;
+    case id_last_event:
+    case id_last_active: return s.time_type;
+    case id_image:
+    case id_simple_name:
+    case id_instance_name:
+    case id_path_name: return s.string_type;
     default: fatal("C0034 : Internal error: attrib_type");
     }
 }

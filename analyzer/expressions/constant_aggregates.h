@@ -14,7 +14,8 @@ struct value_record;
 value_record* static_array_aggregate(decl_node* aggregate);
 // Stores the element value `value` at element position `i` of `values`,
 // `per` scalars an element.
-void assign_const_aggregate(std::int32_t i, double* values, const value_record* value, std::int32_t per);
+void assign_const_aggregate(std::int32_t i, double* values, const value_record* value,
+                            std::int32_t per);
 // The type of the value of an attribute name (kind 24).
 decl_node* attrib_type(decl_node* name);
 

@@ -20,16 +20,16 @@ struct ExpressionState {
     bool signature_switch = false;          // "[" belongs to an alias declaration
 
     // ------------------------------------------------ pre-parsed primary
-    bool preparsed = false;                 // the next factor takes this primary
+    bool preparsed = false;  // the next factor takes this primary
     expr_node* preparsed_tree = nullptr;
     decl_node* preparsed_type = nullptr;
 
     // ------------------------------------------------ switches of enclosing rules
-    bool pure_function = false;             // inside the body of a pure function
-    bool out_port_switch = false;           // out ports may be read
-    bool positional_actual = false;         // inside a positional actual
-    int undefined_actual = 0;               // remembered undefined actual name
-    int aggregate_depth = -1;               // nesting of aggregates
+    bool pure_function = false;      // inside the body of a pure function
+    bool out_port_switch = false;    // out ports may be read
+    bool positional_actual = false;  // inside a positional actual
+    int undefined_actual = 0;        // remembered undefined actual name
+    int aggregate_depth = -1;        // nesting of aggregates
 
     // ------------------------------------------------ assertions
     expr_node* default_report_expr = nullptr;

@@ -21,10 +21,34 @@ namespace tarn {
 namespace {
 
 enum : int {
-    op_and = 1, op_or = 2, op_xor = 3, op_nand = 4, op_nor = 5, op_abs = 6, op_not = 7,
-    op_pow = 8, op_mul = 9, op_div = 10, op_mod = 11, op_rem = 12, op_add = 13, op_sub = 14,
-    op_cat = 15, op_eq = 16, op_ne = 17, op_lt = 18, op_le = 19, op_gt = 20, op_ge = 21,
-    op_xnor = 23, op_rol = 24, op_ror = 25, op_sll = 26, op_srl = 27, op_sla = 28, op_sra = 29,
+    op_and = 1,
+    op_or = 2,
+    op_xor = 3,
+    op_nand = 4,
+    op_nor = 5,
+    op_abs = 6,
+    op_not = 7,
+    op_pow = 8,
+    op_mul = 9,
+    op_div = 10,
+    op_mod = 11,
+    op_rem = 12,
+    op_add = 13,
+    op_sub = 14,
+    op_cat = 15,
+    op_eq = 16,
+    op_ne = 17,
+    op_lt = 18,
+    op_le = 19,
+    op_gt = 20,
+    op_ge = 21,
+    op_xnor = 23,
+    op_rol = 24,
+    op_ror = 25,
+    op_sll = 26,
+    op_srl = 27,
+    op_sla = 28,
+    op_sra = 29,
 };
 
 int relational_operator(int token) {
@@ -94,7 +118,8 @@ decl_node* boolean_or_bit(decl_node* t) {
 // The type of a logical operation with the predefined operator.
 decl_node* logical_type(decl_node* left, decl_node* right) {
     decl_node* r = base_type(right);
-    bool fits = r && (boolean_or_bit(r) || (is_array_kind(r->kind) && boolean_or_bit(element_base_type(r))));
+    bool fits = r && (boolean_or_bit(r) ||
+                      (is_array_kind(r->kind) && boolean_or_bit(element_base_type(r))));
     if (!fits) print_error("C0094 : Improper operand types for logical operator");
     return compatible_type(left, right, true);
 }
@@ -118,7 +143,9 @@ decl_node* adding_type(decl_node* left, decl_node* right) {
     return compatible_type(left, right, true);
 }
 
-decl_node* element_type_of(decl_node* array) { return array->as<array_type_payload>()->element_type; }
+decl_node* element_type_of(decl_node* array) {
+    return array->as<array_type_payload>()->element_type;
+}
 
 // The array type of a concatenation: the operands' named array type, else
 // a new anonymous unconstrained array of the element type.
@@ -130,7 +157,8 @@ decl_node* concatenation_type(decl_node* left, decl_node* right) {
     decl_node* element;
     decl_node* result = nullptr;
     auto constrained_base = [](decl_node* t) {
-        return t->kind == kind_constrained_array ? t->as<array_type_payload>()->base_array : nullptr;
+        return t->kind == kind_constrained_array ? t->as<array_type_payload>()->base_array
+                                                 : nullptr;
     };
     if (l_array && r_array) {
         compatible_type(l, r, true);
@@ -165,8 +193,10 @@ decl_node* multiplying_type(decl_node* left, decl_node* right, int op) {
     if (is_error(left) || is_error(right)) return error_type();
     decl_node* l = element_base_type(left);
     decl_node* r = element_base_type(right);
-    const bool l_physical = l && l->kind == kind_physical_type, r_physical = r && r->kind == kind_physical_type;
-    const bool l_ui = l && l->name == id_universal_integer, r_ui = r && r->name == id_universal_integer;
+    const bool l_physical = l && l->kind == kind_physical_type,
+               r_physical = r && r->kind == kind_physical_type;
+    const bool l_ui = l && l->name == id_universal_integer,
+               r_ui = r && r->name == id_universal_integer;
     const bool l_ur = l && l->name == id_universal_real, r_ur = r && r->name == id_universal_real;
     if (l_physical && (r_ui || r_ur)) return left;
     if (l_physical && r_physical && op == op_div) return standard().universal_integer_type;
@@ -195,7 +225,8 @@ decl_node* power_type(decl_node* left, decl_node* right) {
         print_error("C0095 : Left operand of ** must be an integer or real type");
         result = error_type();
     }
-    if (!is_related(right, s.integer_subtype)) print_error("C0096 : Right operand of ** must be an integer type");
+    if (!is_related(right, s.integer_subtype))
+        print_error("C0096 : Right operand of ** must be an integer type");
     return result;
 }
 
@@ -213,9 +244,7 @@ decl_node* predefined_type(int op, decl_node* left, decl_node* right) {
     case op_lt:
     case op_le:
     case op_gt:
-    case op_ge:
-        compatible_type(left, right, true);
-        return standard().boolean_type;
+    case op_ge: compatible_type(left, right, true); return standard().boolean_type;
     case op_sll:
     case op_srl:
     case op_sla:
@@ -230,7 +259,7 @@ decl_node* predefined_type(int op, decl_node* left, decl_node* right) {
     case op_mod:
     case op_rem: return remainder_type(left, right);
     case op_pow: return power_type(left, right);
-    default: return left;   // abs, not
+    default: return left;  // abs, not
     }
 }
 
@@ -292,10 +321,10 @@ expr_node* single_operation(const token_set* stop, decl_node** type, const token
 }  // namespace
 
 int op2index(int op) {
-    static constexpr int index[] = {-1, kw_and, kw_or,  kw_xor, kw_nand, kw_nor, kw_abs, kw_not,
-                                    22, 3,      16,     kw_mod, kw_rem,  14,     15,     12,
-                                    7,  26,     9,      28,     10,      27,     -1,     kw_xnor,
-                                    kw_rol, kw_ror, kw_sll, kw_srl, kw_sla, kw_sra};
+    static constexpr int index[] = {
+        -1, kw_and, kw_or,  kw_xor,  kw_nand, kw_nor, kw_abs, kw_not, 22,     3,
+        16, kw_mod, kw_rem, 14,      15,      12,     7,      26,     9,      28,
+        10, 27,     -1,     kw_xnor, kw_rol,  kw_ror, kw_sll, kw_srl, kw_sla, kw_sra};
     if (op < 1 || op > 29 || index[op] < 0) fatal("C0034 : Internal error: op2index");
     return index[op];
 }
@@ -381,8 +410,7 @@ expr_node* relation(const token_set* stop, decl_node** type) {
 }
 
 expr_node* shift_expression(const token_set* stop, decl_node** type) {
-    return single_operation(stop, type, sets().shift_operators, shift_operator,
-                            simple_expression);
+    return single_operation(stop, type, sets().shift_operators, shift_operator, simple_expression);
 }
 
 expr_node* simple_expression(const token_set* stop, decl_node** type) {

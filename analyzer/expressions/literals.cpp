@@ -21,7 +21,7 @@ namespace tarn {
 
 namespace {
 
-constexpr int id_null_constant = 129;   // the predefined constant `null`
+constexpr int id_null_constant = 129;  // the predefined constant `null`
 
 bool is_predefined_character_type(const decl_node* type) {
     return type && type->name == id_character && (type->flags & flag_predefined);
@@ -36,8 +36,10 @@ decl_node* character_type() {
 decl_node* default_element_type() {
     const context_cell* top = context_types();
     if (top && top->type && is_array_kind(base_type(top->type)->kind)) {
-        decl_node* element = base_type(base_type(top->type)->as<array_type_payload>()->element_type);
-        if (element && element->kind == kind_enum_type && (element->flags & enum_type_flag::character_type))
+        decl_node* element =
+            base_type(base_type(top->type)->as<array_type_payload>()->element_type);
+        if (element && element->kind == kind_enum_type &&
+            (element->flags & enum_type_flag::character_type))
             return element;
     }
     return character_type();
@@ -158,14 +160,14 @@ decl_node* numeric_literal(const token_set* stop) {
 
     if (token_kind() == tok_name) {
         int id = analyzer().scanner.current.value;
-        decl_node* unit =
-            find_decl(standard().standard_package->as<package_payload>()->region, id);
+        decl_node* unit = find_decl(standard().standard_package->as<package_payload>()->region, id);
         if (!unit) unit = lookup_ident(id);
         if (unit && (unit->kind == kind_primary_unit || unit->kind == kind_secondary_unit)) {
             accept_token();
             decl_node* physical = unit->as<unit_payload>()->unit_type;
-            double scaled =
-                unit->kind == kind_secondary_unit ? number * unit->as<unit_payload>()->unit_value : number;
+            double scaled = unit->kind == kind_secondary_unit
+                                ? number * unit->as<unit_payload>()->unit_value
+                                : number;
             int range_kind = physical ? physical->as<physical_type_payload>()->physical_range->kind
                                       : range_integer;
             v->kind = range_kind;
@@ -271,7 +273,8 @@ decl_node* string_to_array_constant(const char* text, std::size_t length, decl_n
     {
         ExpectedType context(element_type);
         for (std::int32_t i = 0; i < n; ++i)
-            v->integers[i] = character_position(static_cast<unsigned char>(text[i]), element_type, &undefined);
+            v->integers[i] =
+                character_position(static_cast<unsigned char>(text[i]), element_type, &undefined);
     }
     if (undefined >= 0) report_undefined_character(undefined);
     v->text = new_text(written);

@@ -86,7 +86,8 @@ decl_node* through_resolved(decl_node* t) {
 bool is_range_attribute(const expr_node* e) {
     if (!e || e->op != 0 || !e->operand || e->operand->kind != kind_attribute_name) return false;
     const decl_node* attribute = e->operand->as<attribute_name_payload>()->attribute;
-    return attribute && (attribute->name == id_range_attribute || attribute->name == id_reverse_range);
+    return attribute &&
+           (attribute->name == id_range_attribute || attribute->name == id_reverse_range);
 }
 
 // "C0093" when a slice runs against the static direction of the array.
@@ -141,14 +142,16 @@ decl_node* index_or_slice(decl_node* prefix, const token_set* stop) {
     if (is_range_attribute(first)) {
         result = new_anon_node(kind_slice_name);
         result->as<slice_name_payload>()->prefix = prefix;
-        result->as<slice_name_payload>()->range = range_attribute(alloc_record<range_record>(), first);
+        result->as<slice_name_payload>()->range =
+            range_attribute(alloc_record<range_record>(), first);
     } else if (token_kind() == kw_to || token_kind() == kw_downto) {
         check_slice_direction(prefix, token_kind());
         result = new_anon_node(kind_slice_name);
         result->as<slice_name_payload>()->prefix = prefix;
         LocalSet range_stop;
         stop_set(range_stop, stop, {}, {tok_rparen});
-        result->as<slice_name_payload>()->range = range_after_left_bound(first, first_type, range_stop);
+        result->as<slice_name_payload>()->range =
+            range_after_left_bound(first, first_type, range_stop);
     } else {
         result = new_anon_node(kind_indexed_name);
         indexed_name_payload* p = result->as<indexed_name_payload>();
@@ -236,7 +239,8 @@ decl_node* name_rest(int id, decl_node* n, bool replace_alias, const token_set* 
                 ExpectedKind wanted(kind_subprogram);
                 function = lookup_ident(id);
             }
-            if (function && function->kind == kind_subprogram) n = function_call(nullptr, function, local);
+            if (function && function->kind == kind_subprogram)
+                n = function_call(nullptr, function, local);
         }
     }
     decl_node* result = name_part(n ? n : error_nodes().error_interface, local);
@@ -269,8 +273,8 @@ int operator_id(int literal) {
     static constexpr struct {
         const char* text;
         int id;
-    } symbols[] = {{"=", 7},  {"/=", 26}, {"<", 9},  {"<=", 28}, {">", 10},  {">=", 27},
-                   {"+", 14}, {"-", 15},  {"*", 3},  {"/", 16},  {"**", 22}, {"&", 12}};
+    } symbols[] = {{"=", 7},  {"/=", 26}, {"<", 9}, {"<=", 28}, {">", 10},  {">=", 27},
+                   {"+", 14}, {"-", 15},  {"*", 3}, {"/", 16},  {"**", 22}, {"&", 12}};
     for (const auto& s : symbols)
         if (std::strcmp(text, s.text) == 0) return s.id;
     const name_entry* entry = core().names().find_name(text);
@@ -299,7 +303,8 @@ decl_node* name(const token_set* stop) {
     }
     x.last_identifier = id;
     decl_node* n = id > 0 ? lookup_ident(id) : nullptr;
-    if (expected_kind() == kind_entity && token_kind() != tok_dot && (!n || n->kind != kind_entity)) {
+    if (expected_kind() == kind_entity && token_kind() != tok_dot &&
+        (!n || n->kind != kind_entity)) {
         if (decl_node* unit = find_work_unit(id)) n = unit;
     }
     return name_rest(id, n, true, stop);
@@ -320,7 +325,8 @@ namespace {
 decl_node* bounded_name(decl_node* name) {
     int components = 0;
     for (decl_node* n = name; n; n = composite_name_prefix(n))
-        if (++components > max_nesting) fatal("C0200 : Statements or expressions nested too deeply");
+        if (++components > max_nesting)
+            fatal("C0200 : Statements or expressions nested too deeply");
     return name;
 }
 
@@ -406,7 +412,8 @@ decl_node* selected_suffixes(decl_node* prefix, const token_set* stop) {
                 result = find_decl(ident_scope(prefix), id);
             }
             if (!result) {
-                print_error(format_message("C0044 : Undefined suffix in selected name: %s", get_name(id)));
+                print_error(
+                    format_message("C0044 : Undefined suffix in selected name: %s", get_name(id)));
                 result = error_nodes().error_interface;
             }
             if (result->kind == kind_subprogram && token_kind() == tok_lparen) {
@@ -439,7 +446,8 @@ decl_node* selected_name(const token_set* stop) {
     const int id = identifier(local);
     x.last_identifier = id;
     decl_node* n = id > 0 ? lookup_ident(id) : nullptr;
-    if (expected_kind() == kind_entity && token_kind() != tok_dot && (!n || n->kind != kind_entity)) {
+    if (expected_kind() == kind_entity && token_kind() != tok_dot &&
+        (!n || n->kind != kind_entity)) {
         if (decl_node* unit = find_work_unit(id)) n = unit;
     }
     if (!n) {

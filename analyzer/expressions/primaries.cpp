@@ -42,8 +42,8 @@ void check_operand(decl_node* operand) {
     const ExpressionState& x = expressions();
     if (vhdl93_mode() && x.pure_function) {
         decl_node* object = name_object(operand);
-        if (object && (object->kind == kind_signal ||
-                       (object->kind == kind_variable && !(object->flags & object_flag::not_static))))
+        if (object && (object->kind == kind_signal || (object->kind == kind_variable &&
+                                                       !(object->flags & object_flag::not_static))))
             check_pure_access(object);
         else if (object && object->kind == kind_file_object)
             print_error("C0157 : Illegal file access in PURE function");
@@ -142,14 +142,16 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
         *type = mark;
         return primary_leaf(mark);
     }
-    if (n->kind == kind_enum_literal || n->kind == kind_primary_unit || n->kind == kind_secondary_unit) {
+    if (n->kind == kind_enum_literal || n->kind == kind_primary_unit ||
+        n->kind == kind_secondary_unit) {
         expressions().last_identifier = id;
         identifier(stop);
         decl_node* found = lookup_defined(id);
-        decl_node* constant = found->kind == kind_enum_literal ? enumeration_constant(found)
-                              : (found->kind == kind_primary_unit || found->kind == kind_secondary_unit)
-                                  ? unit_constant(found)
-                                  : found;
+        decl_node* constant =
+            found->kind == kind_enum_literal ? enumeration_constant(found)
+            : (found->kind == kind_primary_unit || found->kind == kind_secondary_unit)
+                ? unit_constant(found)
+                : found;
         *type = ident_type(constant);
         return primary_leaf(constant);
     }
@@ -168,7 +170,8 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
         if (resolved && is_type_kind(resolved->kind) && token_kind() == tok_lparen)
             return qualified_or_conversion(resolved, type, stop);
         if (resolved && resolved->kind == kind_enum_literal) named = enumeration_constant(resolved);
-        if (resolved && (resolved->kind == kind_primary_unit || resolved->kind == kind_secondary_unit))
+        if (resolved &&
+            (resolved->kind == kind_primary_unit || resolved->kind == kind_secondary_unit))
             named = unit_constant(resolved);
     }
     check_follow(stop);
@@ -189,7 +192,8 @@ decl_node* enumeration_constant(decl_node* literal) {
 decl_node* unit_constant(decl_node* unit) {
     decl_node* physical = unit->as<unit_payload>()->unit_type;
     double value = unit->kind == kind_primary_unit ? 1.0 : unit->as<unit_payload>()->unit_value;
-    int range_kind = physical ? physical->as<physical_type_payload>()->physical_range->kind : range_integer;
+    int range_kind =
+        physical ? physical->as<physical_type_payload>()->physical_range->kind : range_integer;
     decl_node* k = new_literal_constant();
     value_record* v = k->as<value_record>();
     v->kind = range_kind;
@@ -228,9 +232,7 @@ expr_node* primary(const token_set* stop, decl_node** type) {
         *type = ident_type(allocated);
         return primary_leaf(allocated);
     }
-    default:
-        syntax_error(stop, true, token_kind());
-        return error_leaf(type);
+    default: syntax_error(stop, true, token_kind()); return error_leaf(type);
     }
 }
 

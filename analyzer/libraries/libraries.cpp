@@ -31,7 +31,6 @@ object_group* new_object_group(int name) {
 
 namespace {
 
-
 int working_library() {
     int working = analyzer().settings.working_library_id;
     return working == -1 ? id_work : working;
@@ -60,7 +59,8 @@ decl_node* declare_library_node(const library_entry* entry) {
     // lookup of the name walks them all). The new node is still made, so
     // object ids stay as they were.
     decl_node* earlier = find_decl(current_decls(), entry->name);
-    if (earlier && earlier->kind == kind_library && earlier->as<region_payload>()->region == entry->units) {
+    if (earlier && earlier->kind == kind_library &&
+        earlier->as<region_payload>()->region == entry->units) {
         new_named_node(entry->name, kind_library);
         return earlier;
     }
@@ -136,12 +136,17 @@ decl_node* reference(decl_node* prefix, int suffix) {
 
 decl_list* region_or_none(decl_node* n) {
     switch (n->kind) {
-    case kind_component: case kind_subprogram: case kind_architecture: case kind_entity:
-    case kind_block: case kind_generate: case kind_package: case kind_loop: case kind_process:
-    case kind_library:
-        return n->payload ? ident_scope(n) : nullptr;
-    default:
-        return nullptr;
+    case kind_component:
+    case kind_subprogram:
+    case kind_architecture:
+    case kind_entity:
+    case kind_block:
+    case kind_generate:
+    case kind_package:
+    case kind_loop:
+    case kind_process:
+    case kind_library: return n->payload ? ident_scope(n) : nullptr;
+    default: return nullptr;
     }
 }
 
@@ -173,7 +178,7 @@ void empty_visible_libraries() { libraries().visible = nullptr; }
 void append_library(library_entry* list) {
     library_entry** tail = &libraries().visible;
     for (; *tail; tail = &(*tail)->next)
-        if (*tail == list) return;      // already linked in
+        if (*tail == list) return;  // already linked in
     *tail = list;
 }
 
@@ -307,7 +312,8 @@ use_item* make_use_item(decl_node* name) {
         fatal("C0182 : Entities/architectures may not appear as the prefix of a selected name");
     decl_list* region = region_or_none(prefix);
     if (name->flags & selected_name_flag::has_suffix) {
-        if (!region || !find_decl(region, p->suffix)) fatal("C0139 : Undefined object in selected scope");
+        if (!region || !find_decl(region, p->suffix))
+            fatal("C0139 : Undefined object in selected scope");
     } else {
         if (!region) fatal("C0138 : Undefined scope in selected element");
         if (prefix->kind == kind_package) {

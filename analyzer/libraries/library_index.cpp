@@ -23,8 +23,8 @@ namespace tarn {
 
 namespace {
 
-constexpr unsigned char unit_mark = 0xA8;   // between object path and unit name
-constexpr unsigned char kind_mark = 0xA9;   // between unit name and kind letter
+constexpr unsigned char unit_mark = 0xA8;  // between object path and unit name
+constexpr unsigned char kind_mark = 0xA9;  // between unit name and kind letter
 
 bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -104,7 +104,7 @@ std::string fold(std::string_view name) {
 }
 
 struct index_entry {
-    char kind;              // 'A', 'E', 'C', 'P', or NUL for an older line
+    char kind;  // 'A', 'E', 'C', 'P', or NUL for an older line
     std::string path;
     std::string unit;
     std::optional<std::string> entity;
@@ -188,9 +188,9 @@ bool put(std::FILE* file, std::string_view bytes) {
 
 void write_entries(std::FILE* file, const IndexEntries& entries) {
     auto count = static_cast<std::uint32_t>(entries.entries().size());
-    unsigned char bytes[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
-                              static_cast<unsigned char>(count >> 16),
-                              static_cast<unsigned char>(count >> 24)};
+    unsigned char bytes[4] = {
+        static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
+        static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
     if (std::fwrite(bytes, 1, 4, file) != 4) write_failed();
     std::string line;
     for (const index_entry& e : entries.entries()) {
@@ -221,8 +221,7 @@ public:
             struct stat held, named;
             if (::fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode)) write_failed();
             int locked;
-            while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-            }
+            while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {}
             if (locked != 0) write_failed();
             if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
                 named.st_ino == held.st_ino)

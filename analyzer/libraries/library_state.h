@@ -13,10 +13,10 @@ struct use_item;
 // One object file named in a library index. The pseudo group of a library
 // without index stands for every unit of the library's one object file.
 struct object_group {
-    int name = 0;               // name id of the path the file search found
+    int name = 0;  // name id of the path the file search found
     bool loaded = false;
-    bool every_unit = false;    // pseudo group
-    std::vector<int> units;     // name ids of the units the index lists
+    bool every_unit = false;  // pseudo group
+    std::vector<int> units;   // name ids of the units the index lists
     object_group* next = nullptr;
 };
 
@@ -31,10 +31,10 @@ struct library_entry {
 };
 
 struct LibraryState {
-    library_entry* visible = nullptr;       // of the current design unit
-    library_entry* opened = nullptr;        // during the whole run
-    use_item* global_uses = nullptr;        // made while no design unit is current
-    std::vector<std::unique_ptr<object_group>> groups;   // owns every group
+    library_entry* visible = nullptr;                   // of the current design unit
+    library_entry* opened = nullptr;                    // during the whole run
+    use_item* global_uses = nullptr;                    // made while no design unit is current
+    std::vector<std::unique_ptr<object_group>> groups;  // owns every group
 };
 
 LibraryState& libraries();

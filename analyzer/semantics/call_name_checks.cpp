@@ -64,10 +64,8 @@ bool contains_unconstrained(decl_node* type) {
         case kind_constrained_array:
             pending.push_back(t->as<array_type_payload>()->element_type);
             break;
-        case kind_unconstrained_array:
-            return true;
-        default:
-            break;
+        case kind_unconstrained_array: return true;
+        default: break;
         }
     }
     return false;
@@ -107,7 +105,8 @@ decl_node* prefix_type(decl_node* prefix) {
 }
 
 decl_node* designated(decl_node* t) {
-    if (t && t->kind == kind_access_type && t->payload) return t->as<access_type_payload>()->designated;
+    if (t && t->kind == kind_access_type && t->payload)
+        return t->as<access_type_payload>()->designated;
     return t;
 }
 
@@ -184,13 +183,15 @@ void check_selected_name(decl_node* n) {
         return;
     }
     decl_node* object = name_object(p->prefix);
-    if (object && (object->kind == kind_signal || object->kind == kind_variable || object->kind == kind_constant))
+    if (object && (object->kind == kind_signal || object->kind == kind_variable ||
+                   object->kind == kind_constant))
         print_error("C0177 : Prefix of selected name must be a record");
 }
 
 bool is_discrete_or_physical(const decl_node* p) {
-    return p && (p->name == id_universal_integer || p->name == id_integer || p->kind == kind_enum_type ||
-                 p->kind == kind_physical_type || p->kind == kind_subtype);
+    return p &&
+           (p->name == id_universal_integer || p->name == id_integer || p->kind == kind_enum_type ||
+            p->kind == kind_physical_type || p->kind == kind_subtype);
 }
 
 // The prefix test of POS, SUCC, PRED, LEFTOF, RIGHTOF and VAL; the prefix's
@@ -245,7 +246,8 @@ bool in_index_range(decl_node* index, std::int32_t value) {
 bool slice_in_range(decl_node* slice) {
     const slice_name_payload* p = slice->as<slice_name_payload>();
     decl_node* t = base_type(ident_type(p->prefix));
-    if (!t || t->kind != kind_constrained_array || !p->range || p->range->kind != range_integer) return true;
+    if (!t || t->kind != kind_constrained_array || !p->range || p->range->kind != range_integer)
+        return true;
     decl_node* index = first_index(t);
     return in_index_range(index, p->range->left_int) && in_index_range(index, p->range->right_int);
 }
@@ -305,25 +307,39 @@ decl_node* check_attribute(decl_node* name, decl_node* parameter_type) {
             return name;
         }
         return base_type(p);
-    case id_left: case id_right: case id_high: case id_low: case id_ascending: {
-        if (p->kind == kind_universal_type || p->kind == kind_enum_type || p->kind == kind_subtype ||
-            p->kind == kind_physical_type)
+    case id_left:
+    case id_right:
+    case id_high:
+    case id_low:
+    case id_ascending: {
+        if (p->kind == kind_universal_type || p->kind == kind_enum_type ||
+            p->kind == kind_subtype || p->kind == kind_physical_type)
             return name;
         decl_node* array = array_type_of(designated(ident_type(p)));
         if (!array) {
             if (!is_error_type(ident_type(p)))
-                print_error("C0008 : The prefix of LEFT,RIGHT,HIGH, and LOW attributes must be a scalar type or subtype");
+                print_error(
+                    "C0008 : The prefix of LEFT,RIGHT,HIGH, and LOW attributes must be a scalar "
+                    "type or subtype");
             return name;
         }
         check_dimension(a, array, parameter_type);
         return name;
     }
-    case id_pos: case id_succ: case id_pred: case id_leftof: case id_rightof: {
-        decl_node* base = discrete_prefix(
-            p, "C0009 : The prefix POS, SUCC, PRED, LEFTOF, and RIGHTOF attributes must be a discrete or physical type or subtype");
+    case id_pos:
+    case id_succ:
+    case id_pred:
+    case id_leftof:
+    case id_rightof: {
+        decl_node* base =
+            discrete_prefix(p,
+                            "C0009 : The prefix POS, SUCC, PRED, LEFTOF, and RIGHTOF attributes "
+                            "must be a discrete or physical type or subtype");
         if (!base) return name;
         if (!a->parameter) {
-            print_error("C0010 : The POS, SUCC, PRED, LEFTOF, and RIGHTOF attributes must have an expression parameter");
+            print_error(
+                "C0010 : The POS, SUCC, PRED, LEFTOF, and RIGHTOF attributes must have an "
+                "expression parameter");
             return name;
         }
         if (!is_related(parameter_type, base))
@@ -331,7 +347,8 @@ decl_node* check_attribute(decl_node* name, decl_node* parameter_type) {
         return name;
     }
     case id_val: {
-        if (!discrete_prefix(p, "C0012 : The prefix of VAL must be a discrete or physical type or subtype"))
+        if (!discrete_prefix(
+                p, "C0012 : The prefix of VAL must be a discrete or physical type or subtype"))
             return name;
         if (!a->parameter) {
             print_error("C0013 : The VAL attribute must have an expression parameter");
@@ -341,19 +358,28 @@ decl_node* check_attribute(decl_node* name, decl_node* parameter_type) {
             print_error("C0011 : Attribute parameter's type must be of the prefix base type");
         return name;
     }
-    case id_range_attribute: case id_reverse_range: case id_length: {
+    case id_range_attribute:
+    case id_reverse_range:
+    case id_length: {
         decl_node* array = array_type_of(designated(ident_type(p)));
         if (!array) {
             if (!is_error_type(ident_type(p)))
-                print_error("C0014 : The prefix of RANGE,REVERSE_RANGE, and LENGTH attributes must be an array object");
+                print_error(
+                    "C0014 : The prefix of RANGE,REVERSE_RANGE, and LENGTH attributes must be an "
+                    "array object");
             return name;
         }
         check_dimension(a, array, parameter_type);
         return name;
     }
-    case id_delayed: case id_stable: case id_quiet: case id_transaction:
+    case id_delayed:
+    case id_stable:
+    case id_quiet:
+    case id_transaction:
         if (!is_signal(name_object(p))) {
-            print_error("C0015 : The prefix of TRANSACTION, DELAYED, STABLE, and QUIET attributes must be a signal");
+            print_error(
+                "C0015 : The prefix of TRANSACTION, DELAYED, STABLE, and QUIET attributes must be "
+                "a signal");
             return name;
         }
         if (a->parameter) {
@@ -363,39 +389,54 @@ decl_node* check_attribute(decl_node* name, decl_node* parameter_type) {
                 print_error("C0016 : Attribute parameter must be an expression of type time");
         }
         return name;
-    case id_event: case id_active:
+    case id_event:
+    case id_active:
         if (!is_signal(name_object(p)))
             print_error("C0017 : The prefix of EVENT and ACTIVE attributes must be a signal");
         return name;
-    case id_last_event: case id_last_active: case id_last_value:
+    case id_last_event:
+    case id_last_active:
+    case id_last_value:
         if (!is_signal(name_object(p)))
-            print_error("C0018 : The prefix of LAST_EVENT, LAST_ACTIVE, and LAST_VALUE attributes must be a signal");
+            print_error(
+                "C0018 : The prefix of LAST_EVENT, LAST_ACTIVE, and LAST_VALUE attributes must be "
+                "a signal");
         return name;
-    case id_behavior: case id_structure:
+    case id_behavior:
+    case id_structure:
         if (p->kind != kind_architecture && p->kind != kind_block)
-            print_error("C0019 : The prefix of BEHAVIOR, and STRUCTURE attributes must be a block or entity architecture name");
+            print_error(
+                "C0019 : The prefix of BEHAVIOR, and STRUCTURE attributes must be a block or "
+                "entity architecture name");
         return name;
-    case id_value: case id_image: {
+    case id_value:
+    case id_image: {
         decl_node* b = base_type(p);
         const int k = b ? b->kind : -1;
         if (!is_type_kind(p->kind) ||
             !(k == kind_universal_type || k == kind_enum_type || k == kind_physical_type ||
               k == kind_access_type || k == kind_file_type || k == kind_incomplete_type))
-            print_error("C0165 : The prefix of the IMAGE, and VALUE attributes must be a scalar type");
+            print_error(
+                "C0165 : The prefix of the IMAGE, and VALUE attributes must be a scalar type");
         return name;
     }
-    case id_driving: case id_driving_value:
+    case id_driving:
+    case id_driving_value:
         if (!is_signal(name_object(p))) {
-            print_error("C0015 : The prefix of DRIVING and DRIVING_VALUE attributes must be a signal");
+            print_error(
+                "C0015 : The prefix of DRIVING and DRIVING_VALUE attributes must be a signal");
             return name;
         }
         if (subprograms().depth > 1 && !(p->flags & object_flag::interface_object))
-            print_error("C0169 : Prefix of DRIVING or DRIVING_VALUE in subprograms must be a formal parameter");
+            print_error(
+                "C0169 : Prefix of DRIVING or DRIVING_VALUE in subprograms must be a formal "
+                "parameter");
         return name;
-    case id_simple_name: case id_instance_name: case id_path_name: case id_conversion_attribute:
-        return name;
-    default:
-        fatal("C0034 : Internal error : check_attribute");
+    case id_simple_name:
+    case id_instance_name:
+    case id_path_name:
+    case id_conversion_attribute: return name;
+    default: fatal("C0034 : Internal error : check_attribute");
     }
 }
 

@@ -14,9 +14,7 @@ namespace {
 
 bool is_in_formal(const decl_node* formal) { return object_mode_of(formal) == mode_in; }
 
-int formal_name_of(const association_payload* a) {
-    return a->formal ? a->formal->name : 0;
-}
+int formal_name_of(const association_payload* a) { return a->formal ? a->formal->name : 0; }
 
 // The call an association's actual is, when it is one: the operand of a
 // single-operand expression actual, or the name of a name actual.
@@ -40,10 +38,8 @@ bool converts_an_object(const decl_node* call) {
     case kind_signal:
     case kind_variable:
     case kind_indexed_name:
-    case kind_slice_name:
-        return true;
-    default:
-        return false;
+    case kind_slice_name: return true;
+    default: return false;
     }
 }
 
@@ -86,7 +82,8 @@ bool modes_fit(const decl_node* formal, const decl_node* association) {
         default: return true;
         }
     }
-    if (a->actual_kind == actual_expression && !(association->flags & association_flag::actual_conversion))
+    if (a->actual_kind == actual_expression &&
+        !(association->flags & association_flag::actual_conversion))
         return formal_mode == mode_in;
     return true;
 }
@@ -98,7 +95,8 @@ bool check_association(decl_node* formal, decl_node* association) {
     const bool in_formal = is_in_formal(formal);
     if (!in_formal) {
         decl_node* call = actual_call(a);
-        if (call && converts_an_object(call)) association->flags |= association_flag::actual_conversion;
+        if (call && converts_an_object(call))
+            association->flags |= association_flag::actual_conversion;
     }
     decl_node* conversion = a->formal ? a->formal->conversion : nullptr;
     if (conversion) association->flags |= association_flag::formal_conversion;

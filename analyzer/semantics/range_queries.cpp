@@ -260,8 +260,8 @@ range_record* range_attribute(range_record* range, expr_node* attribute) {
     decl_node* t = ident_type(prefix);
     if (t && t->kind == kind_access_type) t = t->as<access_type_payload>()->designated;
     decl_node* index = index_subtype(t, dimension);
-    const bool unconstrained = through_unconstrained(t) &&
-                               through_unconstrained(t)->kind == kind_unconstrained_array;
+    const bool unconstrained =
+        through_unconstrained(t) && through_unconstrained(t)->kind == kind_unconstrained_array;
     const bool prefix_is_type = prefix && is_type_kind(prefix->kind);
 
     if (!unconstrained && index && index->kind == kind_subtype &&
@@ -278,7 +278,8 @@ range_record* range_attribute(range_record* range, expr_node* attribute) {
                 range->right_value = k->left_value;
                 range->left_int = k->right_int;
                 range->right_int = k->left_int;
-                range->direction_expr = get_direction(index, dimension) == 1 ? s.zero_expr : s.one_expr;
+                range->direction_expr =
+                    get_direction(index, dimension) == 1 ? s.zero_expr : s.one_expr;
                 range->range_type = k->range_type;
             }
             return range;
@@ -320,7 +321,8 @@ range_record* range_attribute(range_record* range, expr_node* attribute) {
     }
 
     if (prefix_is_type)
-        print_error("C0001 : RANGE, and REVERSE_RANGE attributes can not have an unconstrained prefix");
+        print_error(
+            "C0001 : RANGE, and REVERSE_RANGE attributes can not have an unconstrained prefix");
     range->kind = range_expr;
     range->range_type = index;
     expr_node* left = attribute_leaf(prefix, id_left, dimension);

@@ -13,24 +13,24 @@
 namespace tarn {
 
 constexpr int scope_bucket_count = 1024;
-constexpr int no_expected_kind = id_anonymous;   // 126: no kind preferred
+constexpr int no_expected_kind = id_anonymous;  // 126: no kind preferred
 
 inline int scope_bucket(int name) { return name & (scope_bucket_count - 1); }
 
 struct scope_frame {
     struct index_entry {
         decl_node* node;
-        std::int32_t next;      // next entry of the bucket, -1 at the end
+        std::int32_t next;  // next entry of the bucket, -1 at the end
     };
 
     decl_list* list = nullptr;
     decl_node* owner = nullptr;
     scope_frame* outer = nullptr;
-    std::int32_t heads[scope_bucket_count];     // first entry of each bucket
+    std::int32_t heads[scope_bucket_count];  // first entry of each bucket
     std::vector<index_entry> entries;
-    std::int32_t built = 0;                     // entries made by build()
-    bool in_sync = false;                       // the index covers the list...
-    const decl_cell* synced_first = nullptr;    // ...while its front is this cell
+    std::int32_t built = 0;                   // entries made by build()
+    bool in_sync = false;                     // the index covers the list...
+    const decl_cell* synced_first = nullptr;  // ...while its front is this cell
 
     // Builds the index over `list`: walking from its front, every node goes
     // to the front of its bucket (so a bucket lists them earliest first).
@@ -53,7 +53,7 @@ struct scope_frame {
 struct list_index {
     struct entry {
         decl_node* node;
-        std::int32_t next;      // the next node of the name in list order, -1 at the end
+        std::int32_t next;  // the next node of the name in list order, -1 at the end
     };
 
     const decl_cell* synced_first = nullptr;
@@ -68,12 +68,12 @@ struct ScopeState {
     ScopeState(const ScopeState&) = delete;
     ScopeState& operator=(const ScopeState&) = delete;
 
-    scope_frame* open_top = nullptr;            // current region
+    scope_frame* open_top = nullptr;  // current region
     scope_frame* use_top = nullptr;
     int use_depth = 0;
-    std::vector<int> saved_use_depths;          // save_use_scopes / restore_use_scopes
+    std::vector<int> saved_use_depths;  // save_use_scopes / restore_use_scopes
     int expected_kind = no_expected_kind;
-    bool package_body = false;                  // package-body-local flag on declare
+    bool package_body = false;  // package-body-local flag on declare
     std::vector<std::unique_ptr<scope_frame>> free_frames;
     std::unordered_map<const decl_list*, list_index> list_indexes;
     std::vector<decl_node*> index_scratch;

@@ -199,18 +199,17 @@ decl_list* ident_scope(const decl_node* node) {
     if (!node) return nullptr;
     const payload_record* p = node->payload;
     switch (node->kind) {
-        case kind_component:
-            return p ? node->as<component_payload>()->component_scope : nullptr;
-        case kind_subprogram: return p ? node->as<subprogram_payload>()->region : nullptr;
-        case kind_architecture: return p ? node->as<architecture_payload>()->region : nullptr;
-        case kind_entity: return p ? node->as<entity_payload>()->region : nullptr;
-        case kind_block: return p ? node->as<block_payload>()->region : nullptr;
-        case kind_generate: return p ? node->as<generate_payload>()->region : nullptr;
-        case kind_package: return p ? node->as<package_payload>()->region : nullptr;
-        case kind_loop: return p ? node->as<loop_payload>()->region : nullptr;
-        case kind_process: return p ? node->as<process_payload>()->region : nullptr;
-        case kind_library: return p ? node->as<region_payload>()->region : nullptr;
-        default: fatal("C0034 : Internal error: ident_scope");
+    case kind_component: return p ? node->as<component_payload>()->component_scope : nullptr;
+    case kind_subprogram: return p ? node->as<subprogram_payload>()->region : nullptr;
+    case kind_architecture: return p ? node->as<architecture_payload>()->region : nullptr;
+    case kind_entity: return p ? node->as<entity_payload>()->region : nullptr;
+    case kind_block: return p ? node->as<block_payload>()->region : nullptr;
+    case kind_generate: return p ? node->as<generate_payload>()->region : nullptr;
+    case kind_package: return p ? node->as<package_payload>()->region : nullptr;
+    case kind_loop: return p ? node->as<loop_payload>()->region : nullptr;
+    case kind_process: return p ? node->as<process_payload>()->region : nullptr;
+    case kind_library: return p ? node->as<region_payload>()->region : nullptr;
+    default: fatal("C0034 : Internal error: ident_scope");
     }
 }
 

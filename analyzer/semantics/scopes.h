@@ -21,7 +21,7 @@ decl_list* append_decls(decl_list* a, decl_list* b);
 void add_decl(decl_list* list, decl_node* node);
 
 void push_scope(decl_list* list, decl_node* owner);
-void push_use_scope(decl_list* list, decl_node* owner);   // none is ignored
+void push_use_scope(decl_list* list, decl_node* owner);  // none is ignored
 void pop_scope();
 void pop_use_scope();
 // Drops every use frame and every open frame above the root.

@@ -14,7 +14,7 @@ namespace tarn {
 
 namespace {
 
-constexpr int id_null_access = 330;   // the type of the predefined constant null
+constexpr int id_null_access = 330;  // the type of the predefined constant null
 
 decl_node* error_type() { return error_nodes().error_type; }
 
@@ -180,7 +180,8 @@ decl_node* compatible_type(decl_node* a, decl_node* b, bool report) {
     if (a->kind == kind_access_type && b->kind == kind_access_type) {
         match = access_types_match(a, b);
     } else {
-        match = a->name == b->name || shares_payload(a, b) || is_error_type(a) || is_error_type(b) ||
+        match = a->name == b->name || shares_payload(a, b) || is_error_type(a) ||
+                is_error_type(b) ||
                 (is_string_name(a->name) && is_array_kind(b->kind) &&
                  element_base_type(b)->name == id_character) ||
                 (is_string_name(b->name) && is_array_kind(a->kind) &&
@@ -245,17 +246,10 @@ decl_node* typeincontext(int literal_class) {
     const StandardCells& cells = standard();
     decl_node* fallback;
     switch (literal_class) {
-    case id_boolean:
-        fallback = cells.boolean_type;
-        break;
-    case id_integer:
-        fallback = cells.integer_subtype;
-        break;
-    case id_real:
-        fallback = cells.real_subtype;
-        break;
-    default:
-        fatal("C0034 : Internal error: typeincontext");
+    case id_boolean: fallback = cells.boolean_type; break;
+    case id_integer: fallback = cells.integer_subtype; break;
+    case id_real: fallback = cells.real_subtype; break;
+    default: fatal("C0034 : Internal error: typeincontext");
     }
     decl_node* wanted = element_base_type(fallback);
     for (const context_cell* cell = context_types(); cell; cell = cell->next) {
@@ -274,56 +268,25 @@ decl_node* ident_type(decl_node* node) {
     switch (node->kind) {
     case kind_enum_literal:
     case kind_constant:
-    case kind_generic_constant:
-        type = node->as<value_record>()->type;
-        break;
+    case kind_generic_constant: type = node->as<value_record>()->type; break;
     case kind_secondary_unit:
-    case kind_primary_unit:
-        type = node->as<unit_payload>()->unit_type;
-        break;
+    case kind_primary_unit: type = node->as<unit_payload>()->unit_type; break;
     case kind_variable:
     case kind_allocated_object:
-    case kind_record_element:
-        type = node->as<object_payload>()->object_type;
-        break;
-    case kind_signal:
-        type = node->as<signal_payload>()->signal_type;
-        break;
-    case kind_alias:
-        type = node->as<alias_payload>()->alias_subtype;
-        break;
-    case kind_attribute:
-        type = node->as<attribute_payload>()->attribute_type;
-        break;
-    case kind_file_object:
-        type = node->as<file_object_payload>()->file_type;
-        break;
-    case kind_selected_name:
-        type = selected_type(node);
-        break;
-    case kind_indexed_name:
-        type = indexed_type(node);
-        break;
-    case kind_slice_name:
-        type = slice_type(node);
-        break;
-    case kind_attribute_name:
-        type = attrib_type(node);
-        break;
-    case kind_subprogram:
-        type = node->as<subprogram_payload>()->result_type;
-        break;
-    case kind_association:
-        type = association_type(node);
-        break;
-    case kind_aggregate:
-        type = node->as<aggregate_payload>()->type;
-        break;
-    case kind_call:
-        type = ident_type(node->as<call_payload>()->subprogram);
-        break;
-    default:
-        break;
+    case kind_record_element: type = node->as<object_payload>()->object_type; break;
+    case kind_signal: type = node->as<signal_payload>()->signal_type; break;
+    case kind_alias: type = node->as<alias_payload>()->alias_subtype; break;
+    case kind_attribute: type = node->as<attribute_payload>()->attribute_type; break;
+    case kind_file_object: type = node->as<file_object_payload>()->file_type; break;
+    case kind_selected_name: type = selected_type(node); break;
+    case kind_indexed_name: type = indexed_type(node); break;
+    case kind_slice_name: type = slice_type(node); break;
+    case kind_attribute_name: type = attrib_type(node); break;
+    case kind_subprogram: type = node->as<subprogram_payload>()->result_type; break;
+    case kind_association: type = association_type(node); break;
+    case kind_aggregate: type = node->as<aggregate_payload>()->type; break;
+    case kind_call: type = ident_type(node->as<call_payload>()->subprogram); break;
+    default: break;
     }
     return type ? type : error_type();
 }
@@ -332,7 +295,8 @@ decl_node* resolve_selected(decl_node* node) {
     if (!node || node->kind != kind_selected_name) return node;
     auto* p = node->as<selected_name_payload>();
     decl_node* prefix = resolve_selected(p->prefix);
-    if (prefix && is_region_owner_kind(prefix->kind)) return find_decl(ident_scope(prefix), p->suffix);
+    if (prefix && is_region_owner_kind(prefix->kind))
+        return find_decl(ident_scope(prefix), p->suffix);
     return prefix;
 }
 

@@ -13,7 +13,6 @@ namespace tarn {
 
 struct decl_node;
 
-
 // Follows the base of subtypes (kind 4) to the first node that is none.
 decl_node* base_type(decl_node* type);
 // The base type; for an array type the base type of its innermost element.
@@ -62,6 +61,7 @@ public:
     ~NoExpectedType();
     NoExpectedType(const NoExpectedType&) = delete;
     NoExpectedType& operator=(const NoExpectedType&) = delete;
+
 private:
     context_cell* hidden_;
 };

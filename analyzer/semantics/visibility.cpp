@@ -171,9 +171,9 @@ struct ident_search {
 
 ident_search search_ident(int name) {
     int wanted = expected_kind();
-    decl_node* attribute = nullptr;     // last attribute or list element met
-    decl_node* other = nullptr;         // first other declaration met
-    decl_node* of_kind = nullptr;       // first of the expected kind
+    decl_node* attribute = nullptr;  // last attribute or list element met
+    decl_node* other = nullptr;      // first other declaration met
+    decl_node* of_kind = nullptr;    // first of the expected kind
     ident_search s;
     visible_iteration it;
     for (decl_node* d = visible_begin(it, name); d; d = visible_next(it)) {
@@ -246,8 +246,7 @@ decl_node* lookup_outermost(int name) {
 decl_node* lookup_subprogram(int name, int profile) {
     visible_iteration it;
     for (decl_node* d = visible_begin(it, name); d; d = visible_next(it))
-        if (d->kind == kind_subprogram && d->as<subprogram_payload>()->profile == profile)
-            return d;
+        if (d->kind == kind_subprogram && d->as<subprogram_payload>()->profile == profile) return d;
     return nullptr;
 }
 
@@ -266,7 +265,7 @@ decl_node* resolve_enum_literal(int name) {
             position = 1;
             const context_cell* c = stack;
             for (; c && !type_accepts(c->type, type); c = c->next) ++position;
-            if (!c) position = no_position + 1;     // accepted by no entry
+            if (!c) position = no_position + 1;  // accepted by no entry
         }
         if (!stack || position < best_position) {
             best = d;
@@ -306,9 +305,7 @@ const association_payload* association_of(const item_cell* cell) {
 }
 
 // The formal name an association names, or 0 for a positional one.
-int formal_name(const association_payload* a) {
-    return a && a->formal ? a->formal->name : 0;
-}
+int formal_name(const association_payload* a) { return a && a->formal ? a->formal->name : 0; }
 
 bool is_call_operand(const association_payload* a) {
     if (a->actual_kind == 0) return a->actual_name && a->actual_name->kind == kind_call;
@@ -353,8 +350,7 @@ bool match_actuals(const item_cell* formals, const item_cell* associations, bool
             if (!a2 || !a2->actual_type || a2->actual_type->kind != kind_file_type) return false;
         }
         if (first && first->name == id_l && !parameter_subtype(first)) {
-            if (!a1 || !a1->actual_type || a1->actual_type->kind != kind_access_type)
-                return false;
+            if (!a1 || !a1->actual_type || a1->actual_type->kind != kind_access_type) return false;
         }
     }
 
@@ -393,8 +389,8 @@ bool match_actuals(const item_cell* formals, const item_cell* associations, bool
 namespace {
 
 bool is_relational_operator(int name) {
-    return name == tok_eq || name == tok_ne || name == tok_lt || name == tok_le ||
-           name == tok_gt || name == tok_ge;
+    return name == tok_eq || name == tok_ne || name == tok_lt || name == tok_le || name == tok_gt ||
+           name == tok_ge;
 }
 
 // The checks of the file operations of STANDARD and TEXTIO.
@@ -405,29 +401,29 @@ void check_file_operation(const decl_node* chosen, const item_cell* associations
     int mode = a1 ? mode_of(a1->actual_name) : 0;
     bool vhdl87 = !vhdl93_mode();
     switch (chosen->name) {
-        case id_read:
-        case id_write:
-            if (chosen->name == id_read && vhdl87 && first_is_file && mode != mode_in)
-                print_error("C0045 : Read operation not allowed on files of mode out");
-            if (first_is_file) {
-                const association_payload* a2 =
-                    association_of(associations ? associations->next : nullptr);
-                decl_node* element = file_type->as<file_type_payload>()->file_of;
-                if (file_type->name == id_text)
-                    print_error("C0046 : Can not use read/write with a text file");
-                else if (!is_related(element, a2 ? a2->actual_type : nullptr))
-                    print_error("C0047 : File type mismatch");
-            }
-            break;
-        case id_readline:
-            if (vhdl87 && first_is_file && mode != mode_in)
-                print_error("C0045 : Read operation not allowed on files of mode out");
-            break;
-        case id_writeline:
-            if (vhdl87 && first_is_file && mode != mode_out)
-                print_error("C0048 : Write operation not allowed on files of mode in");
-            break;
-        default: break;
+    case id_read:
+    case id_write:
+        if (chosen->name == id_read && vhdl87 && first_is_file && mode != mode_in)
+            print_error("C0045 : Read operation not allowed on files of mode out");
+        if (first_is_file) {
+            const association_payload* a2 =
+                association_of(associations ? associations->next : nullptr);
+            decl_node* element = file_type->as<file_type_payload>()->file_of;
+            if (file_type->name == id_text)
+                print_error("C0046 : Can not use read/write with a text file");
+            else if (!is_related(element, a2 ? a2->actual_type : nullptr))
+                print_error("C0047 : File type mismatch");
+        }
+        break;
+    case id_readline:
+        if (vhdl87 && first_is_file && mode != mode_in)
+            print_error("C0045 : Read operation not allowed on files of mode out");
+        break;
+    case id_writeline:
+        if (vhdl87 && first_is_file && mode != mode_out)
+            print_error("C0048 : Write operation not allowed on files of mode in");
+        break;
+    default: break;
     }
 }
 
@@ -471,8 +467,7 @@ decl_node* resolve_subprogram(decl_node* prefix, int name, item_cell* associatio
             if (c->node && c->node->name == name) consider(c->node);
     } else {
         visible_all_iteration it;
-        for (decl_node* d = visible_all_begin(it, name); d; d = visible_all_next(it))
-            consider(d);
+        for (decl_node* d = visible_all_begin(it, name); d; d = visible_all_next(it)) consider(d);
     }
     if (!best) return nullptr;
 
@@ -521,7 +516,8 @@ decl_node* find_same_profile(int name, const item_cell* formals, const decl_node
         decl_node* d = top->entries[i].node;
         if (d->name != name || d->kind != kind_subprogram) continue;
         const subprogram_payload* s = d->as<subprogram_payload>();
-        if (!same_result_type(s->result_type, result) || !same_count(s->parameters, formals)) continue;
+        if (!same_result_type(s->result_type, result) || !same_count(s->parameters, formals))
+            continue;
         const item_cell* a = s->parameters;
         const item_cell* b = formals;
         for (; a && b; a = a->next, b = b->next)
@@ -627,10 +623,10 @@ decl_node* attribute_name(int name) {
 
 bool default_expr(const decl_node* formal) {
     switch (formal ? formal->kind : -1) {
-        case kind_variable: return formal->as<object_payload>()->initial != nullptr;
-        case kind_signal: return formal->as<signal_payload>()->default_value != nullptr;
-        case kind_generic_constant: return formal->as<value_record>()->expr != nullptr;
-        default: fatal("C0034 : Internal error: default_expr");
+    case kind_variable: return formal->as<object_payload>()->initial != nullptr;
+    case kind_signal: return formal->as<signal_payload>()->default_value != nullptr;
+    case kind_generic_constant: return formal->as<value_record>()->expr != nullptr;
+    default: fatal("C0034 : Internal error: default_expr");
     }
 }
 
@@ -701,30 +697,32 @@ decl_node* find_config_spec(int label, int component) {
         const decl_node* c = spec_component(spec);
         if (!c || c->name != component || !binds_entity(spec)) continue;
         switch (spec->flags & spec_flag::form_mask) {
-            case spec_flag::others:
-                if (others) {
-                    print_error("C0040 : Multiple occurrences of an others specification");
-                    continue;
-                }
-                others = spec;
-                break;
-            case spec_flag::all:
-                if (all) {
-                    print_error("C0041 : Multiple occurrences of an all specification");
-                    continue;
-                }
-                all = spec;
-                result = spec;
-                break;
-            case spec_flag::named:
-                named_met = true;
-                if (lists_label(spec, label)) result = spec;
-                break;
-            default: break;
+        case spec_flag::others:
+            if (others) {
+                print_error("C0040 : Multiple occurrences of an others specification");
+                continue;
+            }
+            others = spec;
+            break;
+        case spec_flag::all:
+            if (all) {
+                print_error("C0041 : Multiple occurrences of an all specification");
+                continue;
+            }
+            all = spec;
+            result = spec;
+            break;
+        case spec_flag::named:
+            named_met = true;
+            if (lists_label(spec, label)) result = spec;
+            break;
+        default: break;
         }
     }
-    if (named_met && all) print_error("C0042 : Named and all specifications can not be used together");
-    if (all && others) print_error("C0043 : Others and all specifications can not be used together");
+    if (named_met && all)
+        print_error("C0042 : Named and all specifications can not be used together");
+    if (all && others)
+        print_error("C0043 : Others and all specifications can not be used together");
     if (result) return result;
     return all ? all : others;
 }
@@ -740,12 +738,12 @@ decl_node* find_spec_in_regions(int label, int component) {
             const decl_node* comp = spec_component(spec);
             if (!comp || comp->name != component || !binds_entity(spec)) continue;
             switch (spec->flags & spec_flag::form_mask) {
-                case spec_flag::others: others = spec; break;
-                case spec_flag::all: all = spec; break;
-                case spec_flag::named:
-                    if (label == -1 || lists_label(spec, label)) named = spec;
-                    break;
-                default: break;
+            case spec_flag::others: others = spec; break;
+            case spec_flag::all: all = spec; break;
+            case spec_flag::named:
+                if (label == -1 || lists_label(spec, label)) named = spec;
+                break;
+            default: break;
             }
         }
     }

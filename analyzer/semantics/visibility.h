@@ -22,7 +22,7 @@ struct visible_iteration {
     int name = 0;
     const scope_frame* frame = nullptr;
     std::int32_t entry = -1;
-    bool use_stack = false;         // frame belongs to the use-visibility stack
+    bool use_stack = false;  // frame belongs to the use-visibility stack
 };
 decl_node* visible_begin(visible_iteration& it, int name);
 decl_node* visible_next(visible_iteration& it);
@@ -34,8 +34,8 @@ struct visible_all_iteration {
     const scope_frame* frame = nullptr;
     const decl_cell* cell = nullptr;
     bool use_stack = false;
-    bool indexed = false;                   // `matches` holds the frame's nodes
-    std::vector<std::pair<std::int32_t, decl_node*>> matches;   // rank, node
+    bool indexed = false;                                      // `matches` holds the frame's nodes
+    std::vector<std::pair<std::int32_t, decl_node*>> matches;  // rank, node
     std::size_t position = 0;
 };
 decl_node* visible_all_begin(visible_all_iteration& it, int name);

@@ -11,7 +11,7 @@ struct decl_node;
 // Configuration specifications of the binding walk of one architecture, and
 // the declarations hidden while they are defined.
 struct VisibilityState {
-    std::vector<const decl_node*> being_defined;    // see HiddenWhileDefined
+    std::vector<const decl_node*> being_defined;  // see HiddenWhileDefined
     static constexpr int spec_bucket_count = 1024;
     // Each bucket in the order of a chain built at its front: the last
     // element is the head.

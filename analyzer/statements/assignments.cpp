@@ -49,12 +49,15 @@ void check_aggregate_target(decl_node* aggregate) {
             const choice_record* first = c->choices;
             if (!first) continue;
             if (first->kind == choice_others ||
-                (first->kind == choice_range && (!first->range || first->range->kind != range_integer)))
+                (first->kind == choice_range &&
+                 (!first->range || first->range->kind != range_integer)))
                 print_error(
-                    "C0020 : Element association choice must be an integer expression or constant range");
+                    "C0020 : Element association choice must be an integer expression or constant "
+                    "range");
             if (first->next)
                 print_error(
-                    "C0020 : Element association choice must be a single integer expression or constant "
+                    "C0020 : Element association choice must be a single integer expression or "
+                    "constant "
                     "range");
         }
         check_element_expressions(aggregate);
@@ -65,7 +68,8 @@ void check_aggregate_target(decl_node* aggregate) {
             if (first->kind != choice_name)
                 print_error("C0022 : Choices in record aggregates of targets must be named");
             if (first->next)
-                print_error("C0022 : Choices in record aggregates of targets must be a single name");
+                print_error(
+                    "C0022 : Choices in record aggregates of targets must be a single name");
         }
         check_element_expressions(aggregate);
     } else {
@@ -78,7 +82,8 @@ void check_aggregate_target(decl_node* aggregate) {
 bool names_formals_only(decl_node* target) {
     if (is_aggregate(target)) {
         for (const element_cell* c = elements_of(target); c; c = c->next)
-            if (single_operand(c->expr) && c->expr->operand && !names_formals_only(c->expr->operand))
+            if (single_operand(c->expr) && c->expr->operand &&
+                !names_formals_only(c->expr->operand))
                 return false;
         return true;
     }
@@ -127,14 +132,16 @@ decl_node* target(const token_set* stop) {
 
 void check_target(decl_node* target) {
     decl_node* object = name_object(target);
-    if (object->kind == kind_constant || (is_variable_like(object) && (object->flags & object_flag::not_static)))
+    if (object->kind == kind_constant ||
+        (is_variable_like(object) && (object->flags & object_flag::not_static)))
         print_error("C0108 : Constant value can not be changed");
     if (object->kind == kind_signal || is_variable_like(object)) {
         // Flag 0x20 of a kind-13 object is the constant mark tested above,
         // so only signals get the mark of an assigned buffer.
         if (object->kind == kind_signal && object_mode_of(object) == mode_buffer)
             object->flags |= object_flag::assigned_buffer;
-        if (object_mode_of(object) == mode_in) print_error("C0110 : Ports or formals of mode in may not be updated");
+        if (object_mode_of(object) == mode_in)
+            print_error("C0110 : Ports or formals of mode in may not be updated");
     }
     if (is_aggregate(target)) check_aggregate_target(target);
 }
@@ -146,7 +153,8 @@ int push_target_type(decl_node* target) {
     }
     int pushed = 0;
     for (const element_cell* c = elements_of(target); c; c = c->next)
-        if (single_operand(c->expr) && c->expr->operand) pushed += push_target_type(c->expr->operand);
+        if (single_operand(c->expr) && c->expr->operand)
+            pushed += push_target_type(c->expr->operand);
     push_context_type(target->as<aggregate_payload>()->type);
     return pushed + 1;
 }
@@ -169,7 +177,8 @@ void signal_assignment_rest(decl_node* target, const token_set* stop) {
     } else if (is_resolved_type(ident_type(target)) && st.in_subprogram_body && !st.in_process &&
                !names_formals_only(target)) {
         print_error(
-            "C0185 : Resolved signal assignments in subprograms outside a process must be to formal "
+            "C0185 : Resolved signal assignments in subprograms outside a process must be to "
+            "formal "
             "parameters");
     }
     const int pushed = push_target_type(target);
@@ -230,7 +239,8 @@ void waveform_element(decl_node* target, const token_set* stop) {
         }
         return;
     }
-    if (!target_type || target_type->kind != kind_subtype || !target_type->as<subtype_payload>()->resolution)
+    if (!target_type || target_type->kind != kind_subtype ||
+        !target_type->as<subtype_payload>()->resolution)
         print_error("C0112 : Only resolved signals may have null transactions");
     accept_token();
     expr_node* time = token_kind() == kw_after ? after_clause(stop) : nullptr;

@@ -38,7 +38,8 @@ association_payload* assoc(decl_node* a) { return a->as<association_payload>(); 
 
 // Runs `parse` with the top scope frame (the block's region) popped, so
 // that the map's actuals are read in the enclosing region.
-template <class F> item_cell* in_enclosing_region(F parse) {
+template <class F>
+item_cell* in_enclosing_region(F parse) {
     decl_list* list;
     decl_node* owner;
     top_scope(&list, &owner);
@@ -71,13 +72,16 @@ decl_node* check_port_actual(decl_node* a, decl_node* port) {
         decl_node* actual = name_object(named);
         if (actual && actual->kind == kind_signal) {
             compatible_type(type, ident_type(port), true);
-            if (actual == named) port->payload = actual->payload;   // the port denotes the actual from here on
+            if (actual == named)
+                port->payload = actual->payload;  // the port denotes the actual from here on
         } else {
             print_error("C0121 : Only signals may appear in port map aspects");
         }
         // Only an interface object (a port of an enclosing unit or block)
         // has a mode to compare; an ordinary signal may drive any port.
-        const int actual_mode = actual && (actual->flags & object_flag::interface_object) ? object_mode_of(actual) : mode_none;
+        const int actual_mode = actual && (actual->flags & object_flag::interface_object)
+                                    ? object_mode_of(actual)
+                                    : mode_none;
         const int formal_mode = static_cast<int>(port->flags & object_flag::mode_mask);
         if (formal_mode > mode_linkage) fatal("C0034 : Internal error: check_port_actual");
         if (actual_mode != mode_none && !modes_match(formal_mode, actual_mode))
@@ -111,7 +115,8 @@ decl_node* check_generic_actual(decl_node* a, decl_node* generic) {
     }
     case actual_name:
     case actual_conversion:
-        if (!p->actual_name || (p->actual_name->kind != kind_constant && p->actual_name->kind != kind_generic_constant))
+        if (!p->actual_name || (p->actual_name->kind != kind_constant &&
+                                p->actual_name->kind != kind_generic_constant))
             print_error("C0125 : A generic map aspect may only contain expression associations");
         return ident_type(p->actual_name);
     case actual_open: return nullptr;
@@ -120,7 +125,8 @@ decl_node* check_generic_actual(decl_node* a, decl_node* generic) {
 }
 
 void unassociated(decl_node* formal) {
-    if (!default_expr(formal)) print_error("C0124 : Unassociated formals must have a default expression");
+    if (!default_expr(formal))
+        print_error("C0124 : Unassociated formals must have a default expression");
 }
 
 void check_map(item_cell* formals, item_cell* map, bool ports) {
@@ -166,7 +172,8 @@ void block_header(decl_node* block, const token_set* stop) {
         b->generics = generic_clause(nullptr, local);
         item_cell* map = nullptr;
         if (token_kind() == kw_generic) {
-            map = in_enclosing_region([&] { return generic_map_aspect(local, false, b->generics); });
+            map =
+                in_enclosing_region([&] { return generic_map_aspect(local, false, b->generics); });
             expect(tok_semicolon, local);
         }
         clear_associations(b->generics);
@@ -238,7 +245,8 @@ decl_node* block_statement(int label, const token_set* stop) {
     {
         LocalSet local;
         stop_set(local, body, {s.first_block_declarative_item}, {kw_begin});
-        while (set_member(s.first_block_declarative_item, token_kind())) block_declarative_item(local);
+        while (set_member(s.first_block_declarative_item, token_kind()))
+            block_declarative_item(local);
     }
     {
         LocalSet local;
@@ -303,13 +311,16 @@ decl_node* generate_statement(int label, const token_set* stop) {
     }
     {
         LocalSet local;
-        stop_set(local, body, {s.first_concurrent_statement, s.first_block_declarative_item}, {kw_begin});
+        stop_set(local, body, {s.first_concurrent_statement, s.first_block_declarative_item},
+                 {kw_begin});
         expect(kw_generate, local);
     }
     if (vhdl93_mode()) {
         LocalSet local;
-        stop_set(local, body, {s.first_concurrent_statement, s.first_block_declarative_item}, {kw_begin});
-        while (set_member(s.first_block_declarative_item, token_kind())) block_declarative_item(local);
+        stop_set(local, body, {s.first_concurrent_statement, s.first_block_declarative_item},
+                 {kw_begin});
+        while (set_member(s.first_block_declarative_item, token_kind()))
+            block_declarative_item(local);
         if (token_kind() == kw_begin) accept_token();
     }
     concurrent_statement_part(body);
@@ -325,7 +336,7 @@ decl_node* generate_statement(int label, const token_set* stop) {
         stop_set(local, stop, {}, {tok_name, tok_semicolon});
         expect(kw_generate, local);
     }
-    if (token_kind() == tok_name) accept_token();   // not compared with the label
+    if (token_kind() == tok_name) accept_token();  // not compared with the label
     expect(tok_semicolon, stop);
     restore_use_scopes();
     return generate;
@@ -338,7 +349,9 @@ namespace {
 // RAII: the instance label of messages while an instantiation is read.
 class InstanceLabel {
 public:
-    explicit InstanceLabel(int label) : saved_(binding().instance_label) { binding().instance_label = label; }
+    explicit InstanceLabel(int label) : saved_(binding().instance_label) {
+        binding().instance_label = label;
+    }
     ~InstanceLabel() { binding().instance_label = saved_; }
     InstanceLabel(const InstanceLabel&) = delete;
     InstanceLabel& operator=(const InstanceLabel&) = delete;
@@ -415,11 +428,13 @@ decl_node* component_instance(int label, decl_node* unit, const token_set* stop)
     p->source_line = analyzer().scanner.last_token_line;
     p->component = unit;
     if (!unit || unit->kind != kind_component) print_error("C0129 : Expecting a component name");
-    item_cell* generics = unit && unit->kind == kind_component ? unit->as<component_payload>()->generics : nullptr;
+    item_cell* generics =
+        unit && unit->kind == kind_component ? unit->as<component_payload>()->generics : nullptr;
     LocalSet local;
     stop_set(local, stop, {}, {kw_port, tok_semicolon});
     if (token_kind() == kw_generic) p->generic_map = generic_map_aspect(local, false, generics);
-    item_cell* ports = unit && unit->kind == kind_component ? unit->as<component_payload>()->ports : nullptr;
+    item_cell* ports =
+        unit && unit->kind == kind_component ? unit->as<component_payload>()->ports : nullptr;
     if (token_kind() == kw_port) p->port_map = port_map_aspect(local, false, ports);
     expect(tok_semicolon, stop);
     return instance;

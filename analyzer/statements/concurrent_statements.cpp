@@ -100,7 +100,8 @@ void labelled_statement(const token_set* stop) {
     switch (token_kind()) {
     case tok_name: {
         LocalSet name_stop;
-        stop_set(name_stop, stop, {sets().first_options}, {tok_le, tok_semicolon, kw_port, kw_generic});
+        stop_set(name_stop, stop, {sets().first_options},
+                 {tok_le, tok_semicolon, kw_port, kw_generic});
         statement_of_name(label, labelled_name(name_stop), stop);
         break;
     }
@@ -253,7 +254,8 @@ void conditional_assignment_rest(decl_node* target, const token_set* stop) {
 void assignment_options(decl_node* target, const token_set* stop) {
     int delay = statements().postponed ? delay_postponed : 0;
     if (token_kind() == kw_guarded) {
-        if (!lookup_ident(id_guard)) print_error("C0126 : Containing block has no guard expression");
+        if (!lookup_ident(id_guard))
+            print_error("C0126 : Containing block has no guard expression");
         accept_token();
         delay += delay_guarded;
     }
@@ -299,7 +301,8 @@ namespace {
 
 void selected_waveforms(decl_node* selector_type, decl_node* target, const token_set* stop) {
     const token_set* first = sets().first_waveform;
-    if (!set_member(first, token_kind())) print_error("C0049 : Syntax error; Empty selected waveform");
+    if (!set_member(first, token_kind()))
+        print_error("C0049 : Syntax error; Empty selected waveform");
     LocalSet element;
     stop_set(element, stop, {sets().first_choice}, {kw_when, tok_comma});
     LocalSet choice_stop;

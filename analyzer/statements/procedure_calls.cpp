@@ -25,7 +25,9 @@ namespace {
 
 constexpr int end_of_list = -1;
 
-bool is_text_io_call(int name) { return name == id_read || name == id_write || name == id_writeline; }
+bool is_text_io_call(int name) {
+    return name == id_read || name == id_write || name == id_writeline;
+}
 
 item_cell* parameters_of(const decl_node* subprogram) {
     return subprogram && subprogram->kind == kind_subprogram
@@ -101,7 +103,8 @@ item_cell* call_sensitivity(item_cell* formals, item_cell* actuals) {
     return list;
 }
 
-void procedure_call_rest(decl_node* prefix, decl_node* name, bool concurrent, const token_set* stop) {
+void procedure_call_rest(decl_node* prefix, decl_node* name, bool concurrent,
+                         const token_set* stop) {
     decl_node* procedure;
     item_cell* actuals = nullptr;
     if (name->kind == kind_call) {
@@ -123,7 +126,8 @@ void procedure_call_rest(decl_node* prefix, decl_node* name, bool concurrent, co
                 check_parameter_associations(parameters_of(procedure), actuals);
         } else {
             report_candidates(
-                format_message("C0114 : couldn't resolve subprogram %s", get_name(name->name)), actuals);
+                format_message("C0114 : couldn't resolve subprogram %s", get_name(name->name)),
+                actuals);
             procedure = name;
         }
     }

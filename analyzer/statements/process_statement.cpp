@@ -76,9 +76,9 @@ bool process_statement(int label, const token_set* stop) {
     push_scope(process->as<process_payload>()->region, process);
     if (st.postponed) process->flags |= process_flag::postponed;
 
-    LocalSet body;           // what ends the statement part
+    LocalSet body;  // what ends the statement part
     stop_set(body, stop, {}, {kw_end, tok_semicolon});
-    LocalSet declarations;   // what may follow the head
+    LocalSet declarations;  // what may follow the head
     stop_set(declarations, body, {s.first_subprogram_declarative_item}, {kw_begin, kw_is});
     {
         LocalSet local;
@@ -121,7 +121,8 @@ bool process_statement(int label, const token_set* stop) {
         print_warning("C0002 : Process does not contain an implicit or explicit wait statement");
     st.wait_seen = saved_wait_seen;
 
-    end_of_labelled(kw_process, process->name, "C0056 : Simple name must repeat process label", stop);
+    end_of_labelled(kw_process, process->name, "C0056 : Simple name must repeat process label",
+                    stop);
 
     st.in_process = saved_in_process;
     restore_use_scopes();

@@ -209,7 +209,8 @@ bool sequential_statement(bool wait_allowed, const token_set* stop) {
     switch (token_kind()) {
     case kw_wait:
         if (!wait_allowed)
-            print_error("C0103 : A wait statement may only appear in processes with no sensitivity list");
+            print_error(
+                "C0103 : A wait statement may only appear in processes with no sensitivity list");
         wait_statement(stop);
         break;
     case kw_assert: assertion_statement(false, stop); break;
@@ -290,7 +291,8 @@ void wait_statement(const token_set* stop) {
         expect(kw_for, local);
         decl_node* type = nullptr;
         timeout = expression(local, &type);
-        if (!is_related(type, standard().time_type)) print_error("C0106 : Expecting a time expression");
+        if (!is_related(type, standard().time_type))
+            print_error("C0106 : Expecting a time expression");
     }
     if (writing_operands()) {
         put_opcode(op_wait);
@@ -308,7 +310,8 @@ expr_node* condition(const token_set* stop) {
         ExpectedType context(standard().boolean_type);
         e = expression(stop, &type);
     }
-    if (!is_related(type, standard().boolean_type)) print_error("C0105 : Expecting a boolean expression");
+    if (!is_related(type, standard().boolean_type))
+        print_error("C0105 : Expecting a boolean expression");
     return e;
 }
 
@@ -382,9 +385,9 @@ void report_statement(const token_set* stop) {
 // ---------------------------------------------------------------- if and case
 
 void if_statement(bool wait_allowed, const token_set* stop) {
-    LocalSet branches;       // what may end a branch's statements
+    LocalSet branches;  // what may end a branch's statements
     stop_set(branches, stop, {}, {kw_elsif, kw_else, kw_end});
-    LocalSet head;           // what may follow a condition
+    LocalSet head;  // what may follow a condition
     stop_set(head, branches, {sets().first_statement_or_semicolon}, {kw_then});
     {
         LocalSet local;
@@ -481,7 +484,7 @@ void case_statement(bool wait_allowed, const token_set* stop) {
 decl_node* loop_statement(bool wait_allowed, const token_set* stop) {
     StatementState& st = statements();
     ScopedSetting<bool> in_loop(st.in_loop, true);
-    LocalSet body;          // what may end the loop's statements
+    LocalSet body;  // what may end the loop's statements
     stop_set(body, stop, {}, {kw_end});
     LocalSet head;
     stop_set(head, body, {sets().first_iteration_scheme, sets().first_statement_or_semicolon},

@@ -11,15 +11,15 @@ namespace tarn {
 struct decl_node;
 
 struct StatementState {
-    int statement_label = id_anonymous;     // VHDL'93 label of the current statement
-    bool wait_seen = false;                 // a wait statement was analyzed
+    int statement_label = id_anonymous;  // VHDL'93 label of the current statement
+    bool wait_seen = false;              // a wait statement was analyzed
     bool in_loop = false;
     bool in_process = false;
     bool in_subprogram_body = false;
-    decl_node* current_return_type = nullptr;   // none outside functions
+    decl_node* current_return_type = nullptr;  // none outside functions
     bool return_seen = false;
-    bool postponed = false;                 // the current concurrent statement
-    int nesting = 0;                        // statements and expressions entered
+    bool postponed = false;  // the current concurrent statement
+    int nesting = 0;         // statements and expressions entered
 };
 
 StatementState& statements();

@@ -103,54 +103,104 @@ void Scanner::scan_token() {
             t.kind = tok_string;
             t.value = scan_string();
             break;
-        case '&': t.kind = tok_ampersand; next_char(); break;
-        case '(': t.kind = tok_lparen; next_char(); break;
-        case ')': t.kind = tok_rparen; next_char(); break;
-        case '+': t.kind = tok_plus; next_char(); break;
-        case ',': t.kind = tok_comma; next_char(); break;
-        case '.': t.kind = tok_dot; next_char(); break;
-        case ';': t.kind = tok_semicolon; next_char(); break;
-        case '[': t.kind = tok_lbracket; next_char(); break;
-        case ']': t.kind = tok_rbracket; next_char(); break;
-        case '|': t.kind = tok_bar; next_char(); break;
+        case '&':
+            t.kind = tok_ampersand;
+            next_char();
+            break;
+        case '(':
+            t.kind = tok_lparen;
+            next_char();
+            break;
+        case ')':
+            t.kind = tok_rparen;
+            next_char();
+            break;
+        case '+':
+            t.kind = tok_plus;
+            next_char();
+            break;
+        case ',':
+            t.kind = tok_comma;
+            next_char();
+            break;
+        case '.':
+            t.kind = tok_dot;
+            next_char();
+            break;
+        case ';':
+            t.kind = tok_semicolon;
+            next_char();
+            break;
+        case '[':
+            t.kind = tok_lbracket;
+            next_char();
+            break;
+        case ']':
+            t.kind = tok_rbracket;
+            next_char();
+            break;
+        case '|':
+            t.kind = tok_bar;
+            next_char();
+            break;
         case '*':
             next_char();
-            if (ch_ == '*') { t.kind = tok_double_star; next_char(); }
-            else t.kind = tok_star;
+            if (ch_ == '*') {
+                t.kind = tok_double_star;
+                next_char();
+            } else
+                t.kind = tok_star;
             break;
         case '-':
             next_char();
             if (ch_ == '-') {
                 skip_line();
-                continue;   // the kind remembered above stays
+                continue;  // the kind remembered above stays
             }
             t.kind = tok_minus;
             break;
         case '/':
             next_char();
-            if (ch_ == '=') { t.kind = tok_ne; next_char(); }
-            else t.kind = tok_slash;
+            if (ch_ == '=') {
+                t.kind = tok_ne;
+                next_char();
+            } else
+                t.kind = tok_slash;
             break;
         case ':':
             next_char();
-            if (ch_ == '=') { t.kind = tok_assign; next_char(); }
-            else t.kind = tok_colon;
+            if (ch_ == '=') {
+                t.kind = tok_assign;
+                next_char();
+            } else
+                t.kind = tok_colon;
             break;
         case '=':
             next_char();
-            if (ch_ == '>') { t.kind = tok_arrow; next_char(); }
-            else t.kind = tok_eq;
+            if (ch_ == '>') {
+                t.kind = tok_arrow;
+                next_char();
+            } else
+                t.kind = tok_eq;
             break;
         case '>':
             next_char();
-            if (ch_ == '=') { t.kind = tok_ge; next_char(); }
-            else t.kind = tok_gt;
+            if (ch_ == '=') {
+                t.kind = tok_ge;
+                next_char();
+            } else
+                t.kind = tok_gt;
             break;
         case '<':
             next_char();
-            if (ch_ == '=') { t.kind = tok_le; next_char(); }
-            else if (ch_ == '>') { t.kind = tok_box; next_char(); }
-            else t.kind = tok_lt;
+            if (ch_ == '=') {
+                t.kind = tok_le;
+                next_char();
+            } else if (ch_ == '>') {
+                t.kind = tok_box;
+                next_char();
+            } else
+                t.kind = tok_lt;
             break;
         case '\'':
             next_char();
@@ -174,7 +224,7 @@ void Scanner::scan_token() {
             }
             break;
         case eof_char:
-            t.kind = tok_eof;     // not consumed
+            t.kind = tok_eof;  // not consumed
             break;
         default:
             if (is_digit(c)) {
@@ -182,8 +232,9 @@ void Scanner::scan_token() {
             } else if (is_letter(c)) {
                 int lower = c | 0x20;
                 if ((lower == 'b' || lower == 'o' || lower == 'x') && peek_byte() == '"') {
-                    t.kind = lower == 'b' ? tok_bit_string_b
-                           : lower == 'o' ? tok_bit_string_o : tok_bit_string_x;
+                    t.kind = lower == 'b'   ? tok_bit_string_b
+                             : lower == 'o' ? tok_bit_string_o
+                                            : tok_bit_string_x;
                     next_char();
                     t.value = scan_string();
                 } else {
@@ -337,7 +388,8 @@ void Scanner::scan_based(std::int32_t base) {
         while (ch_ != '#' && ch_ != eof_char) {
             int d = hex_value(ch_);
             if (d < 0 || d >= base) {
-                print_error(format_message("C0132 : Invalid digit for based literal, base %d", base));
+                print_error(
+                    format_message("C0132 : Invalid digit for based literal, base %d", base));
             } else {
                 scale *= base;
                 fraction += d / scale;

@@ -18,9 +18,9 @@ constexpr int eof_char = 25;
 constexpr int max_token_text = 1023;
 
 struct token {
-    int kind = 0;           // token number
-    int value = 0;          // NAME: name id; strings: literal number; character: code
-    double number = 0.0;    // INTEGER NUMBER and REAL NUMBER
+    int kind = 0;         // token number
+    int value = 0;        // NAME: name id; strings: literal number; character: code
+    double number = 0.0;  // INTEGER NUMBER and REAL NUMBER
 };
 
 class Scanner {
@@ -43,9 +43,9 @@ public:
     // Entry k of the lookahead ring: the (k+1)-th token after the current one.
     const token& peeked(int k) const { return ring_[(head_ + k) % ring_size]; }
 
-    token scanned;          // output of scan_token
-    token current;          // the token the parser looks at
-    token previous;         // the current token before the last next_token
+    token scanned;   // output of scan_token
+    token current;   // the token the parser looks at
+    token previous;  // the current token before the last next_token
 
     int line = 1;                   // line of the current character
     int last_token_line = 1;        // line of the last accepted token
@@ -78,10 +78,10 @@ private:
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    bool at_end_ = false;           // the end-of-file marker was read
+    bool at_end_ = false;  // the end-of-file marker was read
 
-    int ch_ = 0;                    // current character
-    int previous_kind_ = 0;         // kind of the previously scanned token
+    int ch_ = 0;             // current character
+    int previous_kind_ = 0;  // kind of the previously scanned token
 
     char text_[max_token_text + 1];
     int length_ = 0;

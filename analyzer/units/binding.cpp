@@ -97,32 +97,41 @@ void check_association_types(decl_node* formal, decl_node* a, const char* what) 
     association_payload* p = assoc(a);
     if (p->formal && p->formal->conversion) {
         decl_node* f = p->formal->conversion;
-        item_cell* parameters = f->kind == kind_subprogram ? f->as<subprogram_payload>()->parameters : nullptr;
+        item_cell* parameters =
+            f->kind == kind_subprogram ? f->as<subprogram_payload>()->parameters : nullptr;
         decl_node* first = parameters && parameters->node ? ident_type(parameters->node) : nullptr;
         if (first && !is_compatible(ident_type(formal), first))
-            print_error(format_message("C0222 : Type mismatch of formal %s \"%s\" with actual of conversion function in instance %s",
-                                       what, get_name(formal->name), label_text()));
-        decl_node* result = f->kind == kind_subprogram ? f->as<subprogram_payload>()->result_type : nullptr;
+            print_error(
+                format_message("C0222 : Type mismatch of formal %s \"%s\" with actual of "
+                               "conversion function in instance %s",
+                               what, get_name(formal->name), label_text()));
+        decl_node* result =
+            f->kind == kind_subprogram ? f->as<subprogram_payload>()->result_type : nullptr;
         decl_node* actual = ident_type(a);
         if (result && actual && !is_compatible(result, actual))
-            print_error(format_message("C0050 : Type mismatch of formal %s conversion of \"%s\" with actual of instance %s",
-                                       what, get_name(formal->name), label_text()));
+            print_error(
+                format_message("C0050 : Type mismatch of formal %s conversion of \"%s\" with "
+                               "actual of instance %s",
+                               what, get_name(formal->name), label_text()));
         return;
     }
     decl_node* formal_type = ident_type(formal);
     decl_node* actual_type = ident_type(a);
     if (formal_type && actual_type && !is_compatible(formal_type, actual_type))
-        print_error(format_message("C0050 : Type mismatch of formal %s \"%s\" with actual of instance %s", what,
-                                   get_name(formal->name), label_text()));
+        print_error(
+            format_message("C0050 : Type mismatch of formal %s \"%s\" with actual of instance %s",
+                           what, get_name(formal->name), label_text()));
 }
 
 void check_instance_port(decl_node* port, decl_node* a) {
     association_payload* p = assoc(a);
-    if (vhdl93_mode() && p->actual_kind == actual_expression && !(a->flags & association_flag::actual_conversion) &&
+    if (vhdl93_mode() && p->actual_kind == actual_expression &&
+        !(a->flags & association_flag::actual_conversion) &&
         (port->flags & object_flag::mode_mask) != mode_in)
-        print_error(format_message(
-            "C0161 : Port actual expressions can only be associated with formal ports of mode IN (instance %s)",
-            label_text()));
+        print_error(
+            format_message("C0161 : Port actual expressions can only be associated with formal "
+                           "ports of mode IN (instance %s)",
+                           label_text()));
     check_association_types(port, a, "port");
 }
 
@@ -143,15 +152,19 @@ void map_instance_generics(const Binding& x) {
         decl_node* a = c->node;
         decl_node* formal = formal_of_association(component_generics, a, j);
         if (!formal) {
-            print_error(format_message("C0135 : Generic actual %d could not be associated with component declaration of %s",
-                                       j + 1, label_text()));
+            print_error(
+                format_message("C0135 : Generic actual %d could not be associated with component "
+                               "declaration of %s",
+                               j + 1, label_text()));
             continue;
         }
         int k = 0;
         decl_node* b = association_naming(x.b->generic_map, formal->name, &k);
         if (!b) {
-            print_error(format_message("C0135 : Generic actual %d could not be associated with configuration specification of %s",
-                                       j + 1, label_text()));
+            print_error(
+                format_message("C0135 : Generic actual %d could not be associated with "
+                               "configuration specification of %s",
+                               j + 1, label_text()));
             continue;
         }
         if (decl_node* e = formal_of_association(entity_generics, b, k)) {
@@ -164,7 +177,8 @@ void map_instance_generics(const Binding& x) {
     for (item_cell* c = x.b ? x.b->generic_map : nullptr; c; c = c->next, ++k) {
         decl_node* b = c->node;
         association_payload* p = assoc(b);
-        if (p->actual_kind == actual_name && p->actual_name && !names_any(component_generics, p->actual_name->name)) {
+        if (p->actual_kind == actual_name && p->actual_name &&
+            !names_any(component_generics, p->actual_name->name)) {
             decl_node* e = formal_of_association(entity_generics, b, k);
             if (!e) continue;
             const int kind = p->actual_name->kind;
@@ -196,8 +210,9 @@ void map_instance_generics(const Binding& x) {
             if (own && static_expr(own)) {
                 value_record* v1 = static_constant(fold_expr(given));
                 value_record* v2 = static_constant(fold_expr(own));
-                if (v1 && v2 && v1->kind == v2->kind && v1->integer == v2->integer && v1->real == v2->real)
-                    continue;   // the entity keeps its own, equal default
+                if (v1 && v2 && v1->kind == v2->kind && v1->integer == v2->integer &&
+                    v1->real == v2->real)
+                    continue;  // the entity keeps its own, equal default
             }
             decl_node* copy = new_anon_node(kind_constant);
             copy->payload = generic->payload;
@@ -219,8 +234,9 @@ void map_instance_generics(const Binding& x) {
         if (!e->association && !default_of(e)) open = true;
     }
     if (open)
-        print_error(format_message("C0055 : Formal generics without default expressions were left open (instance %s)",
-                                   label_text()));
+        print_error(format_message(
+            "C0055 : Formal generics without default expressions were left open (instance %s)",
+            label_text()));
     x.d->generic_map = rebuild_map(entity_generics);
 }
 
@@ -235,8 +251,9 @@ void map_instance_ports(const Binding& x) {
         if (p->actual_kind == actual_open) continue;
         decl_node* formal = formal_of_association(component_ports, a, j);
         if (!formal) {
-            print_error(format_message("C0135 : Port actual %d could not be associated with component declaration of %s",
-                                       j + 1, label_text()));
+            print_error(format_message(
+                "C0135 : Port actual %d could not be associated with component declaration of %s",
+                j + 1, label_text()));
             continue;
         }
         int k = 0;
@@ -277,22 +294,25 @@ void map_instance_ports(const Binding& x) {
     bool open_in = false;
     for (item_cell* c = entity_ports; c; c = c->next) {
         decl_node* port = c->node;
-        if (port && !port->association && (port->flags & object_flag::mode_mask) == mode_in && !default_of(port))
+        if (port && !port->association && (port->flags & object_flag::mode_mask) == mode_in &&
+            !default_of(port))
             open_in = true;
     }
     x.d->port_map = rebuild_map(entity_ports);
     item_cell* m = x.d->port_map;
     for (item_cell* c = entity_ports; c && m; c = c->next, m = m->next) {
         association_payload* p = assoc(m->node);
-        decl_node* type = p->actual_kind != actual_name ? p->actual_type : ident_type(p->actual_name);
+        decl_node* type =
+            p->actual_kind != actual_name ? p->actual_type : ident_type(p->actual_name);
         if (p->actual_kind == actual_open) type = nullptr;
         if (type && c->node && !arrays_same_lengths(type, ident_type(c->node)))
-            print_error(format_message("C0198 : Length mismatch with formal %s of instance %s", get_name(c->node->name),
-                                       label_text()));
+            print_error(format_message("C0198 : Length mismatch with formal %s of instance %s",
+                                       get_name(c->node->name), label_text()));
     }
     if (open_in)
-        print_error(format_message("C0052 : Open ports of mode IN must have default expressions (instance %s)",
-                                   label_text()));
+        print_error(format_message(
+            "C0052 : Open ports of mode IN must have default expressions (instance %s)",
+            label_text()));
 }
 
 decl_node* visible_entity(int name) {
@@ -308,7 +328,8 @@ decl_node* visible_entity(int name) {
 }
 
 decl_node* default_binding(decl_node* component) {
-    if (!component || component->kind != kind_component || component->name == id_anonymous) return nullptr;
+    if (!component || component->kind != kind_component || component->name == id_anonymous)
+        return nullptr;
     decl_node* entity = visible_entity(component->name);
     if (!entity) return nullptr;
     decl_node* spec = declare(id_anonymous, kind_config_spec);
@@ -336,7 +357,8 @@ void complete_binding(decl_node* spec, decl_node* component) {
     if (!component || component->kind != kind_component) return;
     component_payload* k = component->as<component_payload>();
     decl_node* entity = entity_of_binding_target(b->entity);
-    entity_payload* e = entity && entity->kind == kind_entity ? entity->as<entity_payload>() : nullptr;
+    entity_payload* e =
+        entity && entity->kind == kind_entity ? entity->as<entity_payload>() : nullptr;
     if (!b->generic_map) b->generic_map = default_map(k->generics, e ? e->generics : nullptr);
     if (!b->port_map) b->port_map = default_map(k->ports, e ? e->ports : nullptr);
 }
@@ -377,7 +399,8 @@ bool bind_region(decl_list* region) {
         decl_node* spec = find_config_spec(node->name, component_name);
         if (!spec) spec = default_binding(component);
         d->config_spec = spec;
-        if (spec && (spec->flags & spec_flag::form_mask) == spec_flag::others) complete_binding(spec, component);
+        if (spec && (spec->flags & spec_flag::form_mask) == spec_flag::others)
+            complete_binding(spec, component);
         binding_record* b = spec ? spec->as<config_spec_payload>()->binding : nullptr;
         decl_node* entity = b ? entity_of_binding_target(b->entity) : nullptr;
         if (!spec) {
@@ -390,7 +413,9 @@ bool bind_region(decl_list* region) {
         }
         if (all_bound && entity && entity->kind == kind_entity) {
             Binding x{node, d, b, entity,
-                      component && component->kind == kind_component ? component->as<component_payload>() : nullptr};
+                      component && component->kind == kind_component
+                          ? component->as<component_payload>()
+                          : nullptr};
             map_instance_generics(x);
             map_instance_ports(x);
         }
@@ -444,13 +469,15 @@ item_cell* default_map(item_cell* component_formals, item_cell* entity_formals) 
     if (unmatched >= 0) {
         const int label = binding().instance_label;
         if (label != id_anonymous && label >= 0)
-            print_error(format_message(
-                "C0120 : Couldn't create default generic/port map binding for instance %s: unmatched entity formal %s",
-                get_name(label), get_name(unmatched)));
+            print_error(
+                format_message("C0120 : Couldn't create default generic/port map binding for "
+                               "instance %s: unmatched entity formal %s",
+                               get_name(label), get_name(unmatched)));
         else
-            print_error(format_message(
-                "C0120 : Couldn't create default generic/port map binding: unmatched entity formal %s",
-                get_name(unmatched)));
+            print_error(
+                format_message("C0120 : Couldn't create default generic/port map binding: "
+                               "unmatched entity formal %s",
+                               get_name(unmatched)));
     }
     return map;
 }

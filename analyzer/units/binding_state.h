@@ -4,7 +4,7 @@
 namespace tarn {
 
 struct BindingState {
-    int instance_label = 126;     // instance being bound or instantiated; 126: none
+    int instance_label = 126;  // instance being bound or instantiated; 126: none
 };
 
 BindingState& binding();

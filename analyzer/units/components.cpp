@@ -18,10 +18,7 @@
 
 namespace tarn {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void component_declaration(const token_set* stop) {
     LocalSet body;
@@ -103,8 +100,9 @@ void configuration_specification(const token_set* stop) {
     expect(kw_for, local);
     decl_node* spec = component_specification(local);
     decl_node* component = spec->as<config_spec_payload>()->component;
-    decl_list* scope =
-        component->kind == kind_component ? component->as<component_payload>()->component_scope : nullptr;
+    decl_list* scope = component->kind == kind_component
+                           ? component->as<component_payload>()->component_scope
+                           : nullptr;
     push_scope(scope ? scope : error_nodes().empty_region, component);
     if (!vhdl93_mode()) expect(kw_use, local);
     spec->as<config_spec_payload>()->binding = binding_indication(component, true, local);
@@ -137,7 +135,8 @@ binding_record* binding_indication(decl_node* component, bool default_maps, cons
             print_error("C0087 : An open binding indication can not have a map aspect");
         b->generic_map = generic_map_aspect(local, true, k ? k->generics : nullptr);
     } else if (default_maps && k && k->generics) {
-        b->generic_map = default_map(k->generics, entity ? entity->as<entity_payload>()->generics : nullptr);
+        b->generic_map =
+            default_map(k->generics, entity ? entity->as<entity_payload>()->generics : nullptr);
     }
     if (token_kind() == kw_port) {
         if (!vhdl93_mode() && !b->entity)
@@ -169,7 +168,8 @@ binding_record* entity_aspect(const token_set* stop) {
             report_undefined("entity");
             entity = error_nodes().error_entity;
         } else if (entity->kind != kind_entity) {
-            if (entity != error_nodes().error_entity) print_error("C0061 : Expecting an entity name");
+            if (entity != error_nodes().error_entity)
+                print_error("C0061 : Expecting an entity name");
             entity = error_nodes().error_entity;
         }
         int architecture_name = -1;

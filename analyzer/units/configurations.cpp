@@ -38,7 +38,8 @@ config_item* component_configuration(const token_set* stop) {
     item->region = new_decl_list();
     push_scope(item->region, spec);
     const int t = token_kind();
-    const bool has_binding = vhdl93_mode() ? (t == kw_use || t == kw_generic || t == kw_port) : t == kw_use;
+    const bool has_binding =
+        vhdl93_mode() ? (t == kw_use || t == kw_generic || t == kw_port) : t == kw_use;
     if (has_binding) {
         if (!vhdl93_mode()) expect(kw_use, body);
         LocalSet local;
@@ -49,7 +50,8 @@ config_item* component_configuration(const token_set* stop) {
     if (token_kind() == kw_for) {
         binding_record* hint_binding = sp->binding && sp->binding->entity ? sp->binding : nullptr;
         if (!hint_binding) {
-            decl_node* applied = find_spec_in_regions(id_anonymous, sp->component ? sp->component->name : id_anonymous);
+            decl_node* applied = find_spec_in_regions(
+                id_anonymous, sp->component ? sp->component->name : id_anonymous);
             if (applied) hint_binding = applied->as<config_spec_payload>()->binding;
         }
         decl_node* hint = hint_binding ? entity_of_binding_target(hint_binding->entity) : nullptr;
@@ -61,7 +63,9 @@ config_item* component_configuration(const token_set* stop) {
                 print_error("C0173 : Block configuration must configure an architecture body");
             } else if (decl_node* bound = hint_binding->architecture) {
                 if (bound->name != spec_node->name || bound->origin != spec_node->origin)
-                    print_error("C0174 : Architecture of block configuration must be the same as component's");
+                    print_error(
+                        "C0174 : Architecture of block configuration must be the same as "
+                        "component's");
             }
         }
     }
@@ -76,7 +80,8 @@ config_item* configuration_item(const token_set* stop) {
     const auto& next = peeked_token(0);
     if (next.kind == tok_name && token_kind() == kw_for) {
         decl_node* d = lookup_ident(next.value);
-        if (d && d->kind != kind_component && d->kind != kind_instance) return block_configuration(nullptr, stop);
+        if (d && d->kind != kind_component && d->kind != kind_instance)
+            return block_configuration(nullptr, stop);
     }
     expect(kw_for, stop);
     return component_configuration(stop);
@@ -131,7 +136,8 @@ config_item* block_configuration(decl_node* entity_hint, const token_set* stop) 
         }
         save_use_scopes();
         architecture = true;
-        if (entity && entity->kind == kind_entity) apply_use_clauses(entity->as<entity_payload>()->uses);
+        if (entity && entity->kind == kind_entity)
+            apply_use_clauses(entity->as<entity_payload>()->uses);
         apply_use_clauses(a->uses);
     } else if (spec && spec->kind == kind_block && spec->as<block_payload>()->region) {
         push_scope(spec->as<block_payload>()->region, spec);
@@ -206,7 +212,8 @@ void configuration_declaration(const token_set* stop) {
     if (token_kind() == tok_name) {
         LocalSet local;
         stop_set(local, stop, {}, {tok_semicolon});
-        if (accept_identifier(local) != name) print_error("C0056 : Simple name must be the configuration name");
+        if (accept_identifier(local) != name)
+            print_error("C0056 : Simple name must be the configuration name");
     }
     expect(tok_semicolon, stop);
     restore_use_scopes();

@@ -131,7 +131,7 @@ int logical_name_list(const token_set* stop) {
     set_add(names, tok_comma);
     auto open = [&names] {
         int library = logical_name(names);
-        if (library != id_std) open_library(library);    // STD is built in
+        if (library != id_std) open_library(library);  // STD is built in
     };
     open();
     while (token_kind() == tok_comma) {
@@ -183,7 +183,7 @@ int primary_unit(use_item* uses, const token_set* stop) {
     if (token_kind() == kw_entity)
         entity_declaration(uses, stop);
     else if (token_kind() == kw_configuration)
-        configuration_declaration(stop);    // configurations apply no use items
+        configuration_declaration(stop);  // configurations apply no use items
     check_follow(stop);
     return 1;
 }

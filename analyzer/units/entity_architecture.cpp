@@ -92,8 +92,9 @@ bool has_default(const decl_node* generic) {
 void settle_generic(decl_node* generic) {
     value_record* value = generic->as<value_record>();
     expr_node* default_value = value->expr;
-    const value_record* known =
-        default_value && static_expr(default_value) ? static_constant(fold_expr(default_value)) : nullptr;
+    const value_record* known = default_value && static_expr(default_value)
+                                    ? static_constant(fold_expr(default_value))
+                                    : nullptr;
     if (!known) {
         value->integer = 1;
         value->real = 1.0;
@@ -144,7 +145,7 @@ bool generics_have_defaults(const decl_node* entity) {
 void entity_declaration(use_item* uses, const token_set* stop) {
     const ParserSets& s = sets();
     DesignUnitState& u = design_units();
-    LocalSet body;      // what may follow the entity's name
+    LocalSet body;  // what may follow the entity's name
     stop_set(body, stop, {s.first_entity_header, s.first_entity_declarative_item},
              {kw_is, kw_begin, kw_end, tok_semicolon});
     {
@@ -277,19 +278,19 @@ item_cell* port_clause(decl_node* entity, const token_set* stop) {
 
 void entity_declarative_item(const token_set* stop) {
     switch (token_kind()) {
-        case kw_group: unsupported_group(); break;
-        case kw_use: add_use_clause(stop); break;
-        case kw_function:
-        case kw_procedure:
-        case kw_pure:
-        case kw_impure: subprogram_item(true, stop); break;
-        case kw_type: type_declaration(stop); break;
-        case kw_subtype: subtype_declaration(stop); break;
-        case kw_constant: constant_declaration(stop); break;
-        case kw_signal: signal_declaration(stop); break;
-        case kw_shared: variable_declaration(stop); break;
-        case kw_file: file_declaration(stop); break;
-        default: declarative_item(stop); break;
+    case kw_group: unsupported_group(); break;
+    case kw_use: add_use_clause(stop); break;
+    case kw_function:
+    case kw_procedure:
+    case kw_pure:
+    case kw_impure: subprogram_item(true, stop); break;
+    case kw_type: type_declaration(stop); break;
+    case kw_subtype: subtype_declaration(stop); break;
+    case kw_constant: constant_declaration(stop); break;
+    case kw_signal: signal_declaration(stop); break;
+    case kw_shared: variable_declaration(stop); break;
+    case kw_file: file_declaration(stop); break;
+    default: declarative_item(stop); break;
     }
 }
 
@@ -299,32 +300,32 @@ void entity_statement(const token_set* stop) {
     const char* non_passive = "C0060 : Non-passive process declaration in entity statement part";
     statements().postponed = false;
     switch (token_kind()) {
-        case kw_process:
-            if (!process_statement(id_anonymous, stop)) print_error(non_passive);
-            break;
-        case kw_assert: concurrent_assertion_statement(stop); break;
-        case tok_name: {
-            LocalSet local;
-            stop_set(local, stop, {}, {tok_colon, tok_lparen, tok_semicolon});
-            int name = accept_identifier(local);
-            if (token_kind() != tok_colon) {
-                concurrent_call_by_id(name, stop);
-                break;
-            }
-            {
-                LocalSet after;
-                stop_set(after, stop, {}, {kw_assert, kw_process, tok_name});
-                expect(tok_colon, after);
-            }
-            if (token_kind() == kw_assert)
-                labelled_concurrent_assertion(name, stop);
-            else if (token_kind() == tok_name)
-                concurrent_procedure_call(stop);
-            else if (token_kind() == kw_process && !process_statement(name, stop))
-                print_error(non_passive);
+    case kw_process:
+        if (!process_statement(id_anonymous, stop)) print_error(non_passive);
+        break;
+    case kw_assert: concurrent_assertion_statement(stop); break;
+    case tok_name: {
+        LocalSet local;
+        stop_set(local, stop, {}, {tok_colon, tok_lparen, tok_semicolon});
+        int name = accept_identifier(local);
+        if (token_kind() != tok_colon) {
+            concurrent_call_by_id(name, stop);
             break;
         }
-        default: break;
+        {
+            LocalSet after;
+            stop_set(after, stop, {}, {kw_assert, kw_process, tok_name});
+            expect(tok_colon, after);
+        }
+        if (token_kind() == kw_assert)
+            labelled_concurrent_assertion(name, stop);
+        else if (token_kind() == tok_name)
+            concurrent_procedure_call(stop);
+        else if (token_kind() == kw_process && !process_statement(name, stop))
+            print_error(non_passive);
+        break;
+    }
+    default: break;
     }
     check_follow(stop);
 }
@@ -334,7 +335,7 @@ void entity_statement(const token_set* stop) {
 void architecture_body(use_item* uses, const token_set* stop) {
     const ParserSets& s = sets();
     DesignUnitState& u = design_units();
-    LocalSet declarations;      // what may follow the entity name
+    LocalSet declarations;  // what may follow the entity name
     stop_set(declarations, stop, {s.first_block_declarative_item},
              {kw_is, kw_begin, kw_end, tok_semicolon});
     LocalSet after_name;
@@ -414,8 +415,7 @@ void architecture_body(use_item* uses, const token_set* stop) {
     {
         LocalSet local;
         stop_set(local, stop, {s.first_concurrent_statement}, {kw_end, tok_semicolon});
-        while (set_member(s.first_concurrent_statement, token_kind()))
-            concurrent_statement(local);
+        while (set_member(s.first_concurrent_statement, token_kind())) concurrent_statement(local);
     }
     if (toc_roc) {
         u.toc_roc_port = nullptr;
@@ -447,31 +447,26 @@ void check_region_end(decl_list* region) {
         decl_node* d = c->node;
         if (!d) continue;
         switch (d->kind) {
-            case kind_process:
-                check_region_end(d->as<process_payload>()->region);
-                break;
-            case kind_block:
-                check_region_end(d->as<block_payload>()->region);
-                break;
-            case kind_subprogram:
-                if (!(d->flags & (subprogram_flag::has_body | subprogram_flag::foreign)))
-                    print_error(format_message(
-                        "C0150 : Subprogram %s has no subprogram body declaration",
-                        get_name(d->name)));
-                break;
-            case kind_attribute: {
-                attribute_payload* a = d->as<attribute_payload>();
-                if (a->entity_class != entity_class_label) break;
-                for (item_cell* i = a->entity_names; i; i = i->next) {
-                    if (!i->node || i->node->kind != kind_unresolved) continue;
-                    if (decl_node* label = find_decl(region, i->node->name))
-                        i->node = label;
-                    else
-                        report_undefined_name(get_name(i->node->name));
-                }
-                break;
+        case kind_process: check_region_end(d->as<process_payload>()->region); break;
+        case kind_block: check_region_end(d->as<block_payload>()->region); break;
+        case kind_subprogram:
+            if (!(d->flags & (subprogram_flag::has_body | subprogram_flag::foreign)))
+                print_error(format_message(
+                    "C0150 : Subprogram %s has no subprogram body declaration", get_name(d->name)));
+            break;
+        case kind_attribute: {
+            attribute_payload* a = d->as<attribute_payload>();
+            if (a->entity_class != entity_class_label) break;
+            for (item_cell* i = a->entity_names; i; i = i->next) {
+                if (!i->node || i->node->kind != kind_unresolved) continue;
+                if (decl_node* label = find_decl(region, i->node->name))
+                    i->node = label;
+                else
+                    report_undefined_name(get_name(i->node->name));
             }
-            default: break;
+            break;
+        }
+        default: break;
         }
     }
 }

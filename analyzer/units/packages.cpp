@@ -78,7 +78,7 @@ void declarative_item_of(region_rule rule, const token_set* stop) {
     else if (rule == region_rule::subprogram && token_kind() == kw_variable)
         variable_declaration(stop);
     else
-        entity_declarative_item(stop);    // use clauses, group and the declarations
+        entity_declarative_item(stop);  // use clauses, group and the declarations
 }
 
 void declarative_part(const token_set* first, region_rule rule, const token_set* stop) {
@@ -152,8 +152,9 @@ void package_declaration(use_item* uses, const token_set* stop) {
     p->uses = uses;
     push_scope(p->region, package);
 
-    package_part(code_package, package, s.first_package_declarative_item, region_rule::package, stop);
-    pop_code_file(nullptr);     // bodies come with the package body
+    package_part(code_package, package, s.first_package_declarative_item, region_rule::package,
+                 stop);
+    pop_code_file(nullptr);  // bodies come with the package body
     put_code_int(code_package_end);
 
     unit_end({kw_package}, name, "C0056 : Simple name must be the name of the package", stop);
@@ -210,7 +211,7 @@ void package_body(use_item* uses, const token_set* stop) {
 
     unit_end({kw_package, kw_body}, name, "C0056 : Simple name must repeat package name", stop);
 
-    pop_code_file(p->region);   // reports subprograms still without a body
+    pop_code_file(p->region);  // reports subprograms still without a body
     put_code_int(code_package_end);
 
     restore_use_scopes();
@@ -266,7 +267,8 @@ decl_node* subprogram_specification(const token_set* stop, decl_list* region) {
             decl_node* parameter = c->node;
             if (!parameter) continue;
             int mode = parameter->flags & object_flag::mode_mask;
-            if (parameter->kind == kind_signal && mode != mode_out) parameter->flags |= object_flag::signal_read;
+            if (parameter->kind == kind_signal && mode != mode_out)
+                parameter->flags |= object_flag::signal_read;
             if (function && mode != mode_in && !reported) {
                 print_error("C0064 : Function parameters must be mode IN");
                 reported = true;
@@ -332,7 +334,8 @@ void subprogram_body(bool wait_allowed, decl_node* subprogram, const token_set* 
     SubprogramState& state = subprograms();
     StatementState& statement = statements();
     const ParserSets& s = sets();
-    ScopedSetting<bool> pure(expressions().pure_function, !(subprogram->flags & subprogram_flag::impure));
+    ScopedSetting<bool> pure(expressions().pure_function,
+                             !(subprogram->flags & subprogram_flag::impure));
     if (subprogram->flags & subprogram_flag::has_body)
         print_warning("C0003 : Subprogram with identical signature already defined");
     subprogram->flags |= subprogram_flag::has_body;
@@ -395,7 +398,8 @@ void subprogram_body(bool wait_allowed, decl_node* subprogram, const token_set* 
         if (!repeats_designator(subprogram->name, local))
             print_error("C0056 : Simple name must be the name of the subprogam");
     }
-    if (function && !statement.return_seen) print_error("C0065 : Functions must contain a return statement");
+    if (function && !statement.return_seen)
+        print_error("C0065 : Functions must contain a return statement");
     expect(tok_semicolon, stop);
 }
 
@@ -434,7 +438,9 @@ signature_record signature(const token_set* stop) {
 
 // ---------------------------------------------------------------- declarative items
 
-void package_declarative_item(const token_set* stop) { declarative_item_of(region_rule::package, stop); }
+void package_declarative_item(const token_set* stop) {
+    declarative_item_of(region_rule::package, stop);
+}
 
 void package_body_declarative_item(const token_set* stop) {
     declarative_item_of(region_rule::package_body, stop);

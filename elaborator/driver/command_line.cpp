@@ -28,23 +28,40 @@ std::string_view option_word(const char* argument) {
 
 // Options compared by name; false for a name not in the table.
 bool set_named_option(std::string_view word, ElabOptions& o) {
-    if (word == "sim") o.lift = o.flatten = true;
-    else if (word == "min") o.sdf_choice = 1;
-    else if (word == "avg") o.sdf_choice = 2;
-    else if (word == "max") o.sdf_choice = 3;
-    else if (word == "fs") o.lift = true;
-    else if (word == "fn") o.flatten = true;
-    else if (word == "fb") o.flatten_generated = true;
-    else if (word == "rr") o.skip_resolution = true;
-    else if (word == "ul") o.unroll_loops = true;
-    else if (word == "si") o.inline_calls = o.extra_sweep = true;
-    else if (word == "sr") o.extra_sweep = true;
-    else if (word == "oa") o.outline = true;
-    else if (word == "nrs") o.static_reduction = false;
-    else if (word == "ss") o.specialise = true;
-    else if (word == "nss") o.specialise = false;
-    else if (word == "O0") o.optimise = false;
-    else return false;
+    if (word == "sim")
+        o.lift = o.flatten = true;
+    else if (word == "min")
+        o.sdf_choice = 1;
+    else if (word == "avg")
+        o.sdf_choice = 2;
+    else if (word == "max")
+        o.sdf_choice = 3;
+    else if (word == "fs")
+        o.lift = true;
+    else if (word == "fn")
+        o.flatten = true;
+    else if (word == "fb")
+        o.flatten_generated = true;
+    else if (word == "rr")
+        o.skip_resolution = true;
+    else if (word == "ul")
+        o.unroll_loops = true;
+    else if (word == "si")
+        o.inline_calls = o.extra_sweep = true;
+    else if (word == "sr")
+        o.extra_sweep = true;
+    else if (word == "oa")
+        o.outline = true;
+    else if (word == "nrs")
+        o.static_reduction = false;
+    else if (word == "ss")
+        o.specialise = true;
+    else if (word == "nss")
+        o.specialise = false;
+    else if (word == "O0")
+        o.optimise = false;
+    else
+        return false;
     return true;
 }
 
@@ -73,11 +90,8 @@ bool parse_options(int count, char** arguments) {
             o.level = std::atoi(a + 2);
             o.automatic_level = false;
             continue;
-        case 'L':
-            e.core.search_path = std::string(a + 2);
-            continue;
-        default:
-            break;
+        case 'L': e.core.search_path = std::string(a + 2); continue;
+        default: break;
         }
         std::string_view word = option_word(a);
         if (word == "sdf") {

@@ -62,8 +62,10 @@ void run_elaboration() {
     std::fflush(stdout);
     if (elaborate(e.driver.entity_name, e.driver.architecture_name)) {
         if (e.diagnostics.error_count == 0) write_design();
-        if (e.diagnostics.error_count >= 1) std::printf("%d error(s)\n", e.diagnostics.error_count);
-        else std::printf("done\n");
+        if (e.diagnostics.error_count >= 1)
+            std::printf("%d error(s)\n", e.diagnostics.error_count);
+        else
+            std::printf("done\n");
     } else {
         ++e.diagnostics.error_count;
         std::printf("There were errors, elaboration failed.\n");
@@ -98,8 +100,8 @@ void remove_output_now() {
 }
 
 void stmt_error(const stmt_record* stmt, std::string_view text) {
-    std::printf("%s(%d): Error %.*s\n", get_name(stmt->file), stmt->line, static_cast<int>(text.size()),
-                text.data());
+    std::printf("%s(%d): Error %.*s\n", get_name(stmt->file), stmt->line,
+                static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace tarn::elab

@@ -156,7 +156,8 @@ void dump_statement(stmt_record* s) {
         auto* o = s->as<node_pair_operands>();
         dump_node_name(o->first);
         dump_node_name(o->second);
-        dump_name_list(o->first && o->first->payload ? o->first->as<block_payload>()->port_map : nullptr);
+        dump_name_list(o->first && o->first->payload ? o->first->as<block_payload>()->port_map
+                                                     : nullptr);
         break;
     }
     case op_shared_instance: {
@@ -168,8 +169,7 @@ void dump_statement(stmt_record* s) {
         put(o->block ? o->block->name : id_anonymous);
         break;
     }
-    default:
-        fatal("C0034 : Internal error in dump_stmt");
+    default: fatal("C0034 : Internal error in dump_stmt");
     }
 }
 
@@ -234,7 +234,9 @@ int line_word(int file, int line) {
 
 void dump_stmt(stmt_record* head) {
     for (stmt_record* s = head ? head->next : nullptr; s; s = s->next) {
-        if (s->opcode == op_null || s->opcode == op_subprogram_body || s->opcode == op_dropped_assignment) continue;
+        if (s->opcode == op_null || s->opcode == op_subprogram_body ||
+            s->opcode == op_dropped_assignment)
+            continue;
         put(s->opcode);
         put(line_word(s->file, s->line));
         dump_statement(s);

@@ -240,8 +240,10 @@ pending_unit* add_pending(decl_node* node) {
     ElabUnits& u = units();
     auto* entry = static_cast<pending_unit*>(zalloc(sizeof(pending_unit)));
     entry->node = node;
-    if (u.pending_tail) u.pending_tail->next = entry;
-    else u.pending = entry;
+    if (u.pending_tail)
+        u.pending_tail->next = entry;
+    else
+        u.pending = entry;
     u.pending_tail = entry;
     return entry;
 }
@@ -272,8 +274,10 @@ pending_unit* remove_pending(pending_unit* previous, pending_unit* entry) {
     if (!entry || (previous ? previous->next != entry : u.pending != entry))
         fatal("C0034 : Internal error: remove_pending");
     pending_unit* next = entry->next;
-    if (previous) previous->next = next;
-    else u.pending = next;
+    if (previous)
+        previous->next = next;
+    else
+        u.pending = next;
     if (u.pending_tail == entry) u.pending_tail = previous;
     zfree(entry);
     return next;

@@ -252,7 +252,8 @@ decl_node* find_config_spec(int label, int component) {
     for (scope_frame* f = scopes().top; f; f = f->next) {
         for (decl_cell* c = f->list ? f->list->first : nullptr; c; c = c->next) {
             decl_node* n = c->node;
-            if (!n || n->name != id_anonymous || n->kind != kind_config_spec || !n->payload) continue;
+            if (!n || n->name != id_anonymous || n->kind != kind_config_spec || !n->payload)
+                continue;
             auto* p = n->as<config_spec_payload>();
             if (!p->component || p->component->name != component) continue;
             if (!p->binding || !p->binding->entity) continue;
@@ -262,16 +263,22 @@ decl_node* find_config_spec(int label, int component) {
                 for (label_cell* l = p->instances; l; l = l->next)
                     if (l->name == label) named = n;
             } else if (form == 1) {
-                if (others) print_error("C0040 : Multiple occurrences of an others specification");
-                else others = n;
+                if (others)
+                    print_error("C0040 : Multiple occurrences of an others specification");
+                else
+                    others = n;
             } else {
-                if (all) print_error("C0041 : Multiple occurrences of an all specification");
-                else all = n;
+                if (all)
+                    print_error("C0041 : Multiple occurrences of an all specification");
+                else
+                    all = n;
             }
         }
     }
-    if (named_seen && all) print_error("C0042 : Named and all specifications can not be used together");
-    if (all && others) print_error("C0043 : Others and all specifications can not be used together");
+    if (named_seen && all)
+        print_error("C0042 : Named and all specifications can not be used together");
+    if (all && others)
+        print_error("C0043 : Others and all specifications can not be used together");
     return named ? named : all ? all : others;
 }
 

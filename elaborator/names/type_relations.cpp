@@ -12,12 +12,13 @@ namespace tarn::elab {
 
 namespace {
 
-constexpr int id_null_type = 330;     // the type of null
+constexpr int id_null_type = 330;  // the type of null
 
 decl_node* error_type() { return elab().scopes.placeholders.error_type; }
 
 decl_node* through_subtypes(decl_node* type) {
-    for (int guard = 0; type && type->kind == kind_subtype && type->payload && guard < 10000; ++guard)
+    for (int guard = 0; type && type->kind == kind_subtype && type->payload && guard < 10000;
+         ++guard)
         type = type->as<subtype_payload>()->base;
     return type;
 }
@@ -35,7 +36,8 @@ decl_node* element_of(decl_node* array) {
 }
 
 decl_node* indexed_type(decl_node* node) {
-    decl_node* t = through_subtypes(designated(ident_type(node->as<indexed_name_payload>()->prefix)));
+    decl_node* t =
+        through_subtypes(designated(ident_type(node->as<indexed_name_payload>()->prefix)));
     if (t && t->kind == kind_unconstrained_array) return element_of(t);
     if (t && t->kind == kind_constrained_array) {
         decl_node* e = element_of(t);
@@ -101,18 +103,15 @@ decl_node* ident_type(decl_node* node) {
     switch (node->kind) {
     case kind_enum_literal:
     case kind_constant:
-    case kind_generic_constant:
-        return node->payload ? node->as<value_record>()->type : nullptr;
+    case kind_generic_constant: return node->payload ? node->as<value_record>()->type : nullptr;
     case kind_secondary_unit:
-    case kind_primary_unit:
-        return node->payload ? node->as<unit_payload>()->unit_type : nullptr;
+    case kind_primary_unit: return node->payload ? node->as<unit_payload>()->unit_type : nullptr;
     case kind_variable:
     case kind_signal:
     case kind_allocated_object:
     case kind_record_element:
         return node->payload ? node->as<object_payload>()->object_type : nullptr;
-    case kind_alias:
-        return node->payload ? node->as<alias_payload>()->alias_subtype : nullptr;
+    case kind_alias: return node->payload ? node->as<alias_payload>()->alias_subtype : nullptr;
     case kind_file_object:
         return node->payload ? node->as<file_object_payload>()->file_type : nullptr;
     case kind_selected_name: return selected_type(node);
@@ -123,7 +122,8 @@ decl_node* ident_type(decl_node* node) {
         return attribute && attribute->payload ? attribute->as<attribute_payload>()->attribute_type
                                                : error_type();
     }
-    case kind_subprogram: return node->payload ? node->as<subprogram_payload>()->result_type : nullptr;
+    case kind_subprogram:
+        return node->payload ? node->as<subprogram_payload>()->result_type : nullptr;
     case kind_association: {
         auto* p = node->as<association_payload>();
         if (p->actual_kind == 2) return p->actual_type;
@@ -147,13 +147,15 @@ decl_node* compatible_type(decl_node* a, decl_node* b) {
     decl_node* result = through_subtypes(a);
     auto base = [](decl_node* t) {
         t = through_subtypes(t);
-        if (t && t->kind == kind_constrained_array && (t->flags & flag_has_base_array) && t->payload)
+        if (t && t->kind == kind_constrained_array && (t->flags & flag_has_base_array) &&
+            t->payload)
             t = t->as<array_type_payload>()->base_array;
         return t;
     };
     decl_node* x = base(a);
     decl_node* y = base(b);
-    if (x && y && is_array(x) && is_array(y) && (a->name == id_anonymous || b->name == id_anonymous)) {
+    if (x && y && is_array(x) && is_array(y) &&
+        (a->name == id_anonymous || b->name == id_anonymous)) {
         x = through_subtypes(elem_base_type(x));
         y = through_subtypes(elem_base_type(y));
     }
@@ -172,7 +174,8 @@ decl_node* compatible_type(decl_node* a, decl_node* b) {
         return e && e->name == id_character;
     };
     if (!compatible)
-        compatible = (string_like(x) && character_array(y)) || (string_like(y) && character_array(x));
+        compatible =
+            (string_like(x) && character_array(y)) || (string_like(y) && character_array(x));
     if (!compatible && x->kind == kind_access_type && y->kind == kind_access_type)
         compatible = x->name == id_null_type || y->name == id_null_type ||
                      types_compatible(designated(x), designated(y));

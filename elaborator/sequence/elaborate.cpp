@@ -31,7 +31,6 @@ decl_list* region_of(decl_node* node) {
     }
 }
 
-
 // Steps 1 and 2: the index, the root unit, the body lists.
 void start_units() {
     clear_unit_index();
@@ -161,7 +160,8 @@ void elaborate_pending_architectures() {
         if (elab_unit* a = find_unit_of_node(resolve_unit_node(n))) a->flags |= unit_reached;
         decl_node* entity = n->payload ? n->as<architecture_payload>()->entity : nullptr;
         if (entity)
-            if (elab_unit* e = find_unit_of_node(resolve_unit_node(entity))) e->flags |= unit_reached;
+            if (elab_unit* e = find_unit_of_node(resolve_unit_node(entity)))
+                e->flags |= unit_reached;
         p = remove_pending(previous, p);
     }
 }
@@ -205,8 +205,10 @@ void drop_unreached_units() {
         elab_unit* u = *link;
         int kind = u->node ? u->node->kind : 0;
         bool design_unit = kind == kind_package || kind == kind_entity || kind == kind_architecture;
-        if (design_unit && !(u->flags & unit_reached)) *link = u->next;
-        else link = &u->next;
+        if (design_unit && !(u->flags & unit_reached))
+            *link = u->next;
+        else
+            link = &u->next;
     }
     ElabUnits& units = elab().units;
     units.cursor = units.first;
@@ -235,7 +237,8 @@ void pass2_by_level() {
     }
     if (level == 1)
         for (elab_unit* u = elab().units.first; u; u = u->next)
-            if (u->node && u->node->kind == kind_architecture && !(u->node->flags & flag_not_shareable))
+            if (u->node && u->node->kind == kind_architecture &&
+                !(u->node->flags & flag_not_shareable))
                 pass2_unit(u);
     for (elab_unit* u : {s.root, s.top_entity, s.top_architecture}) pass2_unit(u);
 }

@@ -16,7 +16,8 @@ namespace tarn::elab {
 namespace {
 
 bool is_library_package(const decl_node* node) {
-    return node && node->kind == kind_package && node->name != id_standard && node->name != id_textio;
+    return node && node->kind == kind_package && node->name != id_standard &&
+           node->name != id_textio;
 }
 
 // Types, literals, attributes and subprograms without a body.
@@ -25,18 +26,15 @@ bool moves_at_once(const decl_node* node) {
     switch (node->kind) {
     case kind_enum_literal:
     case kind_attribute:
-    case kind_attribute_name:
-        return true;
-    case kind_subprogram:
-        return node->flags & flag_foreign;
-    default:
-        return false;
+    case kind_attribute_name: return true;
+    case kind_subprogram: return node->flags & flag_foreign;
+    default: return false;
     }
 }
 
 bool is_object(const decl_node* node) {
-    return node->kind == kind_variable || node->kind == kind_constant || node->kind == kind_signal ||
-           node->kind == kind_file_object;
+    return node->kind == kind_variable || node->kind == kind_constant ||
+           node->kind == kind_signal || node->kind == kind_file_object;
 }
 
 decl_list* global_region() { return elab().state.root->node->as<entity_payload>()->region; }
@@ -44,8 +42,9 @@ decl_list* global_region() { return elab().state.root->node->as<entity_payload>(
 void record_package(decl_node* package) {
     auto* record = static_cast<used_package*>(zalloc(sizeof(used_package)));
     record->package = package;
-    for (decl_cell* c = package->as<package_payload>()->region ? package->as<package_payload>()->region->first
-                                                                : nullptr;
+    for (decl_cell* c = package->as<package_payload>()->region
+                            ? package->as<package_payload>()->region->first
+                            : nullptr;
          c; c = c->next) {
         if (!c->node || !is_object(c->node)) continue;
         auto* cell = alloc_record<decl_cell>();
@@ -61,8 +60,10 @@ void record_package(decl_node* package) {
 
 void unlink(used_package* r) {
     ElabState& s = elab().state;
-    if (r->previous) r->previous->next = r->next;
-    else s.packages = r->next;
+    if (r->previous)
+        r->previous->next = r->next;
+    else
+        s.packages = r->next;
     if (r->next) r->next->previous = r->previous;
     r->previous = r->next = nullptr;
 }
@@ -125,7 +126,8 @@ void order_packages() {
         for (used_package* r = s.packages; r; r = r->next) {
             r->order = n;
             for (use_item* u = r->package->as<package_payload>()->uses; u; u = u->next) {
-                auto it = is_library_package(u->package) ? record_of.find(u->package) : record_of.end();
+                auto it =
+                    is_library_package(u->package) ? record_of.find(u->package) : record_of.end();
                 if (it == record_of.end() || it->second == r || it->second->order != n) continue;
                 used_package* used = it->second;
                 unlink(used);

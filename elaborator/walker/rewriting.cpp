@@ -79,8 +79,7 @@ void scan_association(decl_node* node) {
                 p->actual_type = function->as<subprogram_payload>()->result_type;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -111,10 +110,8 @@ bool excused_without_body(const decl_node* callee) {
     case id_writeline:
     case id_read:
     case id_write:
-    case id_deallocate:
-        return true;
-    default:
-        return callee->name == state().file_open_id || callee->name == state().file_close_id;
+    case id_deallocate: return true;
+    default: return callee->name == state().file_open_id || callee->name == state().file_close_id;
     }
 }
 
@@ -176,9 +173,7 @@ void scan_id(decl_node** slot) {
     }
     if (!node->payload) return;
     switch (node->kind) {
-    case kind_record_type:
-        scan_items(node->as<record_type_payload>()->elements);
-        break;
+    case kind_record_type: scan_items(node->as<record_type_payload>()->elements); break;
     case kind_constrained_array: {
         auto* a = node->as<array_type_payload>();
         if (a->element_type) scan_id(&a->element_type);
@@ -244,8 +239,7 @@ void scan_id(decl_node** slot) {
         scan_expr(&o->initial);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -273,7 +267,8 @@ void scan_decl(decl_node** slot) {
         break;
     }
     case kind_record_type:
-        for (item_cell* c = node->as<record_type_payload>()->elements; c; c = c->next) scan_decl(&c->node);
+        for (item_cell* c = node->as<record_type_payload>()->elements; c; c = c->next)
+            scan_decl(&c->node);
         break;
     case kind_constrained_array: {
         auto* a = node->as<array_type_payload>();
@@ -318,7 +313,8 @@ void scan_decl(decl_node** slot) {
     }
     case kind_alias: {
         auto* a = node->as<alias_payload>();
-        if (a->aliased_name && !is_region_owner_kind(a->aliased_name->kind)) scan_decl(&a->aliased_name);
+        if (a->aliased_name && !is_region_owner_kind(a->aliased_name->kind))
+            scan_decl(&a->aliased_name);
         scan_decl(&a->alias_subtype);
         break;
     }
@@ -395,8 +391,8 @@ void scan_range(range_record* range) {
     if (range->kind == range_expr) {
         scan_expr(&range->left_expr);
         scan_expr(&range->right_expr);
-        if (pass() == 3 && range->left_expr && range->right_expr && locally_static(range->left_expr) &&
-            locally_static(range->right_expr)) {
+        if (pass() == 3 && range->left_expr && range->right_expr &&
+            locally_static(range->left_expr) && locally_static(range->right_expr)) {
             range->kind = range_integer;
             range->left_int = static_cast<std::int32_t>(static_value(range->left_expr));
             range->right_int = static_cast<std::int32_t>(static_value(range->right_expr));

@@ -154,7 +154,8 @@ void scan_call(stmt_record* stmt) {
     auto* o = stmt->as<call_operands>();
     scan_name_list(o->associations);
     decl_node* procedure = o->procedure;
-    if (!procedure || (procedure->kind == kind_subprogram && (procedure->flags & flag_foreign))) return;
+    if (!procedure || (procedure->kind == kind_subprogram && (procedure->flags & flag_foreign)))
+        return;
     bind_called(&o->procedure);
 }
 
@@ -164,10 +165,10 @@ void scan_return(stmt_record* stmt) {
     expr_node* e = o->expr;
     if (e && e->op == 0 && e->operand) {
         decl_node* operand = e->operand;
-        bool outside = operand->kind == kind_placeholder ||
-                       (operand->kind == kind_indexed_name &&
-                        operand->as<indexed_name_payload>()->prefix &&
-                        operand->as<indexed_name_payload>()->prefix->kind == kind_placeholder);
+        bool outside =
+            operand->kind == kind_placeholder ||
+            (operand->kind == kind_indexed_name && operand->as<indexed_name_payload>()->prefix &&
+             operand->as<indexed_name_payload>()->prefix->kind == kind_placeholder);
         if (!outside) o->node = ident_type(operand);
     }
     if (o->node) scan_id(&o->node);
@@ -179,7 +180,8 @@ void scan_process(stmt_record* stmt) {
     if (o->process) scan_id(&o->process);
     o->sensitivity = scan_signal_list(o->sensitivity);
     decl_node* process = o->process;
-    push_scope(process && process->payload ? process->as<process_payload>()->region : nullptr, process);
+    push_scope(process && process->payload ? process->as<process_payload>()->region : nullptr,
+               process);
     scan(o->body);
     pop_scope();
 }

@@ -27,8 +27,8 @@ namespace tarn::elab {
 // stream's, core/code_stream.h).
 enum elab_statement_kind : int {
     op_dropped_assignment = 30,
-    op_kept_instance = 34,       // an instance kept at elaboration level 0
-    op_shared_instance = 35,     // an instance of a shared architecture at level 1
+    op_kept_instance = 34,    // an instance kept at elaboration level 0
+    op_shared_instance = 35,  // an instance of a shared architecture at level 1
 };
 
 // Walks a statement list (its dummy head) in the current pass.

@@ -2,8 +2,7 @@
 
 #include <array>
 
-TimeValueText split_time_value(uint64_t femtoseconds)
-{
+TimeValueText split_time_value(uint64_t femtoseconds) {
     static constexpr std::array<const char*, 6> kUnits{"fs", "ps", "ns", "us", "ms", "sec"};
     size_t unit = 0;
     if (femtoseconds != 0) {

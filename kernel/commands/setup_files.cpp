@@ -29,30 +29,22 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-bool is_blank(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c));
-}
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)); }
 
-const char* skip_blanks(const char* p)
-{
-    while (*p && is_blank(*p))
-        ++p;
+const char* skip_blanks(const char* p) {
+    while (*p && is_blank(*p)) ++p;
     return p;
 }
 
 // The word at p up to a blank, the end, or one of `stops`.
-std::string word_at(const char*& p, const char* stops = "")
-{
+std::string word_at(const char*& p, const char* stops = "") {
     const char* start = p;
-    while (*p && !is_blank(*p) && !std::strchr(stops, *p))
-        ++p;
+    while (*p && !is_blank(*p) && !std::strchr(stops, *p)) ++p;
     return std::string(start, p);
 }
 
 // A time text; one without a number counts as 0.
-sim_time time_of(const char* text)
-{
+sim_time time_of(const char* text) {
     sim_time t = 0;
     parse_time(text, &t);
     return t;
@@ -60,8 +52,7 @@ sim_time time_of(const char* text)
 
 enum StimulusError { NO_ERROR, MISSING_X, MISSING_VALUE, INVALID_BIT };
 
-const char* stimulus_error_text(StimulusError e)
-{
+const char* stimulus_error_text(StimulusError e) {
     switch (e) {
     case MISSING_X: return "S0020 : Missing x in trace file";
     case MISSING_VALUE: return "S0021 : Missing signal value in trace file";
@@ -71,9 +62,8 @@ const char* stimulus_error_text(StimulusError e)
 }
 
 // One stimulus line of a signal: its value scheduled as the file says.
-void apply_stimulus(interface_t* node, const std::string& time, const std::string* period, uint32_t value,
-                    StimulusError& error)
-{
+void apply_stimulus(interface_t* node, const std::string& time, const std::string* period,
+                    uint32_t value, StimulusError& error) {
     const signal_desc* d = node->desc;
     const char* period_text = period ? period->c_str() : nullptr;
     if (!(d->flags & SIG_ARRAY)) {
@@ -86,27 +76,22 @@ void apply_stimulus(interface_t* node, const std::string& time, const std::strin
     }
     uint32_t n = 0;
     for (interface_t* c = node->children; c; c = c->next)
-        if (c->desc && !(c->desc->flags & SIG_HEX))
-            ++n;
+        if (c->desc && !(c->desc->flags & SIG_HEX)) ++n;
     const int32_t as_signed = static_cast<int32_t>(value);
     const uint32_t magnitude = as_signed < 0 ? 0u - value : value;
-    if (n < 32 && (magnitude >> n) != 0)
-        error = INVALID_BIT;
+    if (n < 32 && (magnitude >> n) != 0) error = INVALID_BIT;
     uint32_t k = 0;
     for (interface_t* c = node->children; c; c = c->next) {
-        if (!c->desc || (c->desc->flags & SIG_HEX))
-            continue;
+        if (!c->desc || (c->desc->flags & SIG_HEX)) continue;
         ++k;
         const uint32_t bit = n - k;
         schedule_stimulus(c->desc, time.c_str(), period_text, bit < 32 ? (value >> bit) & 1 : 0);
     }
 }
 
-void trace_list(interface_t* list)
-{
+void trace_list(interface_t* list) {
     for (interface_t* n = list; n; n = n->next) {
-        if (n->kind == NODE_HIDDEN)
-            continue;
+        if (n->kind == NODE_HIDDEN) continue;
         if (n->kind == NODE_BLOCK)
             trace_list(n->children);
         else if (n->desc)
@@ -116,13 +101,9 @@ void trace_list(interface_t* list)
 
 }  // namespace
 
-void trace_all(interface_t* list)
-{
-    trace_list(list);
-}
+void trace_all(interface_t* list) { trace_list(list); }
 
-void schedule_stimulus(const signal_desc* d, const char* time, const char* period, uint32_t value)
-{
+void schedule_stimulus(const signal_desc* d, const char* time, const char* period, uint32_t value) {
     transaction* t = new_transaction(4);
     t->flags = vx::TF_TRANSPORT;
     t->time = time_of(time);
@@ -150,8 +131,7 @@ void schedule_stimulus(const signal_desc* d, const char* time, const char* perio
     insert_transaction(t, nullptr);
 }
 
-void read_stimulus_file(const char* name, interface_t* node)
-{
+void read_stimulus_file(const char* name, interface_t* node) {
     File f(search_open(name, "rt"));
     if (!f) {
         error_message("S0005 : Could not open trace file");
@@ -162,11 +142,9 @@ void read_stimulus_file(const char* name, interface_t* node)
     uint32_t value = 0;
     char line[kLineSize];
     while (fgets(line, sizeof line, f.get())) {
-        if (line[0] == ';')
-            continue;
+        if (line[0] == ';') continue;
         const char* p = skip_blanks(line);
-        if (!*p)
-            continue;
+        if (!*p) continue;
         std::string time = word_at(p, "+");
         std::string period;
         bool repeat = false;
@@ -176,32 +154,25 @@ void read_stimulus_file(const char* name, interface_t* node)
             p = skip_blanks(p + 1);
             period = word_at(p, "x");
             p = skip_blanks(p);
-            if (*p != 'x')
-                error = MISSING_X;
-            if (*p)
-                ++p;
+            if (*p != 'x') error = MISSING_X;
+            if (*p) ++p;
         }
         p = skip_blanks(p);
         char* end = nullptr;
         if (real) {
             float v = std::strtof(p, &end);
-            if (end != p)
-                std::memcpy(&value, &v, 4);
+            if (end != p) std::memcpy(&value, &v, 4);
         } else {
             long v = std::strtol(p, &end, 10);
-            if (end != p)
-                value = static_cast<uint32_t>(v);
+            if (end != p) value = static_cast<uint32_t>(v);
         }
-        if (end == p)
-            error = MISSING_VALUE;
+        if (end == p) error = MISSING_VALUE;
         apply_stimulus(node, time, repeat ? &period : nullptr, value, error);
     }
-    if (const char* text = stimulus_error_text(error))
-        error_message(text);
+    if (const char* text = stimulus_error_text(error)) error_message(text);
 }
 
-void read_setup_file(const char* name, int skip_watches)
-{
+void read_setup_file(const char* name, int skip_watches) {
     File f(search_open(name, "rb"));
     if (!f) {
         error_message("S0005 : Could not open startup file");
@@ -224,8 +195,7 @@ void read_setup_file(const char* name, int skip_watches)
                 error_message("S0023 : Unknown command in setup file");
             continue;
         }
-        if (!*p || *p == '#')
-            continue;
+        if (!*p || *p == '#') continue;
         if (*p == '~') {
             if (std::strncmp(p, "~dump", 5) == 0) {
                 p = skip_blanks(p + 5);
@@ -249,8 +219,7 @@ void read_setup_file(const char* name, int skip_watches)
         std::string word = word_at(p);
         const bool watch = strcasecmp(word.c_str(), "watch") == 0;
         if (watch || strcasecmp(word.c_str(), "trace") == 0) {
-            if (skip_watches)
-                continue;
+            if (skip_watches) continue;
             interface_t* n = hex_signal_of(node);
             mark_browser_signal(n, watch ? 1 : 0);
             add_kwatch(n, watch ? 1 : 0);

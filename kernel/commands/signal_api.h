@@ -50,8 +50,8 @@ struct ApiState {
     const interface_t* root_for = nullptr;
     uint32_t root_generation = 0;
     bool root_made = false;
-    interface_t* current = nullptr;     // current design block
-    std::vector<interface_t*> blocks;   // blocks entered, innermost last
+    interface_t* current = nullptr;    // current design block
+    std::vector<interface_t*> blocks;  // blocks entered, innermost last
 
     std::vector<std::string> refresh_handlers;  // newest last
 
@@ -62,7 +62,8 @@ struct ApiState {
     bool nodes_made = false;
     std::unordered_set<const callback_t*> callbacks;
 
-    std::vector<HandleTypeEntry> handle_types;  // sorted by expected name when `handle_types_sorted`
+    std::vector<HandleTypeEntry>
+        handle_types;  // sorted by expected name when `handle_types_sorted`
     bool handle_types_sorted = false;
 };
 
@@ -150,5 +151,6 @@ std::string make_handle_string(const void* pointer, const char* type);
 // equivalent) that names a live object of that kind.  Returns true with the
 // pointer; false with the rejected text: the whole text when it is no
 // handle or names no live object, else its type part.
-bool get_handle_pointer(const char* text, const char* expected, void** pointer, std::string* rejected);
+bool get_handle_pointer(const char* text, const char* expected, void** pointer,
+                        std::string* rejected);
 void register_handle_type(const char* expected, const char* accepted);

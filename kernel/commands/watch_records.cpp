@@ -15,39 +15,31 @@ namespace {
 constexpr char kHexSuffix[] = ".hex";
 constexpr size_t kHexSuffixLen = sizeof kHexSuffix - 1;
 
-std::vector<std::unique_ptr<kwatch>>& records()
-{
-    return kernel().watches.records;
-}
+std::vector<std::unique_ptr<kwatch>>& records() { return kernel().watches.records; }
 
-bool followed_as_integer(const interface_t* node)
-{
+bool followed_as_integer(const interface_t* node) {
     return (node->desc->flags & SIG_HEX) && !node->extra_pair;
 }
 
 // The time count of an acceleration library's signal record in femtoseconds.
-sim_time ax_time(const uint8_t* record)
-{
+sim_time ax_time(const uint8_t* record) {
     uint32_t count;
     std::memcpy(&count, record + 12, 4);
     return sim_time(count) * 1000;
 }
 
 // Notes the record under every byte of the value it follows.
-void index_record(kwatch* w)
-{
+void index_record(kwatch* w) {
     WatchState& ws = kernel().watches;
     if (w->flags & KW_AX) {
         ++ws.ax_records;
         return;
     }
     const auto start = reinterpret_cast<uintptr_t>(w->place);
-    for (uint32_t i = 0; i < w->span; ++i)
-        ws.by_place.emplace(start + i, w);
+    for (uint32_t i = 0; i < w->span; ++i) ws.by_place.emplace(start + i, w);
 }
 
-void unindex_record(const kwatch* w)
-{
+void unindex_record(const kwatch* w) {
     WatchState& ws = kernel().watches;
     if (w->flags & KW_AX) {
         --ws.ax_records;
@@ -63,12 +55,10 @@ void unindex_record(const kwatch* w)
             }
         }
     }
-    if (w->changed)
-        ws.changed.erase(std::find(ws.changed.begin(), ws.changed.end(), w));
+    if (w->changed) ws.changed.erase(std::find(ws.changed.begin(), ws.changed.end(), w));
 }
 
-void mark_changed(kwatch* w)
-{
+void mark_changed(kwatch* w) {
     if (!w->changed) {
         w->changed = true;
         kernel().watches.changed.push_back(w);
@@ -76,8 +66,7 @@ void mark_changed(kwatch* w)
 }
 
 // The signal's value now, into `out` (the record's value size).
-void read_value(const kwatch& w, uint8_t* out)
-{
+void read_value(const kwatch& w, uint8_t* out) {
     if (w.flags & KW_AX) {
         uint32_t v = w.place[0];
         std::memcpy(out, &v, 4);
@@ -89,8 +78,7 @@ void read_value(const kwatch& w, uint8_t* out)
     }
 }
 
-void add_ax_kwatch(const char* name, const uint8_t* record, int watch)
-{
+void add_ax_kwatch(const char* name, const uint8_t* record, int watch) {
     auto w = std::make_unique<kwatch>();
     w->flags = KW_AX | (watch ? 0u : uint32_t(KW_TRACE));
     w->size = 4;
@@ -105,41 +93,34 @@ void add_ax_kwatch(const char* name, const uint8_t* record, int watch)
 
 }  // namespace
 
-void watch_history::append(sim_time time, const uint8_t* value)
-{
+void watch_history::append(sim_time time, const uint8_t* value) {
     times.push_back(time);
     values.insert(values.end(), value, value + size);
 }
 
-void watch_history::replace_last(sim_time time, const uint8_t* value)
-{
+void watch_history::replace_last(sim_time time, const uint8_t* value) {
     times.back() = time;
     std::memcpy(values.data() + (times.size() - 1) * size, value, size);
 }
 
-std::string kwatch_name(const interface_t* node)
-{
+std::string kwatch_name(const interface_t* node) {
     std::string name = node->name;
     if (node->desc && followed_as_integer(node) && name.size() >= kHexSuffixLen)
         name.resize(name.size() - kHexSuffixLen);
     return name;
 }
 
-uint32_t bits_to_int(simtype* t, const uint8_t* place)
-{
+uint32_t bits_to_int(simtype* t, const uint8_t* place) {
     const uint32_t n = simtype_length(t, place);
     const uint8_t* data = value_data(t, place);
     uint32_t v = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        v = (v << 1) | (data[i] ? 1u : 0u);
+    for (uint32_t i = 0; i < n; ++i) v = (v << 1) | (data[i] ? 1u : 0u);
     return v;
 }
 
-int add_kwatch(interface_t* node, int watch)
-{
+int add_kwatch(interface_t* node, int watch) {
     const signal_desc* d = node->desc;
-    if (!d)
-        return 0;
+    if (!d) return 0;
     const auto* place = reinterpret_cast<const uint8_t*>(d->value_place);
     if (d->flags & SIG_AX) {
         add_ax_kwatch(node->name, place, watch);
@@ -167,8 +148,7 @@ int add_kwatch(interface_t* node, int watch)
     return 1;
 }
 
-void remove_kwatch(const char* name, int watch)
-{
+void remove_kwatch(const char* name, int watch) {
     auto& list = records();
     for (auto it = list.begin(); it != list.end(); ++it) {
         const bool trace = (*it)->flags & KW_TRACE;
@@ -180,8 +160,7 @@ void remove_kwatch(const char* name, int watch)
     }
 }
 
-void free_kwatches()
-{
+void free_kwatches() {
     WatchState& ws = kernel().watches;
     ws.records.clear();
     ws.by_place.clear();
@@ -189,38 +168,30 @@ void free_kwatches()
     ws.ax_records = 0;
 }
 
-void restart_kwatches()
-{
+void restart_kwatches() {
     std::vector<std::unique_ptr<kwatch>> old = std::move(records());
     free_kwatches();
     for (const auto& w : old) {
         std::string name = w->name;
-        if (w->flags & KW_AS_INTEGER)
-            name += kHexSuffix;
+        if (w->flags & KW_AS_INTEGER) name += kHexSuffix;
         if (name.size() >= 2 && name.compare(name.size() - 2, 2, " +") == 0)
             name.resize(name.size() - 2);
         int position = 0;
         interface_t* node = lookup_path(name.data(), &position);
-        if (!node)
-            fatal_error("S0001 : Internal error: restart_kwatches");
+        if (!node) fatal_error("S0001 : Internal error: restart_kwatches");
         add_kwatch(node, (w->flags & KW_TRACE) ? 0 : 1);
     }
 }
 
-void note_signal_change(const uint8_t* place)
-{
+void note_signal_change(const uint8_t* place) {
     WatchState& ws = kernel().watches;
-    if (ws.by_place.empty())
-        return;
+    if (ws.by_place.empty()) return;
     auto range = ws.by_place.equal_range(reinterpret_cast<uintptr_t>(place));
-    for (auto it = range.first; it != range.second; ++it)
-        mark_changed(it->second);
+    for (auto it = range.first; it != range.second; ++it) mark_changed(it->second);
 }
 
-void record_history()
-{
-    if (!design_loaded())
-        return;
+void record_history() {
+    if (!design_loaded()) return;
     WatchState& ws = kernel().watches;
     const sim_time now = sim_now();
     if (now == 0) {
@@ -234,14 +205,12 @@ void record_history()
     } else {
         if (ws.ax_records)
             for (const auto& p : ws.records)
-                if (p->flags & KW_AX)
-                    mark_changed(p.get());
+                if (p->flags & KW_AX) mark_changed(p.get());
         std::vector<uint8_t> value;
         for (kwatch* w : ws.changed) {
             value.resize(w->size);
             read_value(*w, value.data());
-            if (!w->size || std::memcmp(value.data(), w->current.data(), w->size) == 0)
-                continue;
+            if (!w->size || std::memcmp(value.data(), w->current.data(), w->size) == 0) continue;
             std::memcpy(w->current.data(), value.data(), w->size);
             const sim_time at = (w->flags & KW_AX) ? ax_time(w->place) : now;
             if (w->flags & KW_TRACE)
@@ -250,7 +219,6 @@ void record_history()
                 w->history.replace_last(at, value.data());
         }
     }
-    for (kwatch* w : ws.changed)
-        w->changed = false;
+    for (kwatch* w : ws.changed) w->changed = false;
     ws.changed.clear();
 }

@@ -29,7 +29,7 @@ enum KwatchFlag : uint32_t {
     KW_AS_INTEGER = 1,  // a bit vector followed as one number (".hex" node)
     KW_TRACE = 2,
     KW_SCALAR = 4,
-    KW_AX = 8,          // a signal of an acceleration library
+    KW_AX = 8,  // a signal of an acceleration library
 };
 
 struct kwatch {

@@ -18,10 +18,10 @@ struct FileType {
         int32_t low;
         int32_t high;
     };
-    uint32_t kind = 0;                  // vx::TypeKind, never a reference
+    uint32_t kind = 0;  // vx::TypeKind, never a reference
     uint32_t flags = 0;
-    std::vector<int32_t> literals;      // enumeration
-    std::vector<int32_t> field_names;   // record
+    std::vector<int32_t> literals;     // enumeration
+    std::vector<int32_t> field_names;  // record
     std::vector<FileType> fields;
     int32_t dims = 0;                   // arrays
     std::vector<Range> ranges;          // constrained array
@@ -51,16 +51,16 @@ enum FileOpenStatus : uint8_t {
 // One file object.
 struct vhdl_file {
     int32_t number = 0;
-    std::string name;                  // empty for std_input and std_output
+    std::string name;  // empty for std_input and std_output
     int32_t mode = FILE_MODE_READ;
     bool open = false;
     std::unique_ptr<FileType> file_type;  // the type header's element type
-    simtype* declared = nullptr;       // element type of the file type, or none (TEXTIO)
+    simtype* declared = nullptr;          // element type of the file type, or none (TEXTIO)
     FILE* stream = nullptr;
-    uint64_t size = 0;                 // bytes, taken when opened for reading or appending
-    uint64_t position = 0;             // bytes read or written since opening
-    bool console_ended = false;        // std_input: the console gave its last line
-    bool write_failed = false;         // a write failed and was reported; later ones are dropped
+    uint64_t size = 0;           // bytes, taken when opened for reading or appending
+    uint64_t position = 0;       // bytes read or written since opening
+    bool console_ended = false;  // std_input: the console gave its last line
+    bool write_failed = false;   // a write failed and was reported; later ones are dropped
 };
 
 // The file table, newest first.

@@ -40,10 +40,11 @@ std::string time_in_unit_text(const sim_time* time, int k);
 ORV_TEXTIO_SERVICE void textio_readline(int32_t number, text_line** line);
 ORV_TEXTIO_SERVICE void textio_writeline(int32_t number, text_line** line);
 // Bit vectors and strings come as (data, direction, bound, bound, length).
-ORV_TEXTIO_SERVICE void textio_read(uint32_t selector, text_line** line, uint8_t* value, uint8_t* good);
+ORV_TEXTIO_SERVICE void textio_read(uint32_t selector, text_line** line, uint8_t* value,
+                                    uint8_t* good);
 // Bits, booleans and characters come in the low byte of `value`, integers
 // as the word, reals, times, strings and bit vectors by address; `extra` is
 // the digits of a real or the address of a time's unit.
-ORV_TEXTIO_SERVICE void textio_write(uint32_t kind, text_line** line, uint32_t value, int32_t justification,
-                                     int32_t width, uint32_t extra);
+ORV_TEXTIO_SERVICE void textio_write(uint32_t kind, text_line** line, uint32_t value,
+                                     int32_t justification, int32_t width, uint32_t extra);
 ORV_TEXTIO_SERVICE int32_t textio_endline(const text_line* line);

@@ -21,7 +21,8 @@ bool write_file_bytes(vhdl_file& f, const void* data, size_t size);
 
 #define ORV_FILE_SERVICE extern "C" ORV_SERVICE
 
-ORV_FILE_SERVICE int32_t declare_vhdl_file(const uint32_t* name, int32_t open_kind, const uint32_t* type_name);
+ORV_FILE_SERVICE int32_t declare_vhdl_file(const uint32_t* name, int32_t open_kind,
+                                           const uint32_t* type_name);
 ORV_FILE_SERVICE int32_t destroy_vhdl_file(int32_t number);
 ORV_FILE_SERVICE void vhdl_read(int32_t number, uint8_t* place);
 ORV_FILE_SERVICE void vhdl_read_length(int32_t number, uint8_t* place, int32_t* length);

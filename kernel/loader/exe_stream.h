@@ -55,7 +55,9 @@ private:
 // Names the operation of the stream's early-end error for one phase.
 class StreamPhase {
 public:
-    StreamPhase(ExeStream& s, const char* op) : s_(s), saved_(s.operation()) { s.set_operation(op); }
+    StreamPhase(ExeStream& s, const char* op) : s_(s), saved_(s.operation()) {
+        s.set_operation(op);
+    }
     ~StreamPhase() { s_.set_operation(saved_); }
     StreamPhase(const StreamPhase&) = delete;
     StreamPhase& operator=(const StreamPhase&) = delete;

@@ -10,17 +10,17 @@
 namespace {
 // Each mapping starts with its length; the block handed out follows it.
 constexpr uint32_t kPrefix = 16;
-}
+}  // namespace
 
-void* exec_alloc(uint32_t size)
-{
+void* exec_alloc(uint32_t size) {
     kernel().runtime.allocated_bytes += size;
     if (size > UINT32_MAX - kPrefix) {
         printf("(%d) ", static_cast<int>(size));
         fatal_error("S0004 : Out of memory");
     }
     size_t length = size_t(size) + kPrefix;
-    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE | PROT_EXEC,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) {
         printf("(%d) ", static_cast<int>(size));
         fatal_error("S0004 : Out of memory");
@@ -29,10 +29,8 @@ void* exec_alloc(uint32_t size)
     return static_cast<char*>(map) + kPrefix;
 }
 
-void exec_free(void* block)
-{
-    if (!block)
-        return;
+void exec_free(void* block) {
+    if (!block) return;
     char* map = static_cast<char*>(block) - kPrefix;
     munmap(map, *reinterpret_cast<size_t*>(map));
 }

@@ -20,20 +20,15 @@ namespace {
 
 constexpr int kMaxElementNodes = 256;
 
-bool is_block(const interface_t* n)
-{
-    return n->desc == nullptr;
-}
+bool is_block(const interface_t* n) { return n->desc == nullptr; }
 
-char* copy_text(const std::string& s)
-{
+char* copy_text(const std::string& s) {
     char* p = static_cast<char*>(sim_alloc(s.size() + 1));
     std::memcpy(p, s.c_str(), s.size() + 1);
     return p;
 }
 
-interface_t* new_node(int32_t id, const std::string& name, uint8_t kind)
-{
+interface_t* new_node(int32_t id, const std::string& name, uint8_t kind) {
     auto* n = static_cast<interface_t*>(sim_alloc(sizeof(interface_t)));
     *n = interface_t{};
     n->id = id;
@@ -42,8 +37,7 @@ interface_t* new_node(int32_t id, const std::string& name, uint8_t kind)
     return n;
 }
 
-signal_desc* new_desc()
-{
+signal_desc* new_desc() {
     auto* d = static_cast<signal_desc*>(sim_alloc(sizeof(signal_desc)));
     *d = signal_desc{};
     d->attribute_place = kNoPlace;
@@ -52,29 +46,24 @@ signal_desc* new_desc()
     return d;
 }
 
-void insert(HierarchyLevel& level, interface_t* n)
-{
+void insert(HierarchyLevel& level, interface_t* n) {
     n->next = *level.insert_at;
     *level.insert_at = n;
 }
 
-uint32_t* read_continuation_list(ExeStream& s)
-{
+uint32_t* read_continuation_list(ExeStream& s) {
     uint32_t count = s.word();
-    if (count == 0)
-        return kernel().hierarchy.empty_list;
+    if (count == 0) return kernel().hierarchy.empty_list;
     s.need(uint64_t(count) * 4);
     auto* list = static_cast<uint32_t*>(sim_alloc((size_t(count) + 1) * 4));
-    for (uint32_t i = 0; i < count; ++i)
-        list[i] = s.word();
+    for (uint32_t i = 0; i < count; ++i) list[i] = s.word();
     list[count] = 0;
     return list;
 }
 
 // The ".hex" node and, for at most 256 elements in a well-formed range,
 // one node per element, in offset order.
-void make_element_nodes(interface_t* array)
-{
+void make_element_nodes(interface_t* array) {
     const signal_desc* a = array->desc;
     auto inherit = [&](signal_desc* d, uint32_t extra_flags) {
         d->flags = (a->flags & SIG_KIND_MASK) | extra_flags;
@@ -98,8 +87,7 @@ void make_element_nodes(interface_t* array)
         count = a->left <= a->right ? int64_t(a->right) - a->left + 1 : -1;
     else
         count = a->right <= a->left ? int64_t(a->left) - a->right + 1 : -1;
-    if (count < 0 || count > kMaxElementNodes)
-        return;
+    if (count < 0 || count > kMaxElementNodes) return;
     for (int64_t k = 0; k < count; ++k) {
         int64_t index = a->ascending ? a->left + k : a->left - k;
         name.resize(base_len);
@@ -115,14 +103,14 @@ void make_element_nodes(interface_t* array)
     }
 }
 
-void read_signal(ExeStream& s, uint8_t tag, HierarchyLevel& level)
-{
+void read_signal(ExeStream& s, uint8_t tag, HierarchyLevel& level) {
     HierarchyState& h = kernel().hierarchy;
     int32_t id = s.sword();
     const char* text = ident_name(id);
     size_t len = h.prefix.size();
     h.prefix += text;
-    interface_t* n = new_node(id, h.prefix, std::strcmp(text, "unknown") == 0 ? NODE_HIDDEN : NODE_SIGNAL);
+    interface_t* n =
+        new_node(id, h.prefix, std::strcmp(text, "unknown") == 0 ? NODE_HIDDEN : NODE_SIGNAL);
     h.prefix.resize(len);
     insert(level, n);
 
@@ -144,15 +132,12 @@ void read_signal(ExeStream& s, uint8_t tag, HierarchyLevel& level)
     d->event_list = read_continuation_list(s);
     d->active_list = read_continuation_list(s);
     d->type = read_simtype(s);
-    if (d->flags & SIG_ARRAY)
-        make_element_nodes(n);
+    if (d->flags & SIG_ARRAY) make_element_nodes(n);
 }
 
-void open_block(ExeStream& s)
-{
+void open_block(ExeStream& s) {
     HierarchyState& h = kernel().hierarchy;
-    if (h.levels.size() > size_t(kMaxBlockNesting))
-        s.fail();
+    if (h.levels.size() > size_t(kMaxBlockNesting)) s.fail();
     int32_t id = s.sword();
     const char* text = ident_name(id);
     HierarchyLevel& level = h.levels.back();
@@ -167,13 +152,13 @@ void open_block(ExeStream& s)
         interface_t* b = found->second;
         interface_t** at = &b->children;
         while (*at) {
-            if (is_block(*at))
-                inner.blocks.emplace((*at)->id, *at);
+            if (is_block(*at)) inner.blocks.emplace((*at)->id, *at);
             at = &(*at)->next;
         }
         inner.insert_at = at;
     } else {
-        interface_t* b = new_node(id, h.prefix, std::strcmp(text, "unknown") == 0 ? NODE_HIDDEN : NODE_BLOCK);
+        interface_t* b =
+            new_node(id, h.prefix, std::strcmp(text, "unknown") == 0 ? NODE_HIDDEN : NODE_BLOCK);
         insert(level, b);
         level.blocks.emplace(id, b);
         inner.insert_at = &b->children;
@@ -182,8 +167,7 @@ void open_block(ExeStream& s)
     h.levels.push_back(std::move(inner));
 }
 
-void free_node(interface_t* n, bool owns_lists)
-{
+void free_node(interface_t* n, bool owns_lists) {
     HierarchyState& h = kernel().hierarchy;
     interface_t* kids = n->children;
     bool element_kids = n->desc != nullptr;
@@ -194,10 +178,8 @@ void free_node(interface_t* n, bool owns_lists)
     }
     if (signal_desc* d = n->desc) {
         if (owns_lists) {
-            if (d->event_list != h.empty_list)
-                std::free(d->event_list);
-            if (d->active_list != h.empty_list)
-                std::free(d->active_list);
+            if (d->event_list != h.empty_list) std::free(d->event_list);
+            if (d->active_list != h.empty_list) std::free(d->active_list);
         }
         std::free(d);
     }
@@ -209,8 +191,7 @@ void free_node(interface_t* n, bool owns_lists)
 // A place of the design's image: its offset counted from 1 becomes an
 // address. A place outside the image is refused, so that no later access
 // to the signal's value reaches memory that is not the design's.
-uintptr_t link_place(uintptr_t place, uint32_t size)
-{
+uintptr_t link_place(uintptr_t place, uint32_t size) {
     const LoaderState& ld = kernel().loader;
     uintptr_t offset = place - 1;
     if (place == 0 || offset >= ld.image_size || ld.image_size - offset < size)
@@ -218,24 +199,19 @@ uintptr_t link_place(uintptr_t place, uint32_t size)
     return reinterpret_cast<uintptr_t>(ld.image_base) + offset;
 }
 
-void link_signal(interface_t* n)
-{
+void link_signal(interface_t* n) {
     signal_desc* d = n->desc;
     const bool array = d->flags & SIG_ARRAY;
     d->value_place = link_place(d->value_place, array ? 1 : simtype_size(d->type, nullptr, 0));
-    if (d->second_place != 0)
-        d->second_place = link_place(d->second_place, 1);
-    if (d->attribute_place != kNoPlace)
-        d->attribute_place = link_place(d->attribute_place, 1);
-    if (d->second_signal != kNoPlace)
-        d->second_signal = link_place(d->second_signal, 1);
-    if (!array)
-        return;
+    if (d->second_place != 0) d->second_place = link_place(d->second_place, 1);
+    if (d->attribute_place != kNoPlace) d->attribute_place = link_place(d->attribute_place, 1);
+    if (d->second_signal != kNoPlace) d->second_signal = link_place(d->second_signal, 1);
+    if (!array) return;
     simtype* e = array_element_base(d->type);
-    if (!e)
-        fatal_error("S0001 : Internal error: link_hierarchy");
+    if (!e) fatal_error("S0001 : Internal error: link_hierarchy");
     const uint32_t size = simtype_size(e, nullptr, 0);
-    const uintptr_t first = d->value_place - reinterpret_cast<uintptr_t>(kernel().loader.image_base) + 1;
+    const uintptr_t first =
+        d->value_place - reinterpret_cast<uintptr_t>(kernel().loader.image_base) + 1;
     for (interface_t* c = n->children; c; c = c->next) {
         signal_desc* cd = c->desc;
         if (cd->flags & SIG_HEX) {
@@ -248,11 +224,9 @@ void link_signal(interface_t* n)
     }
 }
 
-void link_list(interface_t* list)
-{
+void link_list(interface_t* list) {
     for (interface_t* n = list; n; n = n->next) {
-        if (n->kind == NODE_HIDDEN)
-            continue;
+        if (n->kind == NODE_HIDDEN) continue;
         if (is_block(n))
             link_list(n->children);
         else
@@ -260,31 +234,25 @@ void link_list(interface_t* list)
     }
 }
 
-bool is_name_end(char c)
-{
+bool is_name_end(char c) {
     return c == 0 || c == '.' || std::isspace(static_cast<unsigned char>(c));
 }
 
-bool name_equals(const char* full, const char* text, size_t len)
-{
+bool name_equals(const char* full, const char* text, size_t len) {
     return std::strlen(full) == len && strncasecmp(full, text, len) == 0;
 }
 
-const char* place_name_in(interface_t* list, uintptr_t address)
-{
+const char* place_name_in(interface_t* list, uintptr_t address) {
     for (interface_t* n = list; n; n = n->next) {
         if (is_block(n)) {
-            if (const char* s = place_name_in(n->children, address))
-                return s;
+            if (const char* s = place_name_in(n->children, address)) return s;
             continue;
         }
         if (n->desc->flags & SIG_ARRAY) {
             const char* last = nullptr;
             for (interface_t* c = n->children; c; c = c->next)
-                if (c->desc && c->desc->value_place == address)
-                    last = c->name;
-            if (last)
-                return last;
+                if (c->desc && c->desc->value_place == address) last = c->name;
+            if (last) return last;
         } else if (n->desc->value_place == address) {
             return ident_name(n->id);
         }
@@ -294,8 +262,7 @@ const char* place_name_in(interface_t* list, uintptr_t address)
 
 }  // namespace
 
-void read_hierarchy(ExeStream& s)
-{
+void read_hierarchy(ExeStream& s) {
     HierarchyState& h = kernel().hierarchy;
     ++h.generation;
     h.prefix.clear();
@@ -304,13 +271,9 @@ void read_hierarchy(ExeStream& s)
     for (;;) {
         uint8_t tag = s.byte();
         switch (tag) {
-        case 'B':
-            open_block(s);
-            break;
+        case 'B': open_block(s); break;
         case 'S':
-        case 'L':
-            read_signal(s, tag, h.levels.back());
-            break;
+        case 'L': read_signal(s, tag, h.levels.back()); break;
         case 'E':
             if (h.levels.size() > 1) {
                 h.prefix.resize(h.levels.back().prefix_len);
@@ -324,23 +287,19 @@ void read_hierarchy(ExeStream& s)
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
 
-void link_hierarchy(interface_t* list)
-{
+void link_hierarchy(interface_t* list) {
     HierarchyState& h = kernel().hierarchy;
-    if (h.linked)
-        return;
+    if (h.linked) return;
     link_list(list);
     h.linked = true;
 }
 
-void free_hierarchy(interface_t* list)
-{
+void free_hierarchy(interface_t* list) {
     while (list) {
         interface_t* next = list->next;
         free_node(list, true);
@@ -348,30 +307,24 @@ void free_hierarchy(interface_t* list)
     }
 }
 
-interface_t* lookup_path(char* text, int* position)
-{
+interface_t* lookup_path(char* text, int* position) {
     size_t start = 0;
-    while (text[start] && std::isspace(static_cast<unsigned char>(text[start])))
-        ++start;
+    while (text[start] && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
     const char* p = text + start;
-    if (!*p)
-        return nullptr;
+    if (!*p) return nullptr;
 
     interface_t* list = kernel().hierarchy.root;
     size_t from = 0;  // start of the current component, relative to p
     for (;;) {
         size_t stop = from;
-        while (!is_name_end(p[stop]) && p[stop] != '(')
-            ++stop;
+        while (!is_name_end(p[stop]) && p[stop] != '(') ++stop;
         size_t long_end = stop;
-        while (!is_name_end(p[long_end]))
-            ++long_end;
+        while (!is_name_end(p[long_end])) ++long_end;
 
         interface_t* found = nullptr;
         size_t end = stop;
         for (interface_t* n = list; n; n = n->next) {
-            if (n->kind == NODE_HIDDEN)
-                continue;
+            if (n->kind == NODE_HIDDEN) continue;
             if (name_equals(n->name, p, stop)) {
                 found = n;
                 end = stop;
@@ -383,30 +336,25 @@ interface_t* lookup_path(char* text, int* position)
                 break;
             }
         }
-        if (!found)
-            return nullptr;
+        if (!found) return nullptr;
         char c = p[end];
         if (c == '.' || c == '(') {
             list = found->children;
             from = end + 1;
             continue;
         }
-        if (is_block(found))
-            return nullptr;
+        if (is_block(found)) return nullptr;
         size_t at = start + end;  // where the name ends
         bool at_text_end = text[at] == 0;
         text[at] = 0;
         size_t pos = at_text_end ? at : at + 1;
-        while (text[pos] && std::isspace(static_cast<unsigned char>(text[pos])))
-            ++pos;
-        if (position)
-            *position = static_cast<int>(pos);
+        while (text[pos] && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+        if (position) *position = static_cast<int>(pos);
         return found;
     }
 }
 
-const char* place_name(interface_t* list, uintptr_t address)
-{
+const char* place_name(interface_t* list, uintptr_t address) {
     LoaderState& ld = kernel().loader;
     if (!ld.image_base || address < reinterpret_cast<uintptr_t>(ld.image_base) ||
         address >= reinterpret_cast<uintptr_t>(ld.image_end))
@@ -414,12 +362,10 @@ const char* place_name(interface_t* list, uintptr_t address)
     return place_name_in(list, address);
 }
 
-size_t signal_names_length(interface_t* list)
-{
+size_t signal_names_length(interface_t* list) {
     size_t n = 0;
     for (interface_t* node = list; node; node = node->next) {
-        if (node->kind == NODE_HIDDEN)
-            continue;
+        if (node->kind == NODE_HIDDEN) continue;
         if (is_block(node))
             n += signal_names_length(node->children);
         else
@@ -428,11 +374,9 @@ size_t signal_names_length(interface_t* list)
     return n;
 }
 
-void signal_names_list(std::string& out, interface_t* list)
-{
+void signal_names_list(std::string& out, interface_t* list) {
     for (interface_t* node = list; node; node = node->next) {
-        if (node->kind == NODE_HIDDEN)
-            continue;
+        if (node->kind == NODE_HIDDEN) continue;
         if (is_block(node)) {
             signal_names_list(out, node->children);
         } else {
@@ -442,8 +386,8 @@ void signal_names_list(std::string& out, interface_t* list)
     }
 }
 
-void load_ax_interface(const char* path, int count, const char* names, uintptr_t place, int stride)
-{
+void load_ax_interface(const char* path, int count, const char* names, uintptr_t place,
+                       int stride) {
     const char* colon = std::strchr(path, ':');
     interface_t* list = kernel().hierarchy.root;
     interface_t* block = nullptr;
@@ -459,20 +403,17 @@ void load_ax_interface(const char* path, int count, const char* names, uintptr_t
                 block = n;
                 break;
             }
-        if (!block)
-            fatal_error("S0001 : Internal error: load_ax_interface");
+        if (!block) fatal_error("S0001 : Internal error: load_ax_interface");
         list = block->children;
     }
-    if (!block)
-        fatal_error("S0001 : Internal error: load_ax_interface");
+    if (!block) fatal_error("S0001 : Internal error: load_ax_interface");
 
     std::string name(block->name);
     name += '.';
     const size_t prefix_len = name.size();
     simtype* type = find_simtype(find_ident("std_logic"), 0, 1);
     interface_t** tail = &block->children;
-    while (*tail)
-        tail = &(*tail)->next;
+    while (*tail) tail = &(*tail)->next;
     for (int i = 0; i < count; ++i, place += stride) {
         size_t len = std::strlen(names);
         if (len > 0) {
@@ -490,17 +431,14 @@ void load_ax_interface(const char* path, int count, const char* names, uintptr_t
     }
 }
 
-interface_t* hex_signal_node(interface_t* node)
-{
+interface_t* hex_signal_node(interface_t* node) {
     const signal_desc* d = node->desc;
-    if (!d || (d->flags & 0xf) != (SIG_ARRAY | 3))
-        return node;
-    int64_t count = d->ascending ? int64_t(d->right) - d->left + 1 : int64_t(d->left) - d->right + 1;
-    if (count < 5 || count > 32)
-        return node;
+    if (!d || (d->flags & 0xf) != (SIG_ARRAY | 3)) return node;
+    int64_t count =
+        d->ascending ? int64_t(d->right) - d->left + 1 : int64_t(d->left) - d->right + 1;
+    if (count < 5 || count > 32) return node;
     interface_t* hex = node;
     for (interface_t* c = node->children; c; c = c->next)
-        if (c->desc && (c->desc->flags & SIG_HEX))
-            hex = c;
+        if (c->desc && (c->desc->flags & SIG_HEX)) hex = c;
     return hex;
 }

@@ -54,7 +54,7 @@ constexpr int kMaxBlockNesting = 1000;
 // before a second block record of the same id is merged into it).
 struct HierarchyLevel {
     interface_t** insert_at;
-    size_t prefix_len;                                 // length of the prefix when the level was opened
+    size_t prefix_len;  // length of the prefix when the level was opened
     std::unordered_map<int32_t, interface_t*> blocks;  // blocks of the list by id
 };
 

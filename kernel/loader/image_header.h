@@ -8,31 +8,24 @@
 #include "kernel/kernel.h"
 #include "kernel/vx_abi.h"
 
-inline uint8_t* image_header()
-{
-    return kernel().cycle.header;
-}
+inline uint8_t* image_header() { return kernel().cycle.header; }
 
 // The current simulation time (header offset 0).
-inline sim_time& sim_now()
-{
+inline sim_time& sim_now() {
     return *reinterpret_cast<sim_time*>(kernel().cycle.header + vx::HDR_NOW);
 }
 
-inline uint32_t header_word(uint32_t offset)
-{
+inline uint32_t header_word(uint32_t offset) {
     uint32_t w;
     std::memcpy(&w, kernel().cycle.header + offset, 4);
     return w;
 }
 
-inline void set_header_word(uint32_t offset, uint32_t w)
-{
+inline void set_header_word(uint32_t offset, uint32_t w) {
     std::memcpy(kernel().cycle.header + offset, &w, 4);
 }
 
 template <class T>
-inline T* header_pointer(uint32_t offset)
-{
+inline T* header_pointer(uint32_t offset) {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(header_word(offset)));
 }

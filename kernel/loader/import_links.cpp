@@ -14,8 +14,7 @@
 namespace {
 
 template <class F>
-uintptr_t entry(F* f)
-{
+uintptr_t entry(F* f) {
     return reinterpret_cast<uintptr_t>(reinterpret_cast<const void*>(f));
 }
 
@@ -52,31 +51,21 @@ const uintptr_t kRoutines[vx::IMP_COUNT + 1] = {
 
 }  // namespace
 
-uintptr_t import_address(uint32_t id)
-{
-    if (id == 0 || id > vx::IMP_COUNT)
-        return 0;
+uintptr_t import_address(uint32_t id) {
+    if (id == 0 || id > vx::IMP_COUNT) return 0;
     ImportedWords& w = kernel().imported;
     switch (id) {
-    case vx::IMP_CURRENT_PROCESS:
-        return reinterpret_cast<uintptr_t>(&w.current_process);
-    case vx::IMP_DEFERRED_RECORD:
-        return reinterpret_cast<uintptr_t>(&w.current_deferred);
-    case vx::IMP_KERNEL_STACK:
-        return reinterpret_cast<uintptr_t>(&w.kernel_stack);
-    case vx::IMP_RESUME_COPY_SIZE:
-        return reinterpret_cast<uintptr_t>(&w.resume_copy_size);
-    case vx::IMP_INSTANCE_DATA:
-        return reinterpret_cast<uintptr_t>(&w.instance_data);
-    default:
-        return kRoutines[id];
+    case vx::IMP_CURRENT_PROCESS: return reinterpret_cast<uintptr_t>(&w.current_process);
+    case vx::IMP_DEFERRED_RECORD: return reinterpret_cast<uintptr_t>(&w.current_deferred);
+    case vx::IMP_KERNEL_STACK: return reinterpret_cast<uintptr_t>(&w.kernel_stack);
+    case vx::IMP_RESUME_COPY_SIZE: return reinterpret_cast<uintptr_t>(&w.resume_copy_size);
+    case vx::IMP_INSTANCE_DATA: return reinterpret_cast<uintptr_t>(&w.instance_data);
+    default: return kRoutines[id];
     }
 }
 
-void link_import_symbol(uint32_t offset, uint32_t id)
-{
-    if (id == 0 || id > vx::IMP_COUNT)
-        fatal_error("S0001 : Internal error: link_import_symbols");
+void link_import_symbol(uint32_t offset, uint32_t id) {
+    if (id == 0 || id > vx::IMP_COUNT) fatal_error("S0001 : Internal error: link_import_symbols");
     LoaderState& ld = kernel().loader;
     if (!ld.image_base || offset > ld.image_size || ld.image_size - offset < 4)
         fatal_error("S0001 : Internal error: load_bin");

@@ -8,8 +8,7 @@
 #include "kernel/values/simtype.h"
 #include "kernel/vx_abi.h"
 
-void read_kernel_records(ExeStream& s)
-{
+void read_kernel_records(ExeStream& s) {
     StreamPhase phase(s, "init_kernel");
     clear_debug_lines();
     for (;;) {
@@ -19,22 +18,19 @@ void read_kernel_records(ExeStream& s)
             // no descriptor unresolved.
             resolve_simtypes();
             return;
-        case vx::KERNEL_DEBUG_LINES:
-            read_debug_lines(s);
-            break;
+        case vx::KERNEL_DEBUG_LINES: read_debug_lines(s); break;
         case vx::KERNEL_TYPE_TABLES:
             read_type_tables(s);
             resolve_simtypes();
             break;
-        default:
-            fatal_error("S0001 : Internal error: init_kernel");
+        default: fatal_error("S0001 : Internal error: init_kernel");
         }
     }
 }
 
-void read_start_lists(ExeStream& s, const std::function<void(uint32_t entry, const uint32_t* instance)>& start,
-                      const std::function<bool()>& halted)
-{
+void read_start_lists(ExeStream& s,
+                      const std::function<void(uint32_t entry, const uint32_t* instance)>& start,
+                      const std::function<bool()>& halted) {
     StreamPhase phase(s, "init_kernel");
     bool ended = false;  // the final end mark was read
     bool list2 = false;
@@ -49,11 +45,9 @@ void read_start_lists(ExeStream& s, const std::function<void(uint32_t entry, con
                 ended = true;
                 break;
             }
-            if (static_cast<int32_t>(w) < 0)
-                continue;
+            if (static_cast<int32_t>(w) < 0) continue;
             start(w, nullptr);
-            if (halted())
-                break;
+            if (halted()) break;
         }
     }
     if (list2) {
@@ -63,14 +57,11 @@ void read_start_lists(ExeStream& s, const std::function<void(uint32_t entry, con
                 ended = true;
                 break;
             }
-            if (static_cast<int32_t>(w) < 0)
-                continue;
+            if (static_cast<int32_t>(w) < 0) continue;
             uint32_t instance = s.word();
             start(w, &instance);
-            if (halted())
-                break;
+            if (halted()) break;
         }
     }
-    while (!ended)
-        ended = s.word() == vx::START_END_ALL;
+    while (!ended) ended = s.word() == vx::START_END_ALL;
 }

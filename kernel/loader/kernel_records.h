@@ -17,5 +17,6 @@ void read_kernel_records(ExeStream& s);
 // (null for list 1); `halted` is asked before the lists and after each
 // process. When a halt cuts the lists short, the rest up to the final end
 // mark is read and dropped.
-void read_start_lists(ExeStream& s, const std::function<void(uint32_t entry, const uint32_t* instance)>& start,
+void read_start_lists(ExeStream& s,
+                      const std::function<void(uint32_t entry, const uint32_t* instance)>& start,
                       const std::function<bool()>& halted);

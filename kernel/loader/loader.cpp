@@ -15,8 +15,7 @@
 
 namespace {
 
-void unmap_image()
-{
+void unmap_image() {
     LoaderState& ld = kernel().loader;
     exec_free(ld.image_base);
     ld.image_base = ld.image_end = nullptr;
@@ -24,15 +23,13 @@ void unmap_image()
 }
 
 // The code image runs where it is loaded: it lives in an executable mapping.
-void read_code_image(ExeStream& s)
-{
+void read_code_image(ExeStream& s) {
     LoaderState& ld = kernel().loader;
     uint32_t data_size = s.word();
     uint32_t size = s.word();
     s.need(size);
     unmap_image();
-    if (size == 0)
-        return;
+    if (size == 0) return;
     void* p = exec_alloc(size);
     ld.image_base = static_cast<uint8_t*>(p);
     ld.image_size = size;
@@ -41,13 +38,11 @@ void read_code_image(ExeStream& s)
     s.bytes(ld.image_base, size);
 }
 
-void read_relocations(ExeStream& s)
-{
+void read_relocations(ExeStream& s) {
     LoaderState& ld = kernel().loader;
     for (;;) {
         uint32_t offset = s.word();
-        if (offset == 0)
-            return;
+        if (offset == 0) return;
         if (!ld.image_base || offset > ld.image_size || ld.image_size - offset < 4)
             fatal_error("S0001 : Internal error: load_bin");
         uint8_t* at = ld.image_base + offset;
@@ -58,19 +53,16 @@ void read_relocations(ExeStream& s)
     }
 }
 
-void read_imports(ExeStream& s)
-{
+void read_imports(ExeStream& s) {
     for (;;) {
         uint32_t offset = s.word();
-        if (offset == 0)
-            return;
+        if (offset == 0) return;
         uint32_t id = s.word();
         link_import_symbol(offset, id);
     }
 }
 
-void read_identifiers(ExeStream& s)
-{
+void read_identifiers(ExeStream& s) {
     LoaderState& ld = kernel().loader;
     uint32_t count = s.word();
     for (uint32_t i = 0; i < count; ++i) {
@@ -83,13 +75,11 @@ void read_identifiers(ExeStream& s)
 
 }  // namespace
 
-int load_bin(const char* name)
-{
+int load_bin(const char* name) {
     LoaderState& ld = kernel().loader;
     unload_bin();
     FILE* f = search_open(name, "rb");
-    if (!f)
-        fatal_error("S0005 : Could not open binary file");
+    if (!f) fatal_error("S0005 : Could not open binary file");
     ExeStream& s = ld.stream;
     s.attach(f);
     StreamPhase phase(s, "load_bin");
@@ -97,10 +87,8 @@ int load_bin(const char* name)
     unsigned char sig[6];
     size_t got = s.some_bytes(sig, 6);
     bool format = got >= 5 && std::memcmp(sig, vx::kSignature, 5) == 0;
-    if (!format)
-        fatal_errorf("S0011 : %s is not a executable VHDL program", name);
-    if (got < 6)
-        s.fail();
+    if (!format) fatal_errorf("S0011 : %s is not a executable VHDL program", name);
+    if (got < 6) s.fail();
     if (sig[5] != vx::kSignature[5])
         fatal_errorf("S0032 : %s was compiled with a previous incompatible version", name);
 
@@ -112,29 +100,18 @@ int load_bin(const char* name)
     for (;;) {
         switch (s.word()) {
         case vx::LOAD_END:
-            if (!ld.image_base)
-                fatal_error("S0001 : Internal error: load_bin");
+            if (!ld.image_base) fatal_error("S0001 : Internal error: load_bin");
             return 1;
-        case vx::LOAD_RELOCATIONS:
-            read_relocations(s);
-            break;
-        case vx::LOAD_IMPORTS:
-            read_imports(s);
-            break;
-        case vx::LOAD_CODE_IMAGE:
-            read_code_image(s);
-            break;
-        case vx::LOAD_IDENTIFIERS:
-            read_identifiers(s);
-            break;
-        default:
-            fatal_error("S0001 : Internal error: load_bin");
+        case vx::LOAD_RELOCATIONS: read_relocations(s); break;
+        case vx::LOAD_IMPORTS: read_imports(s); break;
+        case vx::LOAD_CODE_IMAGE: read_code_image(s); break;
+        case vx::LOAD_IDENTIFIERS: read_identifiers(s); break;
+        default: fatal_error("S0001 : Internal error: load_bin");
         }
     }
 }
 
-void unload_bin()
-{
+void unload_bin() {
     LoaderState& ld = kernel().loader;
     kernel().cycle.header = nullptr;  // the image header goes with the image
     unmap_image();

@@ -12,13 +12,9 @@
 
 namespace {
 
-EventQueueState& q()
-{
-    return kernel().queue;
-}
+EventQueueState& q() { return kernel().queue; }
 
-time_node* new_node(transaction* t, time_node* parent)
-{
+time_node* new_node(transaction* t, time_node* parent) {
     time_node* n = q().nodes.take();
     n->time = t->time;
     n->last = t;
@@ -27,29 +23,23 @@ time_node* new_node(transaction* t, time_node* parent)
     return n;
 }
 
-void link_after(transaction* t, transaction* before)
-{
+void link_after(transaction* t, transaction* before) {
     t->prev = before;
     t->next = before->next;
-    if (before->next)
-        before->next->prev = t;
+    if (before->next) before->next->prev = t;
     before->next = t;
 }
 
-void link_at_head(transaction* t)
-{
+void link_at_head(transaction* t) {
     t->prev = nullptr;
     t->next = q().head;
-    if (q().head)
-        q().head->prev = t;
+    if (q().head) q().head->prev = t;
     q().head = t;
 }
 
 // Puts `with` (possibly null) into the tree in the place of `n`.
-void replace_node(time_node* n, time_node* with)
-{
-    if (with)
-        with->parent = n->parent;
+void replace_node(time_node* n, time_node* with) {
+    if (with) with->parent = n->parent;
     if (!n->parent)
         q().root = with;
     else if (n->parent->left == n)
@@ -58,34 +48,21 @@ void replace_node(time_node* n, time_node* with)
         n->parent->right = with;
 }
 
-time_node* leftmost(time_node* n)
-{
-    while (n && n->left)
-        n = n->left;
+time_node* leftmost(time_node* n) {
+    while (n && n->left) n = n->left;
     return n;
 }
 
 }  // namespace
 
-EventQueueState& event_queue()
-{
-    return kernel().queue;
-}
+EventQueueState& event_queue() { return kernel().queue; }
 
-int compare_time(sim_time a, sim_time b)
-{
-    return a < b ? -1 : a > b ? 1 : 0;
-}
+int compare_time(sim_time a, sim_time b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-void time_add(sim_time* a, const sim_time* b)
-{
-    *a += *b;
-}
+void time_add(sim_time* a, const sim_time* b) { *a += *b; }
 
-transaction* take_transaction(uint32_t size)
-{
-    if (size <= 4)
-        return q().transactions.take();
+transaction* take_transaction(uint32_t size) {
+    if (size <= 4) return q().transactions.take();
     if (size > UINT32_MAX - vx::TRANS_INLINE_VALUE) {
         printf("(%u) ", size);
         fatal_error("S0004 : Out of memory");
@@ -95,16 +72,14 @@ transaction* take_transaction(uint32_t size)
     return t;
 }
 
-void give_transaction(transaction* t)
-{
+void give_transaction(transaction* t) {
     if (t->size < 5)
         q().transactions.give(t);
     else
         free(t);
 }
 
-void insert_transaction(transaction* t, transaction* after)
-{
+void insert_transaction(transaction* t, transaction* after) {
     EventQueueState& s = q();
     transaction* tail = s.earliest_tail;
     t->node = nullptr;
@@ -147,8 +122,7 @@ void insert_transaction(transaction* t, transaction* after)
             // The node of the next earlier time: the nearest ancestor that
             // holds n in its right subtree.
             time_node* a = n;
-            while (a->parent && a->parent->left == a)
-                a = a->parent;
+            while (a->parent && a->parent->left == a) a = a->parent;
             time_node* pred = a->parent;
             if (pred)
                 link_after(t, pred->last);
@@ -161,20 +135,17 @@ void insert_transaction(transaction* t, transaction* after)
     if (!after) {
         t->chain_prev = nullptr;
         t->chain_next = chain;
-        if (chain)
-            chain->chain_prev = t;
+        if (chain) chain->chain_prev = t;
         chain = t;
     } else {
         t->chain_prev = after;
         t->chain_next = after->chain_next;
-        if (after->chain_next)
-            after->chain_next->chain_prev = t;
+        if (after->chain_next) after->chain_next->chain_prev = t;
         after->chain_next = t;
     }
 }
 
-void remove_time_node(transaction* t)
-{
+void remove_time_node(transaction* t) {
     time_node* n = t->node;
     t->node = nullptr;
     if (t->prev && t->prev->time == t->time) {
@@ -198,11 +169,9 @@ void remove_time_node(transaction* t)
     q().nodes.give(n);
 }
 
-void remove_transaction(transaction* t)
-{
+void remove_transaction(transaction* t) {
     EventQueueState& s = q();
-    if (t->node)
-        remove_time_node(t);
+    if (t->node) remove_time_node(t);
     if (t == s.earliest_tail) {
         if (t->prev) {
             s.earliest_tail = t->prev;
@@ -217,47 +186,38 @@ void remove_transaction(transaction* t)
         t->prev->next = t->next;
     else
         s.head = t->next;
-    if (t->next)
-        t->next->prev = t->prev;
+    if (t->next) t->next->prev = t->prev;
     if (t->chain_prev)
         t->chain_prev->chain_next = t->chain_next;
     else
         target_chain(t->target) = t->chain_next;
-    if (t->chain_next)
-        t->chain_next->chain_prev = t->chain_prev;
+    if (t->chain_next) t->chain_next->chain_prev = t->chain_prev;
     give_transaction(t);
 }
 
-void cancel_target_chain(transaction* first, const uint8_t* target)
-{
+void cancel_target_chain(transaction* first, const uint8_t* target) {
     transaction* t = first;
-    while (t && t->target != target)
-        t = t->chain_next;
-    if (!t)
-        return;
+    while (t && t->target != target) t = t->chain_next;
+    if (!t) return;
     for (transaction* x = t->chain_next; x;) {
         transaction* next = x->chain_next;
-        if (x->target == target)
-            remove_transaction(x);
+        if (x->target == target) remove_transaction(x);
         x = next;
     }
     remove_transaction(t);
 }
 
-transaction* preempt_transactions(const uint8_t* target, sim_time time)
-{
+transaction* preempt_transactions(const uint8_t* target, sim_time time) {
     transaction* last = nullptr;
     for (transaction* t = target_chain(target); t; t = t->chain_next) {
-        if (t->target != target)
-            continue;
+        if (t->target != target) continue;
         if (t->time < time) {
             last = t;
             continue;
         }
         for (transaction* x = t; x;) {
             transaction* next = x->chain_next;
-            if (x->target == target)
-                remove_transaction(x);
+            if (x->target == target) remove_transaction(x);
             x = next;
         }
         break;
@@ -265,10 +225,8 @@ transaction* preempt_transactions(const uint8_t* target, sim_time time)
     return last;
 }
 
-transaction* reject_inertial(const uint8_t* target, const uint8_t* value, transaction* last)
-{
-    if (!last)
-        return nullptr;
+transaction* reject_inertial(const uint8_t* target, const uint8_t* value, transaction* last) {
+    if (!last) return nullptr;
     const sim_time now = sim_now();
     bool keep = true;
     const uint8_t* reference = value;  // null: the reference is a null value
@@ -283,29 +241,26 @@ transaction* reject_inertial(const uint8_t* target, const uint8_t* value, transa
             } else {
                 bool is_null = t->flags & vx::TF_NULL;
                 bool matches = is_null ? reference == nullptr
-                                       : reference != nullptr && std::memcmp(t->value, reference, t->size) == 0;
+                                       : reference != nullptr &&
+                                             std::memcmp(t->value, reference, t->size) == 0;
                 if (!(keep && matches) && t->time != now) {
                     remove_transaction(t);
                     keep = false;
-                    if (at_last)
-                        result = nullptr;
+                    if (at_last) result = nullptr;
                 }
             }
         }
-        if (at_last)
-            break;
+        if (at_last) break;
         t = next;
     }
     return result;
 }
 
-void clear_event_queue()
-{
+void clear_event_queue() {
     EventQueueState& s = q();
     for (transaction* t = s.head; t;) {
         transaction* next = t->next;
-        if (t->node)
-            s.nodes.give(t->node);
+        if (t->node) s.nodes.give(t->node);
         give_transaction(t);
         t = next;
     }
@@ -314,23 +269,18 @@ void clear_event_queue()
     std::memset(s.chains, 0, sizeof s.chains);
 }
 
-void check_event_list()
-{
+void check_event_list() {
     transaction* prev = nullptr;
     for (transaction* t = q().head; t; prev = t, t = t->next)
-        if (t->prev != prev || (prev && prev->time > t->time))
-            fatal_error("Internal error");
+        if (t->prev != prev || (prev && prev->time > t->time)) fatal_error("Internal error");
 }
 
-void check_time_index()
-{
+void check_time_index() {
     // Depth first with an explicit stack: the tree is never rebalanced.
     time_node* n = q().root;
-    if (n && n->parent)
-        fatal_error("Internal Error");
+    if (n && n->parent) fatal_error("Internal Error");
     while (n) {
-        if (!n->last || n->last->node != n)
-            fatal_error("Internal Error");
+        if (!n->last || n->last->node != n) fatal_error("Internal Error");
         if ((n->left && n->left->parent != n) || (n->right && n->right->parent != n))
             fatal_error("Internal Error");
         if (n->left) {
@@ -359,18 +309,11 @@ void check_time_index()
 
 // ---- plain allocation for compiled code ---------------------------------------
 
-ORV_SERVICE_ENTRY void* kernel_malloc(uint32_t size)
-{
-    return sim_alloc(size);
-}
+ORV_SERVICE_ENTRY void* kernel_malloc(uint32_t size) { return sim_alloc(size); }
 
-ORV_SERVICE_ENTRY void kernel_free(void* block)
-{
-    free(block);
-}
+ORV_SERVICE_ENTRY void kernel_free(void* block) { free(block); }
 
-ORV_SERVICE_ENTRY void free_and_clear(void** cell)
-{
+ORV_SERVICE_ENTRY void free_and_clear(void** cell) {
     free(*cell);
     *cell = nullptr;
 }

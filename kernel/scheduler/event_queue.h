@@ -15,8 +15,8 @@ struct time_node;
 // One projected signal change; compiled code prepares these (import 16), so
 // the layout is fixed (vx::TransactionField).
 struct transaction {
-    sim_time time;             // absolute; relative while being prepared
-    sim_time repeat;           // period of a repeating stimulus, else 0
+    sim_time time;    // absolute; relative while being prepared
+    sim_time repeat;  // period of a repeating stimulus, else 0
     uint32_t spare;
     uint32_t flags;            // vx::TransactionFlag
     uint32_t size;             // value bytes; 0 for a null transaction
@@ -29,10 +29,10 @@ struct transaction {
     uint32_t* active_list;     // continuations scheduled on every application
     transaction* prev;         // event list
     transaction* next;
-    transaction* chain_prev;   // target chain
+    transaction* chain_prev;  // target chain
     transaction* chain_next;
-    time_node* node;           // set on the last transaction of its time
-    uint8_t inline_value[4];   // continues past the record for larger values
+    time_node* node;          // set on the last transaction of its time
+    uint8_t inline_value[4];  // continues past the record for larger values
 
     uint8_t* inline_data() { return reinterpret_cast<uint8_t*>(this) + vx::TRANS_INLINE_VALUE; }
 };
@@ -65,8 +65,8 @@ struct time_node {
     sim_time time;
     transaction* last;  // the last transaction of this time
     time_node* parent;
-    time_node* left;    // earlier times
-    time_node* right;   // later times (also links the free list)
+    time_node* left;   // earlier times
+    time_node* right;  // later times (also links the free list)
 };
 
 struct EventQueueState {
@@ -83,17 +83,16 @@ int compare_time(sim_time a, sim_time b);
 // a += b, carrying from the low into the high word (wraps).
 void time_add(sim_time* a, const sim_time* b);
 // a + b, the end of time when the sum does not fit.
-inline sim_time time_sum(sim_time a, sim_time b)
-{
+inline sim_time time_sum(sim_time a, sim_time b) {
     sim_time s = a + b;
     return s < a ? ~sim_time(0) : s;
 }
 
 EventQueueState& event_queue();
 
-inline transaction*& target_chain(const uint8_t* target)
-{
-    return event_queue().chains[reinterpret_cast<uintptr_t>(target) & (EventQueueState::kChains - 1)];
+inline transaction*& target_chain(const uint8_t* target) {
+    return event_queue()
+        .chains[reinterpret_cast<uintptr_t>(target) & (EventQueueState::kChains - 1)];
 }
 
 // A record for a value of `size` bytes: pooled up to 4 bytes, else allocated.

@@ -17,19 +17,19 @@ struct sensitivity_entry;
 // A process of the design; compiled code reads and writes it through the
 // current-process word (import 1), so the layout is fixed (vx::ProcessField).
 struct sim_process {
-    uint32_t flags;                // vx::ProcessFlag
-    uint32_t continuation;         // code address
-    sim_time wake_time;            // absolute while timed; relative for wait_header
-    uint32_t* sensitivity;         // signal places ended by 0
-    uint32_t exit_address;         // where suspend_process goes after unwinding
-    uint32_t* resume_cell;         // receives the continuation on suspension
-    uint32_t saved_size;           // bytes of the saved stack, 0 for none
-    uint32_t* saved_buffer;        // &inline_word for 4 bytes, else an allocation
+    uint32_t flags;          // vx::ProcessFlag
+    uint32_t continuation;   // code address
+    sim_time wake_time;      // absolute while timed; relative for wait_header
+    uint32_t* sensitivity;   // signal places ended by 0
+    uint32_t exit_address;   // where suspend_process goes after unwinding
+    uint32_t* resume_cell;   // receives the continuation on suspension
+    uint32_t saved_size;     // bytes of the saved stack, 0 for none
+    uint32_t* saved_buffer;  // &inline_word for 4 bytes, else an allocation
     uint32_t inline_word;
-    void* instance;                // the process's instance data
-    sensitivity_entry* entries;    // its sensitivity entries
-    sim_process* queue_prev;       // wait queue
-    sim_process* queue_next;       // wait queue; links the free list
+    void* instance;              // the process's instance data
+    sensitivity_entry* entries;  // its sensitivity entries
+    sim_process* queue_prev;     // wait queue
+    sim_process* queue_next;     // wait queue; links the free list
 };
 
 static_assert(sizeof(sim_process) == vx::PROC_SIZE);
@@ -62,7 +62,7 @@ struct sensitivity_entry {
     sim_process* process;
     sensitivity_entry* process_next;  // next entry of the same process
     sensitivity_entry* bucket_prev;
-    sensitivity_entry* bucket_next;   // links the free list
+    sensitivity_entry* bucket_next;  // links the free list
 };
 
 // The schedule set: the continuations scheduled in the current delta.

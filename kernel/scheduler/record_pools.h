@@ -14,29 +14,24 @@ template <class T, size_t PerBlock, T* T::*Link>
 class RecordPool {
 public:
     // A zero-filled record.
-    T* take()
-    {
-        if (!free_)
-            refill();
+    T* take() {
+        if (!free_) refill();
         T* r = free_;
         free_ = r->*Link;
         std::memset(static_cast<void*>(r), 0, sizeof(T));
         return r;
     }
 
-    void give(T* r)
-    {
+    void give(T* r) {
         r->*Link = free_;
         free_ = r;
     }
 
 private:
-    void refill()
-    {
+    void refill() {
         // sim_alloc ends the operation with "S0004 : Out of memory" on failure.
         T* block = static_cast<T*>(sim_alloc(sizeof(T) * PerBlock));
-        for (size_t i = 0; i + 1 < PerBlock; ++i)
-            block[i].*Link = &block[i + 1];
+        for (size_t i = 0; i + 1 < PerBlock; ++i) block[i].*Link = &block[i + 1];
         block[PerBlock - 1].*Link = free_;
         free_ = block;
     }

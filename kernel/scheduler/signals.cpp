@@ -20,40 +20,26 @@
 
 namespace {
 
-SignalState& ss()
-{
-    return kernel().signals;
-}
+SignalState& ss() { return kernel().signals; }
 
-uint32_t* empty_list()
-{
-    return kernel().hierarchy.empty_list;
-}
+uint32_t* empty_list() { return kernel().hierarchy.empty_list; }
 
-deferred_assignment*& set_bucket(const uint8_t* target)
-{
+deferred_assignment*& set_bucket(const uint8_t* target) {
     return ss().set[reinterpret_cast<uintptr_t>(target) & (SignalState::kSetBuckets - 1)];
 }
 
-uint32_t attribute_kind(uint32_t flags)
-{
-    return (flags >> vx::TF_KIND_SHIFT) & 7;
-}
+uint32_t attribute_kind(uint32_t flags) { return (flags >> vx::TF_KIND_SHIFT) & 7; }
 
 // The change test of every application.
 bool value_changes(uint32_t flags, uint32_t size, const uint8_t* value, const uint8_t* target,
-                   const uint8_t* flag_place)
-{
-    if (flags & vx::TF_NULL)
-        return *flag_place & vx::SB_CONNECTED;
+                   const uint8_t* flag_place) {
+    if (flags & vx::TF_NULL) return *flag_place & vx::SB_CONNECTED;
     bool differs = std::memcmp(value, target, size) != 0;
-    if (flags & vx::TF_CONNECTING)
-        return differs || !(*flag_place & vx::SB_CONNECTED);
+    if (flags & vx::TF_CONNECTING) return differs || !(*flag_place & vx::SB_CONNECTED);
     return differs;
 }
 
-void set_connected(uint8_t* flag_byte, bool on)
-{
+void set_connected(uint8_t* flag_byte, bool on) {
     if (on)
         *flag_byte |= vx::SB_CONNECTED;
     else
@@ -62,32 +48,28 @@ void set_connected(uint8_t* flag_byte, bool on)
 
 // Stores the value; a connecting assignment connects the driver, a null one
 // disconnects it (on the flag byte and, when `also` is given, there too).
-void apply_change(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* target, uint8_t* flag_place,
-                  uint8_t* also)
-{
+void apply_change(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* target,
+                  uint8_t* flag_place, uint8_t* also) {
     if (flags & vx::TF_NULL) {
         set_connected(flag_place, false);
-        if (also)
-            set_connected(also, false);
+        if (also) set_connected(also, false);
         return;
     }
     if (flags & vx::TF_CONNECTING) {
         set_connected(flag_place, true);
-        if (also)
-            set_connected(also, true);
+        if (also) set_connected(also, true);
     }
     std::memmove(target, value, size);
 }
 
 // One application of a value to a signal, shared by transactions, deferred
 // and immediate assignments. Returns whether the value changed.
-bool apply_value(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* target, uint8_t* flag_place,
-                 uint8_t* attribute_place, uint8_t* second_signal, const uint32_t* event_list, bool connect_second)
-{
+bool apply_value(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* target,
+                 uint8_t* flag_place, uint8_t* attribute_place, uint8_t* second_signal,
+                 const uint32_t* event_list, bool connect_second) {
     bool changed = value_changes(flags, size, value, target, flag_place);
     uint32_t kind = attribute_kind(flags);
-    if (kind)
-        record_signal_attributes(kind, flag_place, changed, target, size);
+    if (kind) record_signal_attributes(kind, flag_place, changed, target, size);
     bool has_attribute = attribute_place != kNoneAddress;
     if (changed)
         apply_change(flags, size, value, target, flag_place,
@@ -97,15 +79,13 @@ bool apply_value(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* t
     if (changed) {
         note_signal_change(target);
         wake_sensitive_processes(target);
-        if (second_signal != kNoneAddress)
-            wake_sensitive_processes(second_signal);
+        if (second_signal != kNoneAddress) wake_sensitive_processes(second_signal);
         schedule_list(event_list);
     }
     return changed;
 }
 
-void push_changed(uint8_t* place)
-{
+void push_changed(uint8_t* place) {
     SignalState& s = ss();
     ChangedBlock* b = s.changed;
     if (!b || b->count == ChangedBlock::kPlaces) {
@@ -117,14 +97,12 @@ void push_changed(uint8_t* place)
     b->places[b->count++] = place;
 }
 
-deferred_assignment* allocate_records(uint32_t count)
-{
+deferred_assignment* allocate_records(uint32_t count) {
     return static_cast<deferred_assignment*>(sim_alloc(count * sizeof(deferred_assignment)));
 }
 
 // The record after the current one becomes current.
-void next_deferred()
-{
+void next_deferred() {
     SignalState& s = ss();
     uint32_t i = ++s.used;
     if (i < s.capacity) {
@@ -144,8 +122,7 @@ void next_deferred()
     current_deferred() = &s.overflow_last->records[k];
 }
 
-void free_overflow()
-{
+void free_overflow() {
     SignalState& s = ss();
     for (DeferredBlock* b = s.overflow; b;) {
         DeferredBlock* next = b->next;
@@ -155,37 +132,32 @@ void free_overflow()
     s.overflow = s.overflow_last = nullptr;
 }
 
-void copy_inline(uint8_t* inline_value, uint32_t size, const uint8_t* value)
-{
+void copy_inline(uint8_t* inline_value, uint32_t size, const uint8_t* value) {
     std::memset(inline_value, 0, 4);
     std::memcpy(inline_value, value, size < 4 ? size : 4);
 }
 
 }  // namespace
 
-deferred_assignment*& current_deferred()
-{
+deferred_assignment*& current_deferred() {
     return reinterpret_cast<deferred_assignment*&>(kernel().imported.current_deferred);
 }
 
 // ---- the changed-signal stack and the attribute records --------------------
 
-void record_signal_attributes(uint32_t kind, uint8_t* place, bool changed, const uint8_t* old_value, uint32_t size)
-{
-    if (kind < 1 || kind > 7)
-        return;
+void record_signal_attributes(uint32_t kind, uint8_t* place, bool changed, const uint8_t* old_value,
+                              uint32_t size) {
+    if (kind < 1 || kind > 7) return;
     if (kind & 1) {
         push_changed(place);
         *place |= vx::SB_ACTIVE;
-        if (changed)
-            *place |= vx::SB_EVENT;
+        if (changed) *place |= vx::SB_EVENT;
     }
     if (kind & 2) {
         uint8_t* times = place + ((kind & 1) ? 4 : 0);
         sim_time now = sim_now();
         std::memcpy(times, &now, 8);
-        if (changed)
-            std::memcpy(times + 8, &now, 8);
+        if (changed) std::memcpy(times + 8, &now, 8);
     }
     if ((kind & 4) && old_value) {
         static const uint32_t kLastValueAt[8] = {0, 0, 0, 0, 0, 0, 16, 20};
@@ -194,16 +166,14 @@ void record_signal_attributes(uint32_t kind, uint8_t* place, bool changed, const
     }
 }
 
-void clear_changed_signals()
-{
+void clear_changed_signals() {
     SignalState& s = ss();
     for (ChangedBlock* b = s.changed; b;) {
         for (uint32_t i = 0; i < b->count; ++i)
             *b->places[i] &= ~uint8_t(vx::SB_ACTIVE | vx::SB_EVENT);
         b->count = 0;
         ChangedBlock* older = b->older;
-        if (!older)
-            break;
+        if (!older) break;
         free(b);
         s.changed = b = older;
     }
@@ -211,13 +181,9 @@ void clear_changed_signals()
 
 // ---- transactions -----------------------------------------------------------
 
-ORV_SERVICE_ENTRY transaction* new_transaction(uint32_t size)
-{
-    return take_transaction(size);
-}
+ORV_SERVICE_ENTRY transaction* new_transaction(uint32_t size) { return take_transaction(size); }
 
-ORV_SERVICE_ENTRY void schedule_transaction(transaction* t)
-{
+ORV_SERVICE_ENTRY void schedule_transaction(transaction* t) {
     t->value = t->inline_data();
     t->time = time_sum(t->time, sim_now());
     transaction* p = preempt_transactions(t->target, t->time);
@@ -228,9 +194,8 @@ ORV_SERVICE_ENTRY void schedule_transaction(transaction* t)
 
 ORV_SERVICE_ENTRY void service_nothing() {}
 
-ORV_SERVICE_ENTRY void signal_assignment(uint32_t flags, uint32_t size, uint8_t* target, uint8_t* flag_place,
-                                         const uint8_t* value)
-{
+ORV_SERVICE_ENTRY void signal_assignment(uint32_t flags, uint32_t size, uint8_t* target,
+                                         uint8_t* flag_place, const uint8_t* value) {
     auto* attribute_place = header_pointer<uint8_t>(vx::ARG_ATTRIBUTE_PLACE);
     auto* second_signal = header_pointer<uint8_t>(vx::ARG_SECOND_SIGNAL);
     auto* event_list = header_pointer<uint32_t>(vx::ARG_EVENT_LIST);
@@ -242,8 +207,7 @@ ORV_SERVICE_ENTRY void signal_assignment(uint32_t flags, uint32_t size, uint8_t*
         t->size = size;
         t->target = target;
         t->flag_place = flag_place;
-        if (!(flags & vx::TF_NULL))
-            std::memcpy(t->inline_data(), value, size);
+        if (!(flags & vx::TF_NULL)) std::memcpy(t->inline_data(), value, size);
         t->attribute_place = attribute_place;
         t->second_signal = second_signal;
         t->event_list = event_list;
@@ -267,10 +231,9 @@ ORV_SERVICE_ENTRY void signal_assignment(uint32_t flags, uint32_t size, uint8_t*
     defer_assignment(header_pointer<uint32_t>(vx::ARG_ACTIVE_LIST));
 }
 
-void apply_transaction(transaction* t)
-{
-    apply_value(t->flags, t->size, t->value, t->target, t->flag_place, t->attribute_place, t->second_signal,
-                t->event_list, true);
+void apply_transaction(transaction* t) {
+    apply_value(t->flags, t->size, t->value, t->target, t->flag_place, t->attribute_place,
+                t->second_signal, t->event_list, true);
     schedule_list(t->active_list);
     // A period of 0 would bring the stimulus back at the same time for ever,
     // and so would a period that reaches past the end of time.
@@ -284,15 +247,13 @@ void apply_transaction(transaction* t)
     }
 }
 
-ORV_SERVICE_ENTRY void cancel_signal_transactions(uint8_t* target)
-{
+ORV_SERVICE_ENTRY void cancel_signal_transactions(uint8_t* target) {
     cancel_target_chain(target_chain(target), target);
 }
 
 // ---- zero-delay and immediate assignments ------------------------------------
 
-ORV_SERVICE_ENTRY void defer_assignment(uint32_t* active_list)
-{
+ORV_SERVICE_ENTRY void defer_assignment(uint32_t* active_list) {
     deferred_assignment* r = current_deferred();
     uint8_t* target = r->target;
     deferred_assignment*& bucket = set_bucket(target);
@@ -316,14 +277,12 @@ ORV_SERVICE_ENTRY void defer_assignment(uint32_t* active_list)
     schedule_list(active_list);
 }
 
-ORV_SERVICE_ENTRY void assign_now(uint32_t* active_list)
-{
+ORV_SERVICE_ENTRY void assign_now(uint32_t* active_list) {
     deferred_assignment* r = current_deferred();
     cancel_target_chain(target_chain(r->target), r->target);
-    if (r->size <= 4)
-        r->value = r->inline_value;
-    apply_value(r->flags, r->size, r->value, r->target, r->flag_place, r->attribute_place, r->second_signal,
-                r->event_list, false);
+    if (r->size <= 4) r->value = r->inline_value;
+    apply_value(r->flags, r->size, r->value, r->target, r->flag_place, r->attribute_place,
+                r->second_signal, r->event_list, false);
     schedule_list(active_list);
     if (r->size > 4) {
         free(r->value);  // the design's buffer for a larger value
@@ -331,28 +290,23 @@ ORV_SERVICE_ENTRY void assign_now(uint32_t* active_list)
     }
 }
 
-void for_each_deferred(void (*f)(deferred_assignment* record))
-{
+void for_each_deferred(void (*f)(deferred_assignment* record)) {
     SignalState& s = ss();
     uint32_t n = s.used;
-    for (uint32_t i = 0; i < n && i < s.capacity; ++i)
-        f(&s.first[i]);
+    for (uint32_t i = 0; i < n && i < s.capacity; ++i) f(&s.first[i]);
     uint32_t left = n > s.capacity ? n - s.capacity : 0;
     for (DeferredBlock* b = s.overflow; b && left; b = b->next) {
         uint32_t m = left < DeferredBlock::kRecords ? left : DeferredBlock::kRecords;
-        for (uint32_t i = 0; i < m; ++i)
-            f(&b->records[i]);
+        for (uint32_t i = 0; i < m; ++i) f(&b->records[i]);
         left -= m;
     }
 }
 
-void forget_deferred_target(const deferred_assignment* record)
-{
+void forget_deferred_target(const deferred_assignment* record) {
     set_bucket(record->target) = nullptr;
 }
 
-void end_deferred_delta()
-{
+void end_deferred_delta() {
     SignalState& s = ss();
     if (s.used > s.capacity) {
         free(s.first);
@@ -365,20 +319,19 @@ void end_deferred_delta()
     current_deferred() = s.first;
 }
 
-void apply_deferred_assignments()
-{
+void apply_deferred_assignments() {
     for_each_deferred([](deferred_assignment* r) {
         set_bucket(r->target) = nullptr;
-        apply_value(r->flags, r->size, r->inline_value, r->target, r->flag_place, r->attribute_place,
-                    r->second_signal, r->event_list, true);
+        apply_value(r->flags, r->size, r->inline_value, r->target, r->flag_place,
+                    r->attribute_place, r->second_signal, r->event_list, true);
     });
     end_deferred_delta();
 }
 
 // ---- signals made by compiled code and by the kernel -------------------------
 
-ORV_SERVICE_ENTRY interface_t* new_signal(uint8_t* place, uint32_t* event_list, uint32_t* active_list)
-{
+ORV_SERVICE_ENTRY interface_t* new_signal(uint8_t* place, uint32_t* event_list,
+                                          uint32_t* active_list) {
     auto* node = static_cast<interface_t*>(sim_alloc(sizeof(interface_t)));
     std::memset(static_cast<void*>(node), 0, sizeof(interface_t));
     auto* d = static_cast<signal_desc*>(sim_alloc(sizeof(signal_desc)));
@@ -392,8 +345,7 @@ ORV_SERVICE_ENTRY interface_t* new_signal(uint8_t* place, uint32_t* event_list, 
     return node;
 }
 
-void schedule_real_delay_value(interface_t* node, uint32_t value, double delay)
-{
+void schedule_real_delay_value(interface_t* node, uint32_t value, double delay) {
     const signal_desc* d = node->desc;
     transaction* t = take_transaction(4);
     t->flags = vx::TF_TRANSPORT;
@@ -412,8 +364,7 @@ void schedule_real_delay_value(interface_t* node, uint32_t value, double delay)
     insert_transaction(t, nullptr);
 }
 
-void deposit_value(interface_t* node, uint32_t value)
-{
+void deposit_value(interface_t* node, uint32_t value) {
     const signal_desc* d = node->desc;
     auto* target = reinterpret_cast<uint8_t*>(d->value_place);
     cancel_target_chain(target_chain(target), target);
@@ -437,20 +388,15 @@ void deposit_value(interface_t* node, uint32_t value)
 namespace {
 
 // A std_logic value as its character; a position beyond the table counts as 'X'.
-char std_logic_char(uint32_t position)
-{
+char std_logic_char(uint32_t position) {
     static const char kChars[] = "UX01ZWLH-";
     return position < 9 ? kChars[position] : 'X';
 }
 
-std::string ns_text(sim_time t)
-{
-    return time_in_unit_text(&t, 6);
-}
+std::string ns_text(sim_time t) { return time_in_unit_text(&t, 6); }
 
-transaction* glitch_transaction(const uint32_t* signal, sim_time time, uint8_t value, uint32_t flags,
-                                uint32_t* active_list)
-{
+transaction* glitch_transaction(const uint32_t* signal, sim_time time, uint8_t value,
+                                uint32_t flags, uint32_t* active_list) {
     transaction* t = take_transaction(1);
     t->time = time;
     t->flags = flags;
@@ -466,27 +412,24 @@ transaction* glitch_transaction(const uint32_t* signal, sim_time time, uint8_t v
     return t;
 }
 
-void schedule_at(transaction* t)
-{
+void schedule_at(transaction* t) {
     transaction* p = preempt_transactions(t->target, t->time);
-    if (!(t->flags & vx::TF_TRANSPORT))
-        p = reject_inertial(t->target, t->value, p);
+    if (!(t->flags & vx::TF_TRANSPORT)) p = reject_inertial(t->target, t->value, p);
     insert_transaction(t, p);
 }
 
 }  // namespace
 
-ORV_SERVICE_ENTRY void VitalGlitch(uint32_t* signal, uint8_t* glitch_data, const uint32_t* port_name,
-                                   uint32_t new_value, const sim_time* new_delay, uint32_t mode, uint32_t x_on,
-                                   uint32_t msg_on, uint32_t severity)
-{
+ORV_SERVICE_ENTRY void VitalGlitch(uint32_t* signal, uint8_t* glitch_data,
+                                   const uint32_t* port_name, uint32_t new_value,
+                                   const sim_time* new_delay, uint32_t mode, uint32_t x_on,
+                                   uint32_t msg_on, uint32_t severity) {
     enum { ON_EVENT = 0, ON_DETECT = 1, VITAL_INERTIAL = 2, VITAL_TRANSPORT = 3 };
     const sim_time now = sim_now();
     sim_time t_new = time_sum(now, *new_delay);
     const uint8_t value = static_cast<uint8_t>(new_value);
     uint32_t flags = (signal[6] & 7) << vx::TF_KIND_SHIFT;
-    if (signal[0] != signal[1])
-        flags |= vx::TF_CONNECTING;
+    if (signal[0] != signal[1]) flags |= vx::TF_CONNECTING;
     auto* active = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(signal[5]));
 
     sim_time scheduled, glitch;
@@ -498,29 +441,27 @@ ORV_SERVICE_ENTRY void VitalGlitch(uint32_t* signal, uint8_t* glitch_data, const
         flags |= vx::TF_TRANSPORT;
     } else if (mode == ON_EVENT || mode == ON_DETECT) {
         if (scheduled <= now) {
-            if (value == scheduled_value)
-                return;
+            if (value == scheduled_value) return;
             glitch = t_new;
         } else if (t_new <= glitch && t_new <= scheduled) {
             glitch = t_new;
         } else if (glitch <= now) {
-            if (value == scheduled_value && scheduled < t_new)
-                t_new = scheduled;
+            if (value == scheduled_value && scheduled < t_new) t_new = scheduled;
         } else if (value == scheduled_value && scheduled == glitch) {
             t_new = t_new < scheduled ? t_new : scheduled;
             glitch = t_new;
         } else {
             if (msg_on) {
                 char* port = line_to_cstring(port_name);
-                std::string text = std::string("VitalGlitch: GLITCH Detected on port ") + port +
-                                   " ; Preempted Future Value := " + std_logic_char(scheduled_value) + " @ " +
-                                   ns_text(glitch) + "ns; Newly Scheduled Value := " + std_logic_char(value) +
-                                   " @ " + ns_text(t_new) + "ns;";
+                std::string text =
+                    std::string("VitalGlitch: GLITCH Detected on port ") + port +
+                    " ; Preempted Future Value := " + std_logic_char(scheduled_value) + " @ " +
+                    ns_text(glitch) + "ns; Newly Scheduled Value := " + std_logic_char(value) +
+                    " @ " + ns_text(t_new) + "ns;";
                 free(port);
                 vital_report(static_cast<int>(severity), text.c_str());
             }
-            if (mode == ON_DETECT)
-                glitch = now;
+            if (mode == ON_DETECT) glitch = now;
             if (x_on) {
                 transaction* x = glitch_transaction(signal, glitch, 1, flags, empty_list());
                 schedule_at(x);
@@ -536,8 +477,7 @@ ORV_SERVICE_ENTRY void VitalGlitch(uint32_t* signal, uint8_t* glitch_data, const
 
 // ---- a new simulation ----------------------------------------------------------
 
-void free_signal_blocks()
-{
+void free_signal_blocks() {
     SignalState& s = ss();
     for (ChangedBlock* b = s.changed; b;) {
         ChangedBlock* older = b->older;
@@ -553,8 +493,7 @@ void free_signal_blocks()
     current_deferred() = nullptr;
 }
 
-void reset_signal_state()
-{
+void reset_signal_state() {
     SignalState& s = ss();
     free_signal_blocks();
     std::memset(s.set, 0, sizeof s.set);

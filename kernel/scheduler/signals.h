@@ -15,13 +15,13 @@ struct interface_t;
 // A zero-delay assignment of a value of up to 4 bytes; compiled code fills
 // the current record (import 2) in place (vx::DeferredField).
 struct deferred_assignment {
-    uint32_t flags;             // vx::TransactionFlag
-    uint32_t size;              // 0 for a null assignment
+    uint32_t flags;  // vx::TransactionFlag
+    uint32_t size;   // 0 for a null assignment
     uint8_t* target;
     uint8_t* flag_place;
-    uint8_t* attribute_place;   // kNoneAddress for none
-    uint8_t* second_signal;     // kNoneAddress for none
-    uint8_t* value;             // the inline value once deferred
+    uint8_t* attribute_place;  // kNoneAddress for none
+    uint8_t* second_signal;    // kNoneAddress for none
+    uint8_t* value;            // the inline value once deferred
     uint8_t inline_value[4];
     uint32_t* event_list;
     deferred_assignment* set_link;
@@ -59,10 +59,10 @@ struct SignalState {
     ChangedBlock* changed = nullptr;
     // The records of one delta: a first chunk, then overflow blocks.
     deferred_assignment* first = nullptr;
-    uint32_t capacity = 0;               // records of the first chunk
+    uint32_t capacity = 0;  // records of the first chunk
     DeferredBlock* overflow = nullptr;
     DeferredBlock* overflow_last = nullptr;
-    uint32_t used = 0;                   // records made in this delta
+    uint32_t used = 0;  // records made in this delta
     deferred_assignment* set[kSetBuckets] = {};
 };
 

@@ -14,19 +14,14 @@
 
 namespace {
 
-CycleState& cy()
-{
-    return kernel().cycle;
-}
+CycleState& cy() { return kernel().cycle; }
 
-bool lists_empty()
-{
+bool lists_empty() {
     const ProcessState& p = kernel().processes;
     return !p.current && !p.schedule && !p.wake;
 }
 
-void print_time(bool first)
-{
+void print_time(bool first) {
     std::string line = (first ? "time: " : "") + time_text(sim_now(), 6);
     textio_write_line(line.c_str());
 }
@@ -34,8 +29,7 @@ void print_time(bool first)
 // Starts the next delta: the signals of the last one lose their active and
 // event bits, the deferred assignments and the transactions of now are
 // applied; when nothing is runnable the time advances.
-void start_delta(bool first_of_run, bool verbose)
-{
+void start_delta(bool first_of_run, bool verbose) {
     ProcessState& p = kernel().processes;
     clear_changed_signals();
     apply_deferred_assignments();
@@ -47,13 +41,10 @@ void start_delta(bool first_of_run, bool verbose)
                 apply_current_transactions();
                 wake_timed_processes();
                 // Postponed processes woken here run before the time moves on.
-                if (!lists_empty() || p.postponed)
-                    break;
-                if (!advance_time())
-                    break;
+                if (!lists_empty() || p.postponed) break;
+                if (!advance_time()) break;
             }
-            if (verbose && sim_now() != before)
-                print_time(first_of_run);
+            if (verbose && sim_now() != before) print_time(first_of_run);
         }
         if (lists_empty()) {
             if (p.postponed) {
@@ -70,8 +61,7 @@ void start_delta(bool first_of_run, bool verbose)
 }
 
 // The next phase of the delta; a new delta after the last one.
-void next_phase(bool verbose)
-{
+void next_phase(bool verbose) {
     ProcessState& p = kernel().processes;
     CycleState& c = cy();
     if (c.phase == 1 && p.wake) {
@@ -84,8 +74,7 @@ void next_phase(bool verbose)
     start_delta(false, verbose);
 }
 
-void run_current_list()
-{
+void run_current_list() {
     ProcessState& p = kernel().processes;
     CycleState& c = cy();
     while (!c.halt_request && !c.stop_request && p.current) {
@@ -94,8 +83,7 @@ void run_current_list()
         set_header_word(vx::HDR_WAKE_REASON, e->timed_out);
         current_process() = e->process;
         resume_process(e->continuation);
-        if (c.step_request)
-            c.stop_request = true;
+        if (c.step_request) c.stop_request = true;
         ++c.resumed_count;
         give_run_entry(e);
     }
@@ -103,21 +91,18 @@ void run_current_list()
 
 }  // namespace
 
-bool design_loaded()
-{
+bool design_loaded() {
     // The header is the loaded image's once init_kernel has run for it.
     const uint8_t* base = kernel().loader.image_base;
     return base && cy().header == base;
 }
 
-void halt_simulation()
-{
+void halt_simulation() {
     cy().halt_request = true;
     kernel().state = STATE_HALTED;
 }
 
-void run_for(sim_time duration)
-{
+void run_for(sim_time duration) {
     Kernel& k = kernel();
     CycleState& c = cy();
     const bool verbose = k.settings.verbose_time;
@@ -134,21 +119,17 @@ void run_for(sim_time duration)
         c.resumed_count = 0;
         return;
     }
-    if (!c.halt_request && !c.stop_request && c.phase == 3)
-        start_delta(true, verbose);
+    if (!c.halt_request && !c.stop_request && c.phase == 3) start_delta(true, verbose);
     for (;;) {
-        if (c.halt_request || c.stop_request)
-            break;
+        if (c.halt_request || c.stop_request) break;
         if (c.phase == 3) {
-            if (lists_empty())
-                break;
+            if (lists_empty()) break;
             start_delta(false, verbose);
             continue;
         }
         run_current_list();
         arena_reset();
-        if (c.halt_request || c.stop_request)
-            break;
+        if (c.halt_request || c.stop_request) break;
         next_phase(verbose);
     }
     record_history();
@@ -156,13 +137,11 @@ void run_for(sim_time duration)
         c.previous_time = sim_now();
         sim_now() = c.stop_time;
     }
-    if (k.state == STATE_RUNNING)
-        k.state = STATE_READY;
+    if (k.state == STATE_RUNNING) k.state = STATE_READY;
     c.last_stop = sim_now();
 }
 
-void apply_current_transactions()
-{
+void apply_current_transactions() {
     EventQueueState& q = event_queue();
     const sim_time now = sim_now();
     while (q.head && q.head->time == now) {
@@ -172,8 +151,7 @@ void apply_current_transactions()
     }
 }
 
-int advance_time()
-{
+int advance_time() {
     CycleState& c = cy();
     EventQueueState& q = event_queue();
     sim_time w;
@@ -203,19 +181,16 @@ int advance_time()
     return 0;
 }
 
-void run_to_next_process()
-{
+void run_to_next_process() {
     CycleState& c = cy();
     ProcessState& p = kernel().processes;
     c.ran_since_init = true;
     c.stop_time = ~sim_time(0);
     c.stop_request = false;
-    if (c.phase == 3)
-        start_delta(false, false);
+    if (c.phase == 3) start_delta(false, false);
     while (!p.current && !c.halt_request && !c.stop_request) {
         if (c.phase == 3) {
-            if (lists_empty())
-                break;
+            if (lists_empty()) break;
             start_delta(false, false);
         } else {
             next_phase(false);
@@ -229,20 +204,16 @@ void run_to_next_process()
     }
 }
 
-int run_progress()
-{
+int run_progress() {
     const CycleState& c = cy();
-    if (kernel().state != STATE_RUNNING || c.stop_time <= c.run_start)
-        return 100;
+    if (kernel().state != STATE_RUNNING || c.stop_time <= c.run_start) return 100;
     long double done = static_cast<long double>(sim_now() - c.run_start);
     long double total = static_cast<long double>(c.stop_time - c.run_start);
     return static_cast<int>(100.0L * done / total);
 }
 
-void next_event_time(sim_time* out)
-{
+void next_event_time(sim_time* out) {
     next_wake_time(out);
     const transaction* first = event_queue().head;
-    if (first && first->time < *out)
-        *out = first->time;
+    if (first && first->time < *out) *out = first->time;
 }

@@ -12,12 +12,12 @@ struct CycleState {
     sim_time previous_time = 0;      // now before the last time advance
     sim_time run_start = 0;
     sim_time stop_time = 0;
-    sim_time last_stop = 0;          // now at the end of the last run
+    sim_time last_stop = 0;  // now at the end of the last run
     bool halt_request = false;
     bool stop_request = false;
     bool step_request = false;
-    uint32_t phase = 3;              // 1 schedule list, 2 wake list, 3 between deltas
-    uint32_t resumed_count = 0;      // processes resumed in this run
+    uint32_t phase = 3;          // 1 schedule list, 2 wake list, 3 between deltas
+    uint32_t resumed_count = 0;  // processes resumed in this run
     bool ran_since_init = false;
 };
 

@@ -3,11 +3,11 @@
 #ifndef KERNEL_SWITCH_LAYOUT_H
 #define KERNEL_SWITCH_LAYOUT_H
 
-#define SW_FRAME_BASE 0     /* the kernel frame base: the frame of the switch */
-#define SW_SERVICE_FRAME 4  /* frame of the service that saves a stack */
-#define SW_CONTINUATION 8   /* the continuation being run */
-#define SW_KERNEL_STACK 12  /* address of the kernel stack word (import 24) */
-#define SW_REGISTERS 16     /* register save area: eax ebx ecx edx esi edi */
+#define SW_FRAME_BASE 0    /* the kernel frame base: the frame of the switch */
+#define SW_SERVICE_FRAME 4 /* frame of the service that saves a stack */
+#define SW_CONTINUATION 8  /* the continuation being run */
+#define SW_KERNEL_STACK 12 /* address of the kernel stack word (import 24) */
+#define SW_REGISTERS 16    /* register save area: eax ebx ecx edx esi edi */
 #define SW_REG_EAX (SW_REGISTERS + 0)
 #define SW_REG_EBX (SW_REGISTERS + 4)
 #define SW_REG_ECX (SW_REGISTERS + 8)

@@ -12,20 +12,15 @@ namespace {
 
 // Arena memory for a value of `bytes` bytes; a size that no block can hold
 // ends the kernel operation as exhausted memory does.
-uint8_t* arena_bytes(uint64_t bytes)
-{
+uint8_t* arena_bytes(uint64_t bytes) {
     if (bytes > 0x7fffffffu)
         fatal_errorf("(%llu) S0004 : Out of memory", static_cast<unsigned long long>(bytes));
     return static_cast<uint8_t*>(arena_alloc(static_cast<uint32_t>(bytes)));
 }
 
-uint32_t count_of(int32_t length)
-{
-    return length > 0 ? static_cast<uint32_t>(length) : 0;
-}
+uint32_t count_of(int32_t length) { return length > 0 ? static_cast<uint32_t>(length) : 0; }
 
-const uint8_t* address(uint32_t word)
-{
+const uint8_t* address(uint32_t word) {
     return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(word));
 }
 
@@ -36,8 +31,7 @@ struct Operand {
     const array_value* array = nullptr;
 };
 
-Operand operand(const uint32_t* at, int32_t size, const uint32_t** next)
-{
+Operand operand(const uint32_t* at, int32_t size, const uint32_t** next) {
     Operand o;
     if (size > 0) {
         o.element = reinterpret_cast<const uint8_t*>(at);
@@ -50,21 +44,17 @@ Operand operand(const uint32_t* at, int32_t size, const uint32_t** next)
     return o;
 }
 
-uint32_t total_elements(const array_value* a)
-{
+uint32_t total_elements(const array_value* a) {
     uint64_t n = 1;
-    for (uint32_t d = 0; d < array_dimensions(a); ++d)
-        n *= count_of(a->dims[d].length);
+    for (uint32_t d = 0; d < array_dimensions(a); ++d) n *= count_of(a->dims[d].length);
     return n > 0x7fffffffu ? 0x7fffffffu : static_cast<uint32_t>(n);
 }
 
 // Copies `count` elements of `from` bytes each into elements of `to` bytes.
-void copy_elements(uint8_t* dst, uint32_t to, const uint8_t* src, uint32_t from, uint32_t count)
-{
+void copy_elements(uint8_t* dst, uint32_t to, const uint8_t* src, uint32_t from, uint32_t count) {
     uint32_t n = to < from ? to : from;
     if (n == to && n == from) {
-        if (count)
-            std::memcpy(dst, src, uint64_t(count) * n);
+        if (count) std::memcpy(dst, src, uint64_t(count) * n);
         return;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -74,70 +64,55 @@ void copy_elements(uint8_t* dst, uint32_t to, const uint8_t* src, uint32_t from,
 }
 
 // A bound moved by `by`, wrapping as the 32-bit words of compiled code do.
-int32_t moved(int32_t bound, int32_t by)
-{
+int32_t moved(int32_t bound, int32_t by) {
     return static_cast<int32_t>(static_cast<uint32_t>(bound) + static_cast<uint32_t>(by));
 }
 
-array_value* improper_concatenation()
-{
+array_value* improper_concatenation() {
     error_message("S0019 : Improper arguments to concatenation operator");
     return nullptr;
 }
 
 // Element appended to (or prepended before) a one-dimensional array.
-array_value* extend(const array_value* a, const Operand& e, bool append)
-{
-    if (array_dimensions(a) != 1)
-        return improper_concatenation();
+array_value* extend(const array_value* a, const Operand& e, bool append) {
+    if (array_dimensions(a) != 1) return improper_concatenation();
     const array_dim& d = a->dims[0];
     uint32_t size = array_element_size(a);
     uint32_t count = count_of(d.length);
     bool at_high = append == (d.direction != 0);
-    array_value* r = new_vector(size, d.direction, moved(d.low, at_high ? 0 : -1), moved(d.high, at_high ? 1 : 0),
-                                count + 1);
+    array_value* r = new_vector(size, d.direction, moved(d.low, at_high ? 0 : -1),
+                                moved(d.high, at_high ? 1 : 0), count + 1);
     uint8_t* out = r->data;
-    if (!append)
-        copy_elements(out, size, e.element, e.element_size, 1), out += size;
+    if (!append) copy_elements(out, size, e.element, e.element_size, 1), out += size;
     copy_elements(out, size, a->data, size, count);
-    if (append)
-        copy_elements(out + uint64_t(count) * size, size, e.element, e.element_size, 1);
+    if (append) copy_elements(out + uint64_t(count) * size, size, e.element, e.element_size, 1);
     return r;
 }
 
-bool same_lengths(const array_value* a, const array_value* b)
-{
-    if (array_dimensions(a) != array_dimensions(b))
-        return false;
+bool same_lengths(const array_value* a, const array_value* b) {
+    if (array_dimensions(a) != array_dimensions(b)) return false;
     for (uint32_t d = 0; d < array_dimensions(a); ++d)
-        if (count_of(a->dims[d].length) != count_of(b->dims[d].length))
-            return false;
+        if (count_of(a->dims[d].length) != count_of(b->dims[d].length)) return false;
     return true;
 }
 
-array_value* join(const array_value* l, const array_value* r)
-{
+array_value* join(const array_value* l, const array_value* r) {
     if (array_dimensions(l) > 1 || array_dimensions(r) > 1) {
-        if (total_elements(l) == 0)
-            return const_cast<array_value*>(r);
-        if (total_elements(r) == 0)
-            return const_cast<array_value*>(l);
-        if (!same_lengths(l, r))
-            return improper_concatenation();
+        if (total_elements(l) == 0) return const_cast<array_value*>(r);
+        if (total_elements(r) == 0) return const_cast<array_value*>(l);
+        if (!same_lengths(l, r)) return improper_concatenation();
         array_value* pair = new_vector(4, 1, 0, 1, 2);
         uint32_t words[2] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(l)),
                              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r))};
         std::memcpy(pair->data, words, 8);
         return pair;
     }
-    if (array_dimensions(l) == 0 || array_dimensions(r) == 0)
-        return improper_concatenation();
+    if (array_dimensions(l) == 0 || array_dimensions(r) == 0) return improper_concatenation();
     const array_dim& d = l->dims[0];
     uint32_t lsize = array_element_size(l), rsize = array_element_size(r);
     uint32_t size = lsize < rsize ? lsize : rsize;
     uint32_t lcount = count_of(d.length), rcount = count_of(r->dims[0].length);
-    if (uint64_t(lcount) + rcount > 0x7fffffffu)
-        return improper_concatenation();
+    if (uint64_t(lcount) + rcount > 0x7fffffffu) return improper_concatenation();
     int32_t grow = static_cast<int32_t>(rcount);
     array_value* out = new_vector(size, d.direction, d.direction ? d.low : moved(d.low, -grow),
                                   d.direction ? moved(d.high, grow) : d.high, lcount + rcount);
@@ -148,8 +123,8 @@ array_value* join(const array_value* l, const array_value* r)
 
 }  // namespace
 
-array_value* new_vector(uint32_t element_size, int32_t direction, int32_t low, int32_t high, uint32_t count)
-{
+array_value* new_vector(uint32_t element_size, int32_t direction, int32_t low, int32_t high,
+                        uint32_t count) {
     uint64_t header = sizeof(uint32_t) * 2 + sizeof(array_dim);
     uint8_t* block = arena_bytes(header + uint64_t(count) * element_size);
     auto* a = reinterpret_cast<array_value*>(block);
@@ -159,14 +134,12 @@ array_value* new_vector(uint32_t element_size, int32_t direction, int32_t low, i
     return a;
 }
 
-ORV_VALUE_SERVICE array_value* range_array(const int32_t* range)
-{
+ORV_VALUE_SERVICE array_value* range_array(const int32_t* range) {
     uint32_t count = count_of(range[3]);
     return new_vector(4, range[0], range[1], range[2], count);
 }
 
-ORV_VALUE_SERVICE array_value* concat_arrays(const uint32_t* block)
-{
+ORV_VALUE_SERVICE array_value* concat_arrays(const uint32_t* block) {
     int32_t right_size = static_cast<int32_t>(block[0]);
     int32_t left_size = static_cast<int32_t>(block[1]);
     const uint32_t* next = nullptr;
@@ -181,20 +154,15 @@ ORV_VALUE_SERVICE array_value* concat_arrays(const uint32_t* block)
         copy_elements(r->data + size, size, right.element, right.element_size, 1);
         return r;
     }
-    if (left.array && right.element)
-        return extend(left.array, right, true);
-    if (left.element && right.array)
-        return extend(right.array, left, false);
+    if (left.array && right.element) return extend(left.array, right, true);
+    if (left.element && right.array) return extend(right.array, left, false);
     return join(left.array, right.array);
 }
 
-ORV_VALUE_SERVICE void array_shift(int32_t op, uint8_t* destination, const uint8_t* source, int32_t count,
-                                   int32_t amount)
-{
-    if (op < SHIFT_ROL || op > SHIFT_SRA)
-        fatal_error("S0001 : internal error: array_shift");
-    if (count <= 0)
-        return;
+ORV_VALUE_SERVICE void array_shift(int32_t op, uint8_t* destination, const uint8_t* source,
+                                   int32_t count, int32_t amount) {
+    if (op < SHIFT_ROL || op > SHIFT_SRA) fatal_error("S0001 : internal error: array_shift");
+    if (count <= 0) return;
     const uint32_t n = static_cast<uint32_t>(count);
     if (destination == source) {
         auto* copy = static_cast<uint8_t*>(arena_alloc(n));
@@ -204,7 +172,8 @@ ORV_VALUE_SERVICE void array_shift(int32_t op, uint8_t* destination, const uint8
     int64_t k = amount;
     if (k < 0) {
         k = -k;
-        static const int32_t kOpposite[6] = {SHIFT_ROR, SHIFT_ROL, SHIFT_SRL, SHIFT_SLL, SHIFT_SRA, SHIFT_SLA};
+        static const int32_t kOpposite[6] = {SHIFT_ROR, SHIFT_ROL, SHIFT_SRL,
+                                             SHIFT_SLL, SHIFT_SRA, SHIFT_SLA};
         op = kOpposite[op - SHIFT_ROL];
     }
     // Rotations go round k mod n times; shifts move out at most n elements.
@@ -237,11 +206,9 @@ namespace {
 // Order of two elements: unsigned for 1 and 2 bytes, signed for 4 bytes
 // (integers, and enumeration positions, which are never negative), bytes
 // in memory order for other sizes.
-int compare_element(const uint8_t* a, const uint8_t* b, uint32_t size)
-{
+int compare_element(const uint8_t* a, const uint8_t* b, uint32_t size) {
     switch (size) {
-    case 1:
-        return (*a > *b) - (*a < *b);
+    case 1: return (*a > *b) - (*a < *b);
     case 2: {
         uint16_t x, y;
         std::memcpy(&x, a, 2);
@@ -264,20 +231,20 @@ int compare_element(const uint8_t* a, const uint8_t* b, uint32_t size)
 }  // namespace
 
 ORV_VALUE_SERVICE int32_t array_compare(int32_t op, const uint8_t* left, int32_t left_length,
-                                        const uint8_t* right, int32_t right_length, int32_t element_size)
-{
+                                        const uint8_t* right, int32_t right_length,
+                                        int32_t element_size) {
     uint32_t la = count_of(left_length), lb = count_of(right_length);
     uint32_t size = count_of(element_size);
     if (op == COMPARE_EQ || op == COMPARE_NE) {
-        bool equal = la == lb && (uint64_t(la) * size == 0 || std::memcmp(left, right, uint64_t(la) * size) == 0);
+        bool equal = la == lb && (uint64_t(la) * size == 0 ||
+                                  std::memcmp(left, right, uint64_t(la) * size) == 0);
         return equal == (op == COMPARE_EQ);
     }
     int order = 0;
     uint32_t common = la < lb ? la : lb;
     for (uint32_t i = 0; i < common && order == 0 && size; ++i)
         order = compare_element(left + uint64_t(i) * size, right + uint64_t(i) * size, size);
-    if (order == 0)
-        order = (la > lb) - (la < lb);
+    if (order == 0) order = (la > lb) - (la < lb);
     switch (op) {
     case COMPARE_LT: return order < 0;
     case COMPARE_LE: return order <= 0;
@@ -300,53 +267,36 @@ enum TemplateKind : uint32_t {
 // Deepest nesting of templates that the walkers follow.
 constexpr int kMaxTemplateDepth = 1000;
 
-[[noreturn]] void bad_template()
-{
-    fatal_error("S0001 : Internal error: new_array_value");
-}
+[[noreturn]] void bad_template() { fatal_error("S0001 : Internal error: new_array_value"); }
 
 // Templates of arrays: where the element's template begins.
 using ElementTemplate = const uint32_t* (*)(const uint32_t* array_template);
 
-const uint32_t* layout_element(const uint32_t* t)
-{
-    return t + 2 + 4 * (t[1] & 0xff);
-}
+const uint32_t* layout_element(const uint32_t* t) { return t + 2 + 4 * (t[1] & 0xff); }
 
-const uint32_t* copy_element_template(const uint32_t* t)
-{
-    return t + 2;
-}
+const uint32_t* copy_element_template(const uint32_t* t) { return t + 2; }
 
 // The word after a layout or copy template.
-const uint32_t* after_template(const uint32_t* t, ElementTemplate element, int depth)
-{
-    if (depth > kMaxTemplateDepth)
-        bad_template();
+const uint32_t* after_template(const uint32_t* t, ElementTemplate element, int depth) {
+    if (depth > kMaxTemplateDepth) bad_template();
     switch (t[0]) {
-    case TEMPLATE_SCALAR:
-        return t + 2;
-    case TEMPLATE_ARRAY:
-        return after_template(element(t), element, depth + 1);
+    case TEMPLATE_SCALAR: return t + 2;
+    case TEMPLATE_ARRAY: return after_template(element(t), element, depth + 1);
     case TEMPLATE_RECORD:
-        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_template(t, element, depth + 1)) {
-        }
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_template(t, element, depth + 1)) {}
         return t + 1;
-    default:
-        bad_template();
+    default: bad_template();
     }
 }
 
 // A new array value of a layout template's shape; the elements are not set.
-array_value* array_of_layout(const uint32_t* t)
-{
+array_value* array_of_layout(const uint32_t* t) {
     uint32_t dims = t[1] & 0xff;
     uint64_t count = 1;
     const auto* d = reinterpret_cast<const int32_t*>(t + 2);
     for (uint32_t i = 0; i < dims; ++i, d += 4) {
         count *= d[2] < d[1] ? 0 : count_of(d[3]);
-        if (count > 0x7fffffffu)
-            count = 0x7fffffffu;
+        if (count > 0x7fffffffu) count = 0x7fffffffu;
     }
     uint64_t header = 8 + 16 * uint64_t(dims);
     uint32_t size = t[1] >> 8;
@@ -361,16 +311,14 @@ array_value* array_of_layout(const uint32_t* t)
 }
 
 // Bytes of the element that a copy template describes.
-uint32_t copy_size(const uint32_t* t, int depth)
-{
+uint32_t copy_size(const uint32_t* t, int depth) {
     switch (t[0]) {
-    case TEMPLATE_SCALAR:
-        return t[1];
-    case TEMPLATE_ARRAY:
-        return 4;
+    case TEMPLATE_SCALAR: return t[1];
+    case TEMPLATE_ARRAY: return 4;
     default: {
         uint32_t n = 0;
-        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_template(t, copy_element_template, depth + 1))
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END;
+             t = after_template(t, copy_element_template, depth + 1))
             n += copy_size(t, depth + 1);
         return n;
     }
@@ -379,38 +327,34 @@ uint32_t copy_size(const uint32_t* t, int depth)
 
 array_value* copy_array(const array_value* source, const uint32_t* t, int depth);
 
-void copy_element(uint8_t* dst, const uint8_t* src, const uint32_t* t, int depth)
-{
-    if (depth > kMaxTemplateDepth)
-        bad_template();
+void copy_element(uint8_t* dst, const uint8_t* src, const uint32_t* t, int depth) {
+    if (depth > kMaxTemplateDepth) bad_template();
     switch (t[0]) {
-    case TEMPLATE_SCALAR:
-        std::memcpy(dst, src, t[1]);
-        return;
+    case TEMPLATE_SCALAR: std::memcpy(dst, src, t[1]); return;
     case TEMPLATE_ARRAY: {
         uint32_t word;
         std::memcpy(&word, src, 4);
         const auto* nested = reinterpret_cast<const array_value*>(address(word));
-        word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nested ? copy_array(nested, t, depth + 1) : nullptr));
+        word = static_cast<uint32_t>(
+            reinterpret_cast<uintptr_t>(nested ? copy_array(nested, t, depth + 1) : nullptr));
         std::memcpy(dst, &word, 4);
         return;
     }
     case TEMPLATE_RECORD:
-        for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_template(t, copy_element_template, depth + 1)) {
+        for (t = t + 1; t[0] != TEMPLATE_RECORD_END;
+             t = after_template(t, copy_element_template, depth + 1)) {
             uint32_t size = copy_size(t, depth + 1);
             copy_element(dst, src, t, depth + 1);
             dst += size;
             src += size;
         }
         return;
-    default:
-        bad_template();
+    default: bad_template();
     }
 }
 
 // A deep copy with the source's dimensions; `t` is the array's copy template.
-array_value* copy_array(const array_value* source, const uint32_t* t, int depth)
-{
+array_value* copy_array(const array_value* source, const uint32_t* t, int depth) {
     uint32_t dims = array_dimensions(source);
     uint32_t count = total_elements(source);
     uint32_t size = t[1] >> 8;
@@ -419,18 +363,16 @@ array_value* copy_array(const array_value* source, const uint32_t* t, int depth)
     auto* a = reinterpret_cast<array_value*>(block);
     a->data = count && size ? block + header : nullptr;
     a->shape = (size << 8) | (dims + 1);
-    for (uint32_t i = 0; i < dims; ++i)
-        a->dims[i] = source->dims[i];
+    for (uint32_t i = 0; i < dims; ++i) a->dims[i] = source->dims[i];
     uint32_t from = array_element_size(source);
     for (uint32_t i = 0; i < count && size && source->data; ++i)
-        copy_element(a->data + uint64_t(i) * size, source->data + uint64_t(i) * from, copy_element_template(t),
-                     depth + 1);
+        copy_element(a->data + uint64_t(i) * size, source->data + uint64_t(i) * from,
+                     copy_element_template(t), depth + 1);
     return a;
 }
 
 // A 4-byte arena cell holding a value's pointer.
-uint32_t* value_cell(const array_value* a)
-{
+uint32_t* value_cell(const array_value* a) {
     auto* cell = static_cast<uint32_t*>(arena_alloc(4));
     *cell = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a));
     return cell;
@@ -441,17 +383,16 @@ constexpr uint32_t kSignalInfoBytes = 20;
 
 }  // namespace
 
-ORV_VALUE_SERVICE uint32_t* new_array_value(const uint32_t* block, int32_t mode)
-{
+ORV_VALUE_SERVICE uint32_t* new_array_value(const uint32_t* block, int32_t mode) {
     if (mode == 2) {
         const auto* source = reinterpret_cast<const array_value*>(address(block[0]));
         return value_cell(source ? copy_array(source, block + 1, 0) : nullptr);
     }
-    if (block[0] != TEMPLATE_ARRAY)
-        bad_template();
+    if (block[0] != TEMPLATE_ARRAY) bad_template();
     array_value* a = array_of_layout(block);
     if (mode == 1 && a->data) {
-        const auto* initial = reinterpret_cast<const uint8_t*>(after_template(block, layout_element, 0));
+        const auto* initial =
+            reinterpret_cast<const uint8_t*>(after_template(block, layout_element, 0));
         uint32_t size = array_element_size(a);
         uint32_t first = count_of(a->dims[0].length);
         for (uint32_t i = 0; i < first; ++i)
@@ -460,8 +401,7 @@ ORV_VALUE_SERVICE uint32_t* new_array_value(const uint32_t* block, int32_t mode)
     return value_cell(a);
 }
 
-ORV_VALUE_SERVICE uint32_t* active_values(const uint32_t* block)
-{
+ORV_VALUE_SERVICE uint32_t* active_values(const uint32_t* block) {
     uint32_t n = block[0];
     uint32_t mode = block[1] >> 16, size = block[1] & 0xffff;
     auto element = [&](uint32_t i) { return address(block[2 + i]); };
@@ -469,10 +409,8 @@ ORV_VALUE_SERVICE uint32_t* active_values(const uint32_t* block)
         return size >= kSignalInfoBytes && (element(i)[size - kSignalInfoBytes] & vx::SB_CONNECTED);
     };
     uint32_t count = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        count += active(i);
-    if (mode == 2 && count == 0)
-        return nullptr;
+    for (uint32_t i = 0; i < n; ++i) count += active(i);
+    if (mode == 2 && count == 0) return nullptr;
     uint64_t header = sizeof(uint32_t) * 2 + sizeof(array_dim);
     uint8_t* cell = arena_bytes(4 + header + uint64_t(count) * size);
     auto* a = reinterpret_cast<array_value*>(cell + 4);
@@ -490,14 +428,13 @@ ORV_VALUE_SERVICE uint32_t* active_values(const uint32_t* block)
     return word;
 }
 
-ORV_VALUE_SERVICE uint32_t* nested_to_array(const uint32_t* block)
-{
+ORV_VALUE_SERVICE uint32_t* nested_to_array(const uint32_t* block) {
     const auto* source = reinterpret_cast<const array_value*>(address(block[0]));
     const uint32_t* t = block + 1;
-    if (t[0] != TEMPLATE_ARRAY)
-        bad_template();
+    if (t[0] != TEMPLATE_ARRAY) bad_template();
     array_value* a = array_of_layout(t);
-    const uint32_t dims = array_dimensions(a), size = array_element_size(a), total = total_elements(a);
+    const uint32_t dims = array_dimensions(a), size = array_element_size(a),
+                   total = total_elements(a);
     std::vector<uint32_t> position(dims, 0);
     for (uint32_t n = 0; n < total && a->data; ++n) {
         // The source element: each level's element at this dimension's
@@ -506,8 +443,7 @@ ORV_VALUE_SERVICE uint32_t* nested_to_array(const uint32_t* block)
         const uint8_t* element = nullptr;
         uint32_t from = 0;
         for (uint32_t d = 0; d < dims && level && level->data; ++d) {
-            if (position[d] >= count_of(level->dims[0].length))
-                break;
+            if (position[d] >= count_of(level->dims[0].length)) break;
             from = array_element_size(level);
             const uint8_t* at = level->data + uint64_t(position[d]) * from;
             if (d + 1 == dims) {
@@ -524,8 +460,7 @@ ORV_VALUE_SERVICE uint32_t* nested_to_array(const uint32_t* block)
         else
             std::memset(out, 0, size);
         for (uint32_t d = 0; d < dims; ++d) {
-            if (++position[d] < count_of(a->dims[d].length))
-                break;
+            if (++position[d] < count_of(a->dims[d].length)) break;
             position[d] = 0;
         }
     }

@@ -11,7 +11,7 @@ struct array_dim {
     int32_t direction;  // nonzero ascending
     int32_t low;
     int32_t high;
-    int32_t length;     // 0 for a null range
+    int32_t length;  // 0 for a null range
 };
 
 // An array value: the element data, then the shape (element size << 8, plus
@@ -22,13 +22,9 @@ struct array_value {
     array_dim dims[1];  // as many as the shape says
 };
 
-inline uint32_t array_element_size(const array_value* a)
-{
-    return a->shape >> 8;
-}
+inline uint32_t array_element_size(const array_value* a) { return a->shape >> 8; }
 
-inline uint32_t array_dimensions(const array_value* a)
-{
+inline uint32_t array_dimensions(const array_value* a) {
     uint32_t d = a->shape & 0xff;
     return d ? d - 1 : 0;
 }
@@ -76,11 +72,13 @@ ORV_VALUE_SERVICE array_value* range_array(const int32_t* range);
 // block (padded to whole words), any other a pointer to an array value.
 ORV_VALUE_SERVICE array_value* concat_arrays(const uint32_t* block);
 // The shift and rotate operators on `count` one-byte elements.
-ORV_VALUE_SERVICE void array_shift(int32_t op, uint8_t* destination, const uint8_t* source, int32_t count,
-                                   int32_t amount);
+ORV_VALUE_SERVICE void array_shift(int32_t op, uint8_t* destination, const uint8_t* source,
+                                   int32_t count, int32_t amount);
 // Array relations: 1 or 0.
 ORV_VALUE_SERVICE int32_t array_compare(int32_t op, const uint8_t* left, int32_t left_length,
-                                        const uint8_t* right, int32_t right_length, int32_t element_size);
+                                        const uint8_t* right, int32_t right_length,
+                                        int32_t element_size);
 // A new one-dimensional array value from the arena with `count` elements of
 // `element_size` bytes and the given dimension; null data for no element.
-array_value* new_vector(uint32_t element_size, int32_t direction, int32_t low, int32_t high, uint32_t count);
+array_value* new_vector(uint32_t element_size, int32_t direction, int32_t low, int32_t high,
+                        uint32_t count);

@@ -13,31 +13,23 @@
 
 namespace {
 
-const char*& cursor()
-{
-    return kernel().types.cursor;
-}
+const char*& cursor() { return kernel().types.cursor; }
 
-void to_next_comma()
-{
-    while (*cursor() && *cursor() != ',')
-        ++cursor();
+void to_next_comma() {
+    while (*cursor() && *cursor() != ',') ++cursor();
 }
 
 // How far the flag-byte place moves between the parts of a composite
 // signal, by its attribute-record kind (word A).
-uint32_t flag_step(int32_t word_a, uint32_t element_size)
-{
+uint32_t flag_step(int32_t word_a, uint32_t element_size) {
     static const uint32_t kSteps[4] = {0, 1, 16, 20};
     uint32_t step = kSteps[word_a & 3];
-    if (word_a & 8)
-        step += element_size;
+    if (word_a & 8) step += element_size;
     return step;
 }
 
 // One transaction of a scalar element, from the template.
-void schedule_text_element(uint8_t* target, uint8_t* flag_place, const void* value, uint32_t size)
-{
+void schedule_text_element(uint8_t* target, uint8_t* flag_place, const void* value, uint32_t size) {
     const transaction* tpl = kernel().types.schedule_template;
     transaction* t = take_transaction(size);
     t->time = tpl->time;
@@ -58,13 +50,11 @@ uint8_t* schedule_parts(simtype* t, uint8_t* target, int32_t word_a, uint8_t*& f
 
 }  // namespace
 
-uint8_t* text_schedule_value1(simtype* t, uint8_t* target, int32_t word_a, uint8_t* flag_place)
-{
+uint8_t* text_schedule_value1(simtype* t, uint8_t* target, int32_t word_a, uint8_t* flag_place) {
     return schedule_parts(t, target, word_a, flag_place);
 }
 
-void text_schedule_value(const char* text, signal_desc* d, uint8_t* place, int flag)
-{
+void text_schedule_value(const char* text, signal_desc* d, uint8_t* place, int flag) {
     SimtypeState& st = kernel().types;
     cursor() = text;
     if (!st.schedule_template) {
@@ -73,8 +63,8 @@ void text_schedule_value(const char* text, signal_desc* d, uint8_t* place, int f
     }
     transaction* tpl = st.schedule_template;
     std::memcpy(&tpl->time, image_header() + vx::ARG_DELAY, 8);
-    tpl->flags =
-        (uint32_t(d->word_a) << vx::TF_KIND_SHIFT) | vx::TF_TRANSPORT | (flag == 0 ? uint32_t(vx::TF_ZERO_DELAY) : 0u);
+    tpl->flags = (uint32_t(d->word_a) << vx::TF_KIND_SHIFT) | vx::TF_TRANSPORT |
+                 (flag == 0 ? uint32_t(vx::TF_ZERO_DELAY) : 0u);
     tpl->attribute_place = header_pointer<uint8_t>(vx::ARG_ATTRIBUTE_PLACE);
     tpl->second_signal = header_pointer<uint8_t>(vx::ARG_SECOND_SIGNAL);
     tpl->event_list = header_pointer<uint32_t>(vx::ARG_EVENT_LIST);
@@ -84,10 +74,8 @@ void text_schedule_value(const char* text, signal_desc* d, uint8_t* place, int f
 
 namespace {
 
-uint8_t* schedule_parts(simtype* t, uint8_t* target, int32_t word_a, uint8_t*& flag_place)
-{
-    if (!t)
-        return target;
+uint8_t* schedule_parts(simtype* t, uint8_t* target, int32_t word_a, uint8_t*& flag_place) {
+    if (!t) return target;
     switch (t->kind) {
     case vx::TK_INTEGER: {
         uint32_t v = scan_text_integer();
@@ -104,13 +92,13 @@ uint8_t* schedule_parts(simtype* t, uint8_t* target, int32_t word_a, uint8_t*& f
         uint32_t v = scan_text_integer();
         uint32_t size = (t->flags & SF_ONE_BYTE) ? 1 : 4;
         uint8_t byte = static_cast<uint8_t>(v);
-        schedule_text_element(target, flag_place, size == 1 ? static_cast<const void*>(&byte) : &v, size);
+        schedule_text_element(target, flag_place, size == 1 ? static_cast<const void*>(&byte) : &v,
+                              size);
         return target + size;
     }
     case vx::TK_CHARACTER: {
         uint8_t c = static_cast<uint8_t>(*cursor());
-        if (*cursor())
-            ++cursor();
+        if (*cursor()) ++cursor();
         schedule_text_element(target, flag_place, &c, 1);
         return target + 1;
     }
@@ -127,8 +115,7 @@ uint8_t* schedule_parts(simtype* t, uint8_t* target, int32_t word_a, uint8_t*& f
         return target + 8;
     }
     case vx::TK_NAMED_REF:
-    case vx::TK_SUBTYPE_REF:
-        return schedule_parts(base_simtype(t), target, word_a, flag_place);
+    case vx::TK_SUBTYPE_REF: return schedule_parts(base_simtype(t), target, word_a, flag_place);
     case vx::TK_RECORD: {
         uint8_t* p = target;
         flag_place += flag_step(word_a, 0);
@@ -149,16 +136,13 @@ uint8_t* schedule_parts(simtype* t, uint8_t* target, int32_t word_a, uint8_t*& f
             uint8_t* next = schedule_parts(e, p, word_a, flag_place);
             p = size ? p + size : next;
             flag_place += flag_step(word_a, size);
-            if (*cursor() == ',')
-                ++cursor();
+            if (*cursor() == ',') ++cursor();
         }
         return p;
     }
     case vx::TK_STRING:
-    case vx::TK_ACCESS:
-        fatal_error("S0001 : Internal error: text_schedule_value1");
-    default:
-        return target;
+    case vx::TK_ACCESS: fatal_error("S0001 : Internal error: text_schedule_value1");
+    default: return target;
     }
 }
 

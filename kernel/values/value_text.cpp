@@ -24,41 +24,27 @@ constexpr int kMaxTextDepth = 256;
 // Texts grow up to the limit and are cut there; once full, the walks stop
 // writing (a cyclic structure therefore always ends).
 
-bool text_full()
-{
-    return kernel().types.text.size() >= SimtypeState::kTextLimit;
-}
+bool text_full() { return kernel().types.text.size() >= SimtypeState::kTextLimit; }
 
-void clear_text()
-{
-    kernel().types.text.clear();
-}
+void clear_text() { kernel().types.text.clear(); }
 
-void put(const char* s, size_t n)
-{
+void put(const char* s, size_t n) {
     std::string& text = kernel().types.text;
-    text.append(s, std::min(n, SimtypeState::kTextLimit - std::min(text.size(), SimtypeState::kTextLimit)));
+    text.append(
+        s, std::min(n, SimtypeState::kTextLimit - std::min(text.size(), SimtypeState::kTextLimit)));
 }
 
-void put(const char* s)
-{
-    put(s, std::strlen(s));
-}
+void put(const char* s) { put(s, std::strlen(s)); }
 
-void put_char(char c)
-{
-    put(&c, 1);
-}
+void put_char(char c) { put(&c, 1); }
 
-__attribute__((format(printf, 1, 2))) void putf(const char* format, ...)
-{
+__attribute__((format(printf, 1, 2))) void putf(const char* format, ...) {
     char buf[64];
     va_list ap;
     va_start(ap, format);
     int n = std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    if (n > 0)
-        put(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
+    if (n > 0) put(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
 }
 
 // Counts the access levels a walk has followed.
@@ -75,52 +61,39 @@ private:
 // ---- reading values --------------------------------------------------------
 
 template <class T>
-T load(const uint8_t* p)
-{
+T load(const uint8_t* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 template <class T>
-void store(uint8_t* p, T v)
-{
+void store(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-uint32_t enum_position(const simtype* t, const uint8_t* place)
-{
+uint32_t enum_position(const simtype* t, const uint8_t* place) {
     return (t->flags & SF_ONE_BYTE) ? place[0] : load<uint32_t>(place);
 }
 
-uint32_t enum_step(const simtype* t)
-{
-    return (t->flags & SF_ONE_BYTE) ? 1 : 4;
-}
+uint32_t enum_step(const simtype* t) { return (t->flags & SF_ONE_BYTE) ? 1 : 4; }
 
-const uint8_t* pointer_at(const uint8_t* place)
-{
+const uint8_t* pointer_at(const uint8_t* place) {
     return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(load<uint32_t>(place)));
 }
 
-simtype* element_base_of(const simtype* t)
-{
-    if (t->kind == vx::TK_CARRAY)
-        return t->ranges ? t->ranges->element_base : nullptr;
-    if (t->kind == vx::TK_UARRAY)
-        return t->array ? t->array->element_base : nullptr;
+simtype* element_base_of(const simtype* t) {
+    if (t->kind == vx::TK_CARRAY) return t->ranges ? t->ranges->element_base : nullptr;
+    if (t->kind == vx::TK_UARRAY) return t->array ? t->array->element_base : nullptr;
     return nullptr;
 }
 
-simtype* designated_base(const simtype* t)
-{
-    if (!t->designated)
-        return nullptr;
+simtype* designated_base(const simtype* t) {
+    if (!t->designated) return nullptr;
     return t->designated->base ? t->designated->base : t->designated->designated;
 }
 
-void put_enum(const simtype* t, uint32_t position)
-{
+void put_enum(const simtype* t, uint32_t position) {
     uint32_t i = 0;
     for (literal_node* l = t->literals; l; l = l->next, ++i)
         if (i == position) {
@@ -130,20 +103,17 @@ void put_enum(const simtype* t, uint32_t position)
     putf("%u", position);  // beyond the last literal
 }
 
-void put_time(const uint8_t* place)
-{
+void put_time(const uint8_t* place) {
     char* s = time_to_text(load<uint64_t>(place), 0);
     put(s);
     std::free(s);
 }
 
 // The characters of a string value, at most 1023 of them.
-void put_string(const uint8_t* place)
-{
+void put_string(const uint8_t* place) {
     const uint8_t* data = pointer_at(place);
     int32_t len = load<int32_t>(reinterpret_cast<const uint8_t*>(value_bounds(place, 0)) + 12);
-    if (!data || len <= 0)
-        return;
+    if (!data || len <= 0) return;
     put(reinterpret_cast<const char*>(data), len > 1023 ? 1023 : size_t(len));
 }
 
@@ -151,73 +121,46 @@ void put_string(const uint8_t* place)
 
 const uint8_t* append_value(simtype* t, const uint8_t* place, int flag, int no_brace);
 
-const uint8_t* append_elements(simtype* t, const uint8_t* place, int flag, int no_brace)
-{
+const uint8_t* append_elements(simtype* t, const uint8_t* place, int flag, int no_brace) {
     simtype* e = element_base_of(t);
     uint32_t n = simtype_length(t, place);
     const uint8_t* p = value_data(t, place);
     uint32_t step = simtype_size(e, nullptr, flag);
-    if (!no_brace)
-        put_char('{');
+    if (!no_brace) put_char('{');
     for (uint32_t i = 0; i < n && !text_full(); ++i) {
-        if (i > 0)
-            put_char(',');
+        if (i > 0) put_char(',');
         const uint8_t* next = append_value(e, p, flag, 0);
         p = step ? p + step : next;
     }
-    if (!no_brace)
-        put_char('}');
+    if (!no_brace) put_char('}');
     return n ? p : place;
 }
 
-const uint8_t* append_value(simtype* t, const uint8_t* place, int flag, int no_brace)
-{
-    if (!t || text_full())
-        return place;
+const uint8_t* append_value(simtype* t, const uint8_t* place, int flag, int no_brace) {
+    if (!t || text_full()) return place;
     switch (t->kind) {
-    case vx::TK_INTEGER:
-        putf("%d", load<int32_t>(place));
-        return place + 4;
-    case vx::TK_REAL:
-        putf("%f", double(load<float>(place)));
-        return place + 4;
-    case vx::TK_BIT:
-        put(place[0] ? "'1'" : "'0'");
-        return place + 1;
-    case vx::TK_TIME:
-        put_time(place);
-        return place + 8;
-    case vx::TK_STRING:
-        put_string(place);
-        return place;
-    case vx::TK_BOOLEAN:
-        put(place[0] ? "true" : "false");
-        return place + 1;
-    case vx::TK_CHARACTER:
-        putf("'%c'", place[0]);
-        return place + 1;
+    case vx::TK_INTEGER: putf("%d", load<int32_t>(place)); return place + 4;
+    case vx::TK_REAL: putf("%f", double(load<float>(place))); return place + 4;
+    case vx::TK_BIT: put(place[0] ? "'1'" : "'0'"); return place + 1;
+    case vx::TK_TIME: put_time(place); return place + 8;
+    case vx::TK_STRING: put_string(place); return place;
+    case vx::TK_BOOLEAN: put(place[0] ? "true" : "false"); return place + 1;
+    case vx::TK_CHARACTER: putf("'%c'", place[0]); return place + 1;
     case vx::TK_NAMED_REF:
-    case vx::TK_SUBTYPE_REF:
-        return append_value(base_simtype(t), place, flag, no_brace);
-    case vx::TK_ENUM:
-        put_enum(t, enum_position(t, place));
-        return place + enum_step(t);
+    case vx::TK_SUBTYPE_REF: return append_value(base_simtype(t), place, flag, no_brace);
+    case vx::TK_ENUM: put_enum(t, enum_position(t, place)); return place + enum_step(t);
     case vx::TK_RECORD: {
-        if (!no_brace)
-            put_char('{');
+        if (!no_brace) put_char('{');
         const uint8_t* p = place;
         for (field_node* f = t->fields; f && !text_full(); f = f->next) {
-            if (f != t->fields)
-                put_char(',');
+            if (f != t->fields) put_char(',');
             p = append_value(f->base, p, flag, 0);
         }
-        if (!no_brace)
-            put_char('}');
+        if (!no_brace) put_char('}');
         return p;
     }
     case vx::TK_CARRAY:
-    case vx::TK_UARRAY:
-        return append_elements(t, place, flag, no_brace);
+    case vx::TK_UARRAY: return append_elements(t, place, flag, no_brace);
     case vx::TK_ACCESS: {
         const uint8_t* target = pointer_at(place);
         DepthGuard depth;
@@ -227,33 +170,24 @@ const uint8_t* append_value(simtype* t, const uint8_t* place, int flag, int no_b
             append_value(designated_base(t), target, flag, no_brace);
         return place + 4;
     }
-    default:
-        return place;
+    default: return place;
     }
 }
 
 // ---- numeric text ----------------------------------------------------------
 
-const uint8_t* append_numeric(simtype* t, const uint8_t* place, int flag)
-{
-    if (!t || text_full())
-        return place;
+const uint8_t* append_numeric(simtype* t, const uint8_t* place, int flag) {
+    if (!t || text_full()) return place;
     switch (t->kind) {
     case vx::TK_BIT:
-    case vx::TK_BOOLEAN:
-        putf("%d", place[0]);
-        return place + 1;
-    case vx::TK_ENUM:
-        putf("%u", enum_position(t, place));
-        return place + enum_step(t);
+    case vx::TK_BOOLEAN: putf("%d", place[0]); return place + 1;
+    case vx::TK_ENUM: putf("%u", enum_position(t, place)); return place + enum_step(t);
     case vx::TK_NAMED_REF:
-    case vx::TK_SUBTYPE_REF:
-        return append_numeric(base_simtype(t), place, flag);
+    case vx::TK_SUBTYPE_REF: return append_numeric(base_simtype(t), place, flag);
     case vx::TK_RECORD: {
         const uint8_t* p = place;
         for (field_node* f = t->fields; f && !text_full(); f = f->next) {
-            if (f != t->fields)
-                put_char(',');
+            if (f != t->fields) put_char(',');
             p = append_numeric(f->base, p, flag);
         }
         return p;
@@ -265,8 +199,7 @@ const uint8_t* append_numeric(simtype* t, const uint8_t* place, int flag)
         const uint8_t* p = value_data(t, place);
         uint32_t step = simtype_size(e, nullptr, flag);
         for (uint32_t i = 0; i < n && !text_full(); ++i) {
-            if (i > 0)
-                put_char(',');
+            if (i > 0) put_char(',');
             const uint8_t* next = append_numeric(e, p, flag);
             p = step ? p + step : next;
         }
@@ -281,44 +214,29 @@ const uint8_t* append_numeric(simtype* t, const uint8_t* place, int flag)
             append_numeric(designated_base(t), target, flag);
         return place + 4;
     }
-    default:
-        return append_value(t, place, flag, 1);
+    default: return append_value(t, place, flag, 1);
     }
 }
 
 // ---- reading numeric text --------------------------------------------------
 
-const char*& cursor()
-{
-    return kernel().types.cursor;
+const char*& cursor() { return kernel().types.cursor; }
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)); }
+
+void skip_blanks_and_commas() {
+    while (*cursor() && (is_blank(*cursor()) || *cursor() == ',')) ++cursor();
 }
 
-bool is_blank(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c));
+void to_next_comma() {
+    while (*cursor() && *cursor() != ',') ++cursor();
 }
 
-void skip_blanks_and_commas()
-{
-    while (*cursor() && (is_blank(*cursor()) || *cursor() == ','))
-        ++cursor();
-}
-
-void to_next_comma()
-{
-    while (*cursor() && *cursor() != ',')
-        ++cursor();
-}
-
-uint8_t* read_numeric(simtype* t, uint8_t* place, int flag)
-{
-    if (!t)
-        return place;
+uint8_t* read_numeric(simtype* t, uint8_t* place, int flag) {
+    if (!t) return place;
     switch (t->kind) {
     case vx::TK_BIT:
-    case vx::TK_BOOLEAN:
-        place[0] = static_cast<uint8_t>(scan_text_integer());
-        return place + 1;
+    case vx::TK_BOOLEAN: place[0] = static_cast<uint8_t>(scan_text_integer()); return place + 1;
     case vx::TK_ENUM:
         if (t->flags & SF_ONE_BYTE) {
             place[0] = static_cast<uint8_t>(scan_text_integer());
@@ -326,17 +244,12 @@ uint8_t* read_numeric(simtype* t, uint8_t* place, int flag)
         }
         store<uint32_t>(place, scan_text_integer());
         return place + 4;
-    case vx::TK_INTEGER:
-        store<uint32_t>(place, scan_text_integer());
-        return place + 4;
+    case vx::TK_INTEGER: store<uint32_t>(place, scan_text_integer()); return place + 4;
     case vx::TK_CHARACTER:
         place[0] = static_cast<uint8_t>(*cursor());
-        if (*cursor())
-            ++cursor();
+        if (*cursor()) ++cursor();
         return place + 1;
-    case vx::TK_REAL:
-        store<float>(place, scan_text_real());
-        return place + 4;
+    case vx::TK_REAL: store<float>(place, scan_text_real()); return place + 4;
     case vx::TK_TIME: {
         uint64_t time = load<uint64_t>(place);
         parse_time(cursor(), &time);
@@ -350,28 +263,23 @@ uint8_t* read_numeric(simtype* t, uint8_t* place, int flag)
         int32_t len = load<int32_t>(reinterpret_cast<const uint8_t*>(value_bounds(place, 0)) + 12);
         for (int32_t i = 0; data && i < len; ++i) {
             char c = *cursor();
-            if (!c || c == ',' || is_blank(c))
-                break;
+            if (!c || c == ',' || is_blank(c)) break;
             data[i] = static_cast<uint8_t>(c);
             ++cursor();
         }
-        while (*cursor() && *cursor() != ',' && !is_blank(*cursor()))
-            ++cursor();
+        while (*cursor() && *cursor() != ',' && !is_blank(*cursor())) ++cursor();
         return place;
     }
     case vx::TK_ACCESS:
         skip_blanks_and_commas();
-        if (std::strncmp(cursor(), "NULL", 4) == 0)
-            store<uint32_t>(place, 0);
+        if (std::strncmp(cursor(), "NULL", 4) == 0) store<uint32_t>(place, 0);
         to_next_comma();
         return place + 4;
     case vx::TK_NAMED_REF:
-    case vx::TK_SUBTYPE_REF:
-        return read_numeric(base_simtype(t), place, flag);
+    case vx::TK_SUBTYPE_REF: return read_numeric(base_simtype(t), place, flag);
     case vx::TK_RECORD: {
         uint8_t* p = place;
-        for (field_node* f = t->fields; f; f = f->next)
-            p = read_numeric(f->base, p, flag);
+        for (field_node* f = t->fields; f; f = f->next) p = read_numeric(f->base, p, flag);
         return p;
     }
     case vx::TK_CARRAY:
@@ -383,60 +291,39 @@ uint8_t* read_numeric(simtype* t, uint8_t* place, int flag)
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t* next = read_numeric(e, p, flag);
             p = step ? p + step : next;
-            if (*cursor() == ',')
-                ++cursor();
+            if (*cursor() == ',') ++cursor();
         }
         return n ? p : place;
     }
-    default:
-        return place;
+    default: return place;
     }
 }
 
 // ---- type text -------------------------------------------------------------
 
-const uint8_t* append_type(simtype* t, const uint8_t* place, int flag)
-{
-    if (!t || text_full())
-        return place;
+const uint8_t* append_type(simtype* t, const uint8_t* place, int flag) {
+    if (!t || text_full()) return place;
     switch (t->kind) {
-    case vx::TK_INTEGER:
-        put("integer");
-        break;
-    case vx::TK_REAL:
-        put("real");
-        break;
-    case vx::TK_BIT:
-        put("bit");
-        break;
-    case vx::TK_TIME:
-        put("time");
-        break;
-    case vx::TK_STRING:
-        put("string");
-        break;
-    case vx::TK_BOOLEAN:
-        put("boolean");
-        break;
-    case vx::TK_CHARACTER:
-        put("character");
-        break;
+    case vx::TK_INTEGER: put("integer"); break;
+    case vx::TK_REAL: put("real"); break;
+    case vx::TK_BIT: put("bit"); break;
+    case vx::TK_TIME: put("time"); break;
+    case vx::TK_STRING: put("string"); break;
+    case vx::TK_BOOLEAN: put("boolean"); break;
+    case vx::TK_CHARACTER: put("character"); break;
     case vx::TK_NAMED_REF:
         if (t->flags & SF_NAMED_BY_PAYLOAD) {
             simtype* r = find_simtype(t->ref_type_id, t->sub_id, 0);
-            if (r && r != t)
-                return append_type(r, place, flag);
+            if (r && r != t) return append_type(r, place, flag);
             return place;
         }
         put(ident_name(t->type_id));
         break;
-    case vx::TK_SUBTYPE_REF:
-        return append_type(find_simtype(t->ref_type_id, 0, 1), place, flag);
+    case vx::TK_SUBTYPE_REF: return append_type(find_simtype(t->ref_type_id, 0, 1), place, flag);
     case vx::TK_ENUM:
         put_char('(');
         for (literal_node* l = t->literals; l && !text_full(); l = l->next) {
-            if (l != t->literals)
-                put_char(' ');
+            if (l != t->literals) put_char(' ');
             put(ident_text(l->name_id));
         }
         put_char(')');
@@ -445,8 +332,7 @@ const uint8_t* append_type(simtype* t, const uint8_t* place, int flag)
         put("REC (");
         const uint8_t* p = place;
         for (field_node* f = t->fields; f && !text_full(); f = f->next) {
-            if (f != t->fields)
-                put_char(' ');
+            if (f != t->fields) put_char(' ');
             put(ident_name(f->name_id));
             put_char(' ');
             p = append_type(f->declared, p, flag);
@@ -459,8 +345,7 @@ const uint8_t* append_type(simtype* t, const uint8_t* place, int flag)
         range_node* r = t->ranges;
         int dims = r ? r->dims : 0;
         for (int i = 0; i < dims && r; ++i, r = r->next) {
-            if (i > 0)
-                put_char(',');
+            if (i > 0) put_char(',');
             if (r->ascending)
                 putf("%d to %d", r->low, r->high);
             else
@@ -474,8 +359,7 @@ const uint8_t* append_type(simtype* t, const uint8_t* place, int flag)
         put("ARRAY (");
         int dims = t->array ? t->array->dims : 0;
         for (int i = 0; i < dims; ++i) {
-            if (i > 0)
-                put_char(',');
+            if (i > 0) put_char(',');
             if (!place) {
                 put("<>");
                 continue;
@@ -494,8 +378,7 @@ const uint8_t* append_type(simtype* t, const uint8_t* place, int flag)
     case vx::TK_ACCESS: {
         put("ACCESS ");
         DepthGuard depth;
-        if (depth.too_deep())
-            break;
+        if (depth.too_deep()) break;
         simtype* d = t->designated ? t->designated->designated : nullptr;
         if (place) {
             const uint8_t* target = pointer_at(place);
@@ -511,11 +394,9 @@ const uint8_t* append_type(simtype* t, const uint8_t* place, int flag)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
-    if (!place)
-        return place;
+    if (!place) return place;
     uint32_t size;
     return value_size_walk(t, place, &size, flag);
 }
@@ -524,8 +405,7 @@ const uint8_t* append_type(simtype* t, const uint8_t* place, int flag)
 
 // ---- interfaces ------------------------------------------------------------
 
-uint32_t scan_text_integer()
-{
+uint32_t scan_text_integer() {
     skip_blanks_and_commas();
     uint32_t v = 0;
     while (std::isdigit(static_cast<unsigned char>(*cursor())))
@@ -533,8 +413,7 @@ uint32_t scan_text_integer()
     return v;
 }
 
-float scan_text_real()
-{
+float scan_text_real() {
     skip_blanks_and_commas();
     float v = 0;
     std::sscanf(cursor(), "%f", &v);
@@ -542,24 +421,20 @@ float scan_text_real()
     return v;
 }
 
-const uint8_t* append_value_text(simtype* t, const uint8_t* place, int flag, int no_brace)
-{
+const uint8_t* append_value_text(simtype* t, const uint8_t* place, int flag, int no_brace) {
     return append_value(t, place, flag, no_brace);
 }
 
-const char* format_value_text(simtype* t, const uint8_t* place, int flag)
-{
+const char* format_value_text(simtype* t, const uint8_t* place, int flag) {
     clear_text();
     append_value(t, place, flag, 1);
     return kernel().types.text.c_str();
 }
 
-const char* element_text(simtype* t, const uint8_t* place, int flag, int index)
-{
+const char* element_text(simtype* t, const uint8_t* place, int flag, int index) {
     clear_text();
     t = base_simtype(t);
-    if (!t || index < 0)
-        return kernel().types.text.c_str();
+    if (!t || index < 0) return kernel().types.text.c_str();
     if (t->kind == vx::TK_RECORD) {
         const uint8_t* p = place;
         field_node* f = t->fields;
@@ -567,39 +442,32 @@ const char* element_text(simtype* t, const uint8_t* place, int flag, int index)
             uint32_t size;
             p = value_size_walk(f->base, p, &size, flag);
         }
-        if (f)
-            append_value(f->base, p, flag, 1);
+        if (f) append_value(f->base, p, flag, 1);
     } else if (t->kind == vx::TK_CARRAY || t->kind == vx::TK_UARRAY) {
         if (uint32_t(index) < simtype_length(t, place)) {
             simtype* e = element_base_of(t);
-            const uint8_t* p = value_data(t, place) + uint32_t(index) * simtype_size(e, nullptr, flag);
+            const uint8_t* p =
+                value_data(t, place) + uint32_t(index) * simtype_size(e, nullptr, flag);
             append_value(e, p, flag, 1);
         }
     }
     return kernel().types.text.c_str();
 }
 
-const char* scalar_text(simtype* t, const uint8_t* place)
-{
+const char* scalar_text(simtype* t, const uint8_t* place) {
     clear_text();
     DepthGuard depth;
-    if (!t || depth.too_deep())
-        return kernel().types.text.c_str();
+    if (!t || depth.too_deep()) return kernel().types.text.c_str();
     switch (t->kind) {
-    case vx::TK_BIT:
-        putf("'%c'", '0' + place[0]);
-        break;
+    case vx::TK_BIT: putf("'%c'", '0' + place[0]); break;
     case vx::TK_INTEGER:
     case vx::TK_REAL:
     case vx::TK_TIME:
     case vx::TK_BOOLEAN:
     case vx::TK_CHARACTER:
-    case vx::TK_ENUM:
-        append_value(t, place, 0, 1);
-        break;
+    case vx::TK_ENUM: append_value(t, place, 0, 1); break;
     case vx::TK_NAMED_REF:
-    case vx::TK_SUBTYPE_REF:
-        return scalar_text(base_simtype(t), place);
+    case vx::TK_SUBTYPE_REF: return scalar_text(base_simtype(t), place);
     case vx::TK_ACCESS: {
         const uint8_t* target = pointer_at(place);
         if (!target) {
@@ -608,52 +476,40 @@ const char* scalar_text(simtype* t, const uint8_t* place)
         }
         return scalar_text(designated_base(t), target);
     }
-    default:
-        break;
+    default: break;
     }
     return kernel().types.text.c_str();
 }
 
-void parse_scalar_text(simtype* t, const char* text, uint8_t* place)
-{
+void parse_scalar_text(simtype* t, const char* text, uint8_t* place) {
     DepthGuard depth;
-    if (!t || depth.too_deep())
-        return;
+    if (!t || depth.too_deep()) return;
     // The second character of a quoted literal such as '1'.
     auto second = [&]() -> uint8_t { return text[0] ? static_cast<uint8_t>(text[1]) : 0; };
     switch (t->kind) {
     case vx::TK_INTEGER: {
         int32_t v;
-        if (std::sscanf(text, "%d", &v) == 1)
-            store<int32_t>(place, v);
+        if (std::sscanf(text, "%d", &v) == 1) store<int32_t>(place, v);
         break;
     }
     case vx::TK_REAL: {
         float v;
-        if (std::sscanf(text, "%f", &v) == 1)
-            store<float>(place, v);
+        if (std::sscanf(text, "%f", &v) == 1) store<float>(place, v);
         break;
     }
-    case vx::TK_BIT:
-        place[0] = static_cast<uint8_t>(second() - '0');
-        break;
+    case vx::TK_BIT: place[0] = static_cast<uint8_t>(second() - '0'); break;
     case vx::TK_TIME: {
         uint64_t time = load<uint64_t>(place);
         parse_time(text, &time);
         store<uint64_t>(place, time);
         break;
     }
-    case vx::TK_BOOLEAN:
-        place[0] = strcasecmp(text, "true") == 0 ? 1 : 0;
-        break;
-    case vx::TK_CHARACTER:
-        place[0] = second();
-        break;
+    case vx::TK_BOOLEAN: place[0] = strcasecmp(text, "true") == 0 ? 1 : 0; break;
+    case vx::TK_CHARACTER: place[0] = second(); break;
     case vx::TK_ENUM: {
         uint32_t i = 0;
         for (literal_node* l = t->literals; l; l = l->next, ++i)
-            if (strcasecmp(ident_text(l->name_id), text) == 0)
-                break;
+            if (strcasecmp(ident_text(l->name_id), text) == 0) break;
         if (t->flags & SF_ONE_BYTE)
             place[0] = static_cast<uint8_t>(i);
         else
@@ -661,35 +517,28 @@ void parse_scalar_text(simtype* t, const char* text, uint8_t* place)
         break;
     }
     case vx::TK_NAMED_REF:
-    case vx::TK_SUBTYPE_REF:
-        parse_scalar_text(base_simtype(t), text, place);
-        break;
+    case vx::TK_SUBTYPE_REF: parse_scalar_text(base_simtype(t), text, place); break;
     case vx::TK_ACCESS: {
         uint8_t* target = const_cast<uint8_t*>(pointer_at(place));
-        if (target)
-            parse_scalar_text(designated_base(t), text, target);
+        if (target) parse_scalar_text(designated_base(t), text, target);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-const char* numeric_text(simtype* t, const uint8_t* place, int flag)
-{
+const char* numeric_text(simtype* t, const uint8_t* place, int flag) {
     clear_text();
     append_numeric(t, place, flag);
     return kernel().types.text.c_str();
 }
 
-uint8_t* numeric_text_to_value(const char* text, simtype* t, uint8_t* place, int flag)
-{
+uint8_t* numeric_text_to_value(const char* text, simtype* t, uint8_t* place, int flag) {
     cursor() = text;
     return read_numeric(t, place, flag);
 }
 
-const char* type_text(simtype* t, const uint8_t* place, int flag)
-{
+const char* type_text(simtype* t, const uint8_t* place, int flag) {
     clear_text();
     append_type(t, place, flag);
     return kernel().types.text.c_str();
@@ -697,29 +546,25 @@ const char* type_text(simtype* t, const uint8_t* place, int flag)
 
 // ---- comparison and copy ----------------------------------------------------
 
-int values_equal(const uint8_t** a, const uint8_t** b, simtype* t, int flag)
-{
-    if (!t)
-        return 1;
+int values_equal(const uint8_t** a, const uint8_t** b, simtype* t, int flag) {
+    if (!t) return 1;
     switch (t->kind) {
     case vx::TK_NAMED_REF:
-    case vx::TK_SUBTYPE_REF:
-        return values_equal(a, b, base_simtype(t), flag);
+    case vx::TK_SUBTYPE_REF: return values_equal(a, b, base_simtype(t), flag);
     case vx::TK_RECORD:
         for (field_node* f = t->fields; f; f = f->next)
-            if (!values_equal(a, b, f->base, flag))
-                return 0;
+            if (!values_equal(a, b, f->base, flag)) return 0;
         return 1;
     case vx::TK_STRING:
     case vx::TK_CARRAY:
     case vx::TK_UARRAY: {
-        simtype* e = t->kind == vx::TK_STRING ? predefined_simtype(vx::TK_CHARACTER) : element_base_of(t);
+        simtype* e =
+            t->kind == vx::TK_STRING ? predefined_simtype(vx::TK_CHARACTER) : element_base_of(t);
         uint32_t n = simtype_length(t, *a);
         const uint8_t* pa = value_data(t, *a);
         const uint8_t* pb = value_data(t, *b);
         int equal = 1;
-        for (uint32_t i = 0; i < n && equal; ++i)
-            equal = values_equal(&pa, &pb, e, flag);
+        for (uint32_t i = 0; i < n && equal; ++i) equal = values_equal(&pa, &pb, e, flag);
         *a = pa;
         *b = pb;
         return equal;
@@ -734,28 +579,23 @@ int values_equal(const uint8_t** a, const uint8_t** b, simtype* t, int flag)
     }
 }
 
-void copy_value(uint8_t** dst, const uint8_t** src, simtype* t)
-{
-    if (!t)
-        return;
+void copy_value(uint8_t** dst, const uint8_t** src, simtype* t) {
+    if (!t) return;
     switch (t->kind) {
     case vx::TK_NAMED_REF:
-    case vx::TK_SUBTYPE_REF:
-        copy_value(dst, src, base_simtype(t));
-        return;
+    case vx::TK_SUBTYPE_REF: copy_value(dst, src, base_simtype(t)); return;
     case vx::TK_RECORD:
-        for (field_node* f = t->fields; f; f = f->next)
-            copy_value(dst, src, f->base);
+        for (field_node* f = t->fields; f; f = f->next) copy_value(dst, src, f->base);
         return;
     case vx::TK_STRING:
     case vx::TK_CARRAY:
     case vx::TK_UARRAY: {
-        simtype* e = t->kind == vx::TK_STRING ? predefined_simtype(vx::TK_CHARACTER) : element_base_of(t);
+        simtype* e =
+            t->kind == vx::TK_STRING ? predefined_simtype(vx::TK_CHARACTER) : element_base_of(t);
         uint32_t n = simtype_length(t, *dst);
         uint8_t* pd = const_cast<uint8_t*>(value_data(t, *dst));
         const uint8_t* ps = value_data(t, *src);
-        for (uint32_t i = 0; i < n; ++i)
-            copy_value(&pd, &ps, e);
+        for (uint32_t i = 0; i < n; ++i) copy_value(&pd, &ps, e);
         *dst = pd;
         *src = ps;
         return;

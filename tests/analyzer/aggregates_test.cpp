@@ -31,7 +31,9 @@ protected:
         return type;
     }
 
-    static decl_node* element_of(decl_node* array) { return array->as<array_type_payload>()->element_type; }
+    static decl_node* element_of(decl_node* array) {
+        return array->as<array_type_payload>()->element_type;
+    }
 };
 
 TEST_F(AggregateTest, NamedChoicesWithoutGapsIndexAnAnonymousArray) {
@@ -66,13 +68,15 @@ TEST_F(AggregateTest, ChoicesWithAGapAndNoContextHaveNoType) {
     decl_node* t = aggregate_type("(1 => 10, 3 => 30);");
     EXPECT_EQ(t, error_nodes().error_type);
     EXPECT_EQ(errors(), 1);
-    EXPECT_NE(output().find("C0098 : Couldn't resolve aggregate type"), std::string::npos) << output();
+    EXPECT_NE(output().find("C0098 : Couldn't resolve aggregate type"), std::string::npos)
+        << output();
 }
 
 TEST_F(AggregateTest, OthersAloneWithoutContextHasNoType) {
     decl_node* t = aggregate_type("(others => 1);");
     EXPECT_EQ(t, error_nodes().error_type);
-    EXPECT_NE(output().find("C0098 : Couldn't resolve aggregate type"), std::string::npos) << output();
+    EXPECT_NE(output().find("C0098 : Couldn't resolve aggregate type"), std::string::npos)
+        << output();
 }
 
 TEST_F(AggregateTest, SameTypeMarkLooksThroughResolvedSubtypesOnly) {

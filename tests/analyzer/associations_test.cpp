@@ -36,9 +36,9 @@ protected:
 
     // ( list ) against `formals`.
     std::vector<decl_node*> list(item_cell* formals = nullptr) {
-        next_token();   // "("
+        next_token();  // "("
         item_cell* first = association_list(stop_, false, formals);
-        next_token();   // ")"
+        next_token();  // ")"
         if (current_token().kind == tok_semicolon) next_token();
         return nodes(first);
     }
@@ -65,7 +65,9 @@ protected:
         for (; c; c = c->next) out.push_back(c->node);
         return out;
     }
-    static const association_payload* of(const decl_node* a) { return a->as<association_payload>(); }
+    static const association_payload* of(const decl_node* a) {
+        return a->as<association_payload>();
+    }
     decl_node* find(const char* name) { return lookup_ident(get_name_id(name)); }
     int formal_name(const decl_node* a) { return of(a)->formal ? of(a)->formal->name : 0; }
 
@@ -74,8 +76,9 @@ protected:
 };
 
 TEST_F(AssociationTest, PositionalNamedAndOpenActuals) {
-    start_up("signal s, t : bit; constant k : integer := 3;"
-             "(s, b => t, open, k + 1, not s)");
+    start_up(
+        "signal s, t : bit; constant k : integer := 3;"
+        "(s, b => t, open, k + 1, not s)");
     std::vector<decl_node*> a = list();
     EXPECT_EQ(output(), "");
     ASSERT_EQ(a.size(), 5u);
@@ -144,18 +147,20 @@ TEST_F(AssociationTest, ASinglePartOrOnlyOpenPartsNeedNoAggregate) {
 TEST_F(AssociationTest, ExpressionAsFormalDesignatorIsReported) {
     start_up("signal s : bit; (s and s => s)");
     list();
-    EXPECT_EQ(output(),
-              "t.vhd(1): Error C0085 : Formal designator must be a formal name or conversion function\n");
+    EXPECT_EQ(
+        output(),
+        "t.vhd(1): Error C0085 : Formal designator must be a formal name or conversion function\n");
 }
 
 TEST_F(AssociationTest, PortMapActualsMustBeSignalsOrStatic) {
-    start_up("signal s : bit; constant k : bit := '1'; shared variable v : bit;"
-             "port map (a => s, b => k, c => v, d => not s, e => open);");
+    start_up(
+        "signal s : bit; constant k : bit := '1'; shared variable v : bit;"
+        "port map (a => s, b => k, c => v, d => not s, e => open);");
     item_cell* first = port_map_aspect(stop_, false);
     std::vector<decl_node*> a = nodes(first);
     ASSERT_EQ(a.size(), 5u);
     EXPECT_EQ(of(a[0])->actual_kind, actual_name);
-    EXPECT_EQ(of(a[1])->actual_kind, actual_expression);    // a constant is an expression
+    EXPECT_EQ(of(a[1])->actual_kind, actual_expression);  // a constant is an expression
     EXPECT_EQ(output(),
               "t.vhd(1): Error C0223 : Expression actuals in port map aspect must be static\n"
               "t.vhd(1): Error C0223 : Expression actuals in port map aspect must be static\n");
@@ -164,7 +169,8 @@ TEST_F(AssociationTest, PortMapActualsMustBeSignalsOrStatic) {
 TEST_F(AssociationTest, PortMapActualsOfVhdl87MustBeSignals) {
     start_up("signal s : bit; constant k : bit := '1'; port map (s, k, k);", false);
     port_map_aspect(stop_, false);
-    EXPECT_EQ(output(), "t.vhd(1): Error C0089 : Actuals in a port map aspect must be signals, or open\n");
+    EXPECT_EQ(output(),
+              "t.vhd(1): Error C0089 : Actuals in a port map aspect must be signals, or open\n");
 }
 
 TEST_F(AssociationTest, GenericMapConstantsAreNameAssociations) {

@@ -29,7 +29,7 @@ TEST_F(CodeFilesTest, TemporaryCodeIsAppendedBehindTheRootCode) {
     push_code_file();
     EXPECT_TRUE(starts_with(code.temp_name(0), "$$temp0.an."));
     bprintf(current_code_stream(), "%d\n", 2);
-    push_code_file();                           // depth 1 has its own file
+    push_code_file();  // depth 1 has its own file
     EXPECT_TRUE(starts_with(code.temp_name(1), "$$temp1.an."));
     bprintf(current_code_stream(), "%d\n", 3);
     EXPECT_EQ(dir.files().size(), 3u);
@@ -44,7 +44,7 @@ TEST_F(CodeFilesTest, TemporaryCodeIsAppendedBehindTheRootCode) {
     ASSERT_TRUE(context_.files.object.open("o.an"));
     std::fputs("HEAD", context_.files.object.stream());
     finish_code_file();
-    EXPECT_EQ(dir.files().size(), 1u);          // the object is not there yet
+    EXPECT_EQ(dir.files().size(), 1u);  // the object is not there yet
     ASSERT_TRUE(context_.files.object.commit());
     EXPECT_EQ(dir.files(), std::vector<std::string>{"o.an"});
     const char expected[] = "HEAD\1\0\0\0\3\0\0\0\4\0\0\0\2\0\0\0\5\0\0\0\35\0\0\0";
@@ -56,7 +56,7 @@ TEST_F(CodeFilesTest, EmptyTemporaryFileAppendsNothing) {
     open_code_file();
     push_code_file();
     pop_code_file(nullptr);
-    push_code_file();                           // a second unit uses depth 0 again
+    push_code_file();  // a second unit uses depth 0 again
     EXPECT_TRUE(starts_with(context_.code_files.temp_name(0), "$$temp0.an."));
     pop_code_file(nullptr);
     EXPECT_EQ(std::ftell(current_code_stream()), 0);
@@ -71,7 +71,7 @@ TEST_F(CodeFilesTest, TwoRunsInOneDirectoryKeepTheirOwnFiles) {
     EXPECT_NE(other.root_name(), context_.code_files.root_name());
     bprintf(other.current, "%d\n", 7);
     context_.code_files.remove_code_files();
-    EXPECT_EQ(dir.files().size(), 2u);          // the other run's file and the old one
+    EXPECT_EQ(dir.files().size(), 2u);  // the other run's file and the old one
     EXPECT_EQ(contents("$$code$$.an"), "old");
     other.remove_code_files();
     EXPECT_EQ(dir.files(), std::vector<std::string>{"$$code$$.an"});

@@ -22,8 +22,8 @@ private:
 
 TEST_F(DiagnosticsTest, PrintersUseTheirLines) {
     start("a\n\nb");
-    context_.scanner.last_token_line = 1;       // a accepted
-    next_token();                               // b, two lines on
+    context_.scanner.last_token_line = 1;  // a accepted
+    next_token();                          // b, two lines on
     print_warning("W1");
     print_error("E1");
     print_constraint("C1");
@@ -46,12 +46,15 @@ TEST_F(DiagnosticsTest, LongMessagesArePrintedWhole) {
 
 TEST_F(DiagnosticsTest, TokenDisplay) {
     const std::pair<int, const char*> cases[] = {
-        {tok_char, "a character"}, {tok_semicolon, "[;]"}, {tok_box, "[<>]"},
-        {tok_tick, "[']"}, {kw_end, "[end]"}, {kw_xnor, "[xnor]"}, {kw_array, "[array]"},
-        {id_range_attribute, "[range]"}, {tok_lbracket, "[unknown]"},
-        {tok_bit_string_b, "[STRING]"}, {tok_string, "[STRING]"}, {tok_comment, "[COMMENT]"},
-        {tok_real, "[REAL NUMBER]"}, {tok_integer, "[INTEGER NUMBER]"}, {tok_name, "[NAME]"},
-        {tok_unknown, "[UNKNOWN]"}, {tok_eof, "[END OF FILE]"},
+        {tok_char, "a character"},   {tok_semicolon, "[;]"},
+        {tok_box, "[<>]"},           {tok_tick, "[']"},
+        {kw_end, "[end]"},           {kw_xnor, "[xnor]"},
+        {kw_array, "[array]"},       {id_range_attribute, "[range]"},
+        {tok_lbracket, "[unknown]"}, {tok_bit_string_b, "[STRING]"},
+        {tok_string, "[STRING]"},    {tok_comment, "[COMMENT]"},
+        {tok_real, "[REAL NUMBER]"}, {tok_integer, "[INTEGER NUMBER]"},
+        {tok_name, "[NAME]"},        {tok_unknown, "[UNKNOWN]"},
+        {tok_eof, "[END OF FILE]"},
     };
     for (auto [token, text] : cases) EXPECT_EQ(token_display(token), text) << token;
 }
@@ -61,8 +64,9 @@ TEST_F(DiagnosticsTest, ExpectReportsAMissingTokenWithoutSkipping) {
     expect(tok_name, Stop{});
     expect(tok_semicolon, Stop{kw_end});
     EXPECT_EQ(current_token().kind, kw_end);
-    EXPECT_EQ(output(), "t.vhd(1): Error C0049 : Syntax error\n"
-                        "    Expecting [;] skipping input up to [end].\n");
+    EXPECT_EQ(output(),
+              "t.vhd(1): Error C0049 : Syntax error\n"
+              "    Expecting [;] skipping input up to [end].\n");
     EXPECT_EQ(errors(), 1);
 }
 
@@ -70,8 +74,9 @@ TEST_F(DiagnosticsTest, CheckFollowSkipsToTheStopSet) {
     start("a b c ; d");
     check_follow(Stop{tok_semicolon});
     EXPECT_EQ(current_token().kind, tok_semicolon);
-    EXPECT_EQ(output(), "t.vhd(1): Error C0049 : Syntax error\n"
-                        "    Not expecting [NAME] skipping input up to [;].\n");
+    EXPECT_EQ(output(),
+              "t.vhd(1): Error C0049 : Syntax error\n"
+              "    Not expecting [NAME] skipping input up to [;].\n");
     check_follow(Stop{tok_semicolon});
     EXPECT_EQ(errors(), 1);
 }
@@ -82,8 +87,9 @@ TEST_F(DiagnosticsTest, OneSyntaxErrorPerLine) {
     expect(tok_semicolon, Stop{tok_name});
     expect(tok_name, Stop{});
     expect(tok_semicolon, Stop{tok_name});
-    EXPECT_EQ(output(), "t.vhd(1): Error C0049 : Syntax error\n"
-                        "    Expecting [;] skipping input up to [NAME].\n");
+    EXPECT_EQ(output(),
+              "t.vhd(1): Error C0049 : Syntax error\n"
+              "    Expecting [;] skipping input up to [NAME].\n");
     EXPECT_EQ(errors(), 1);
 }
 
@@ -93,10 +99,11 @@ TEST_F(DiagnosticsTest, SyntaxErrorsOnTwoLines) {
     expect(tok_semicolon, Stop{tok_name});
     expect(tok_name, Stop{});
     expect(tok_semicolon, Stop{tok_name});
-    EXPECT_EQ(output(), "t.vhd(2): Error C0049 : Syntax error\n"
-                        "    Expecting [;] skipping input up to [NAME].\n"
-                        "t.vhd(3): Error C0049 : Syntax error\n"
-                        "    Expecting [;] skipping input up to [END OF FILE].\n");
+    EXPECT_EQ(output(),
+              "t.vhd(2): Error C0049 : Syntax error\n"
+              "    Expecting [;] skipping input up to [NAME].\n"
+              "t.vhd(3): Error C0049 : Syntax error\n"
+              "    Expecting [;] skipping input up to [END OF FILE].\n");
     EXPECT_EQ(errors(), 2);
 }
 
@@ -126,7 +133,7 @@ TEST_F(DiagnosticsTest, IntegerValue) {
     next_token();
     EXPECT_EQ(integer_value(), 2e9);
     next_token();
-    EXPECT_EQ(integer_value(), 3e9);            // a REAL NUMBER is not checked
+    EXPECT_EQ(integer_value(), 3e9);  // a REAL NUMBER is not checked
     EXPECT_EQ(errors(), 1);
 }
 

@@ -100,8 +100,9 @@ TEST_F(ExprTest, LiteralsTakeTheirTypeFromTheContext) {
 }
 
 TEST_F(ExprTest, PhysicalLiterals) {
-    start_up("type dist is range 0 to 1000000 units um; mm = 1000 um; m = 1000 mm; end units;"
-             " 5 ns; 2 fs; 2.5 um; 3 mm;");
+    start_up(
+        "type dist is range 0 to 1000000 units um; mm = 1000 um; m = 1000 mm; end units;"
+        " 5 ns; 2 fs; 2.5 um; 3 mm;");
     declarations();
     decl_node* m = find("m");
     ASSERT_EQ(m->kind, kind_secondary_unit);
@@ -152,7 +153,8 @@ TEST_F(ExprTest, StringLiteralTakesTheRangeOfItsTarget) {
     EXPECT_EQ(r->direction_expr, standard().zero_expr);
     const value_record* empty = value_of(expr(&type));
     EXPECT_EQ(empty->integer, 0);
-    const range_record* e = empty->type->as<array_type_payload>()->indexes->node->as<subtype_payload>()->constraint;
+    const range_record* e =
+        empty->type->as<array_type_payload>()->indexes->node->as<subtype_payload>()->constraint;
     EXPECT_EQ(e->left_int, 1);
     EXPECT_EQ(e->right_int, 0);
 }
@@ -176,12 +178,13 @@ TEST_F(ExprTest, LogicalChainsTakeOneOperator) {
     while (current_token().kind != tok_semicolon) next_token();
     next_token();
     expr_node* chain = expr(&type);
-    EXPECT_EQ(chain->op, 23);   // xnor is not folded, nor what is below it
+    EXPECT_EQ(chain->op, 23);  // xnor is not folded, nor what is below it
     EXPECT_EQ(chain->left->op, 3);
 }
 
 TEST_F(ExprTest, EnumerationTypes) {
-    start_up("type letters is ('a', 'b'); type mixed is (a, 'b'); type state is (idle, busy, done);");
+    start_up(
+        "type letters is ('a', 'b'); type mixed is (a, 'b'); type state is (idle, busy, done);");
     declarations();
     EXPECT_TRUE(find("letters")->flags & enum_type_flag::character_type);
     EXPECT_FALSE(find("mixed")->flags & enum_type_flag::character_type);
@@ -215,7 +218,8 @@ TEST_F(ExprTest, DiscreteRangesOfTypeMarks) {
     EXPECT_EQ(b->right_int, 1);
     EXPECT_EQ(b->direction_expr, standard().one_expr);
     range();
-    EXPECT_EQ(output(), "t.vhd(1): Error C0070 : Improper subtype specified for a discrete range\n");
+    EXPECT_EQ(output(),
+              "t.vhd(1): Error C0070 : Improper subtype specified for a discrete range\n");
     range_record* real = range();
     EXPECT_EQ(real->kind, range_integer);
     EXPECT_EQ(real->right_int, 0);
@@ -232,8 +236,9 @@ TEST_F(ExprTest, EmptyRangeWarnsOnlyForStaticBounds) {
 }
 
 TEST_F(ExprTest, ReverseRangeOfAnEnumerationIndex) {
-    start_up("type state is (idle, busy, done); type arr is array (state) of bit;"
-             " signal s : arr; s'reverse_range; s'range;");
+    start_up(
+        "type state is (idle, busy, done); type arr is array (state) of bit;"
+        " signal s : arr; s'reverse_range; s'range;");
     declarations();
     range_record* r = range();
     EXPECT_EQ(r->kind, range_integer);
@@ -291,10 +296,11 @@ TEST_F(ExprTest, RangeQueries) {
 }
 
 TEST_F(ExprTest, TypeAndSubtypeDeclarations) {
-    start_up("type cell; type cell is range 0 to 3;"
-             " subtype byte is bit_vector(7 downto 0); subtype bits is bit_vector;"
-             " subtype flag is boolean; subtype int is integer;"
-             " type r is record a, b : integer; s : string; end record;");
+    start_up(
+        "type cell; type cell is range 0 to 3;"
+        " subtype byte is bit_vector(7 downto 0); subtype bits is bit_vector;"
+        " subtype flag is boolean; subtype int is integer;"
+        " type r is record a, b : integer; s : string; end record;");
     decl_node* incomplete = nullptr;
     entity_declarative_item(stop_);
     incomplete = find("cell");
@@ -316,7 +322,8 @@ TEST_F(ExprTest, TypeAndSubtypeDeclarations) {
     ASSERT_NE(elements, nullptr);
     EXPECT_EQ(elements->node->name, get_name_id("a"));
     EXPECT_EQ(elements->next->node->name, get_name_id("b"));
-    EXPECT_EQ(output(), "t.vhd(1): Error C0235 : Record elements of an array type must be constrained\n");
+    EXPECT_EQ(output(),
+              "t.vhd(1): Error C0235 : Record elements of an array type must be constrained\n");
 }
 
 }  // namespace

@@ -65,12 +65,17 @@ TEST_F(LibraryIndexTest, UnitsAreGroupedByTheObjectFileThatHoldsThem) {
     touch("b.an");
     touch("old.an");
     context_.files.object_path = at("out.an");
-    std::string lines = at("a.an") + "\xa8x\xa9P\r\n" +             //
-                        at("b.an") + "\xa8z\xa9" "E\r\n" +          //
-                        at("a") + "\xa8y\xa9" "A e\r\n" +           // extension added
-                        at("missing.an") + "\xa8w\xa9P\r\n" +       // not found: no group
-                        at("out.an") + "\xa8mine\xa9P\r\n" +        // the file being written
-                        "old.an  oldunit\r\n";                      // the older form
+    std::string lines = at("a.an") + "\xa8x\xa9P\r\n" +  //
+                        at("b.an") +
+                        "\xa8z\xa9"
+                        "E\r\n" +  //
+                        at("a") +
+                        "\xa8y\xa9"
+                        "A e\r\n" +  // extension added
+                        at("missing.an") +
+                        "\xa8w\xa9P\r\n" +                    // not found: no group
+                        at("out.an") + "\xa8mine\xa9P\r\n" +  // the file being written
+                        "old.an  oldunit\r\n";                // the older form
     object_group* groups = read(6, lines);
     std::vector<const object_group*> list;
     for (const object_group* g = groups; g; g = g->next) list.push_back(g);

@@ -28,8 +28,8 @@ namespace {
 using testing::AnalyzerTest;
 using testing::GraphText;
 using testing::InTempDir;
-using testing::Rewriter;
 using testing::rest_of_file;
+using testing::Rewriter;
 
 struct ReadFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -71,7 +71,8 @@ protected:
     static bool is_unit(const decl_node* n) {
         if (n->name == id_anonymous) return false;
         if (n->kind == kind_package) return n->name != id_standard && n->name != id_textio;
-        return n->kind == kind_entity || n->kind == kind_architecture || n->kind == kind_configuration;
+        return n->kind == kind_entity || n->kind == kind_architecture ||
+               n->kind == kind_configuration;
     }
 
     // The units of the root region, in the order the reader returns them.
@@ -106,14 +107,15 @@ protected:
                 break;
             case kind_package:
             case kind_placeholder: {
-                bool declared = n->kind == kind_package &&
-                                std::find(packages_seen.begin(), packages_seen.end(), n) ==
-                                    packages_seen.end();
+                bool declared =
+                    n->kind == kind_package &&
+                    std::find(packages_seen.begin(), packages_seen.end(), n) == packages_seen.end();
                 packages_seen.push_back(n);
                 r.out.i(declared ? code_package : code_package_body);
                 r.name(n);
                 if (!declared) {
-                    for (; i + 1 < units.size() && units[i + 1]->node->kind == kind_subprogram; ++i) {
+                    for (; i + 1 < units.size() && units[i + 1]->node->kind == kind_subprogram;
+                         ++i) {
                         r.out.ints(code_subprogram_body, 0);
                         r.name(units[i + 1]->node);
                         r.statements(units[i + 1]->statements);
@@ -122,8 +124,7 @@ protected:
                 r.out.i(code_package_end);
                 break;
             }
-            default:
-                ADD_FAILURE() << "unit of kind " << n->kind;
+            default: ADD_FAILURE() << "unit of kind " << n->kind;
             }
         }
         r.out.i(code_end);
@@ -232,13 +233,17 @@ TEST_F(ObjectRoundTripTest, BrokenObjectFilesEndInAReaderDiagnostic) {
     context_.core.host = &host;
     use_standard();
     std::mt19937 random(5);
-    auto below = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    auto below = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
     int rejected = 0;
     for (int run = 0; run < 400; ++run) {
         std::string data = valid;
         switch (run % 4) {
         case 0: data.resize(7 + below(data.size() - 7)); break;
-        case 1: for (int i = 0; i < 3; ++i) data[7 + below(data.size() - 7)] ^= 1 << below(8); break;
+        case 1:
+            for (int i = 0; i < 3; ++i) data[7 + below(data.size() - 7)] ^= 1 << below(8);
+            break;
         case 2: {
             std::size_t at = 7 + below(data.size() - 11);
             const std::int32_t values[] = {0x7FFFFFFF, -1, 70000, 1 << 24, 3, 0};
@@ -265,7 +270,7 @@ TEST_F(ObjectRoundTripTest, BrokenObjectFilesEndInAReaderDiagnostic) {
             code_unit* units = nullptr;
             read_units(&units);
         } catch (const ReadFailed& e) {
-            while (scopes().open_top != open) pop_scope();   // the read's own scope
+            while (scopes().open_top != open) pop_scope();  // the read's own scope
             ++rejected;
             std::string message = e.what();
             bool known = message.rfind("C0179 : Invalid object file", 0) == 0 ||

@@ -20,27 +20,65 @@ protected:
 
     std::vector<const token_set*> all_sets() const {
         const ParserSets& s = sets();
-        std::vector<const token_set*> all = {
-            s.first_abstract_literal, s.first_actual_part, s.first_binding_indication,
-            s.first_block_declarative_item, s.first_choice, s.first_composite_type_definition,
-            s.first_concurrent_assertion, s.first_concurrent_procedure_call,
-            s.first_concurrent_signal_assignment, s.first_concurrent_statement,
-            s.first_configuration_declarative_item, s.first_constraint, s.first_context_item,
-            s.first_design_unit, s.first_entity_aspect, s.first_entity_declarative_item,
-            s.first_entity_designator, s.first_entity_header, s.first_entity_name_list,
-            s.first_entity_statement, s.first_enumeration_literal, s.first_expression,
-            s.first_generation_scheme, s.first_identifier, s.first_instantiation_list,
-            s.first_interface_declaration, s.first_iteration_scheme, s.first_library_unit,
-            s.first_literal, s.first_loop_statement, s.first_name_suffix, s.first_options,
-            s.first_package_body_declarative_item, s.first_package_declarative_item,
-            s.first_physical_literal, s.first_primary, s.first_primary_unit,
-            s.first_process_statement, s.first_secondary_unit, s.first_sequential_statement,
-            s.first_statement_or_semicolon, s.first_subprogram_declarative_item,
-            s.first_subprogram_specification, s.first_target, s.first_term,
-            s.first_type_definition, s.first_variable_declaration, s.first_waveform,
-            s.adding_operators, s.bit_string_literals, s.directions, s.entity_classes,
-            s.logical_operators, s.modes, s.multiplying_operators, s.relational_operators,
-            s.shift_operators, s.signal_kinds, s.signs};
+        std::vector<const token_set*> all = {s.first_abstract_literal,
+                                             s.first_actual_part,
+                                             s.first_binding_indication,
+                                             s.first_block_declarative_item,
+                                             s.first_choice,
+                                             s.first_composite_type_definition,
+                                             s.first_concurrent_assertion,
+                                             s.first_concurrent_procedure_call,
+                                             s.first_concurrent_signal_assignment,
+                                             s.first_concurrent_statement,
+                                             s.first_configuration_declarative_item,
+                                             s.first_constraint,
+                                             s.first_context_item,
+                                             s.first_design_unit,
+                                             s.first_entity_aspect,
+                                             s.first_entity_declarative_item,
+                                             s.first_entity_designator,
+                                             s.first_entity_header,
+                                             s.first_entity_name_list,
+                                             s.first_entity_statement,
+                                             s.first_enumeration_literal,
+                                             s.first_expression,
+                                             s.first_generation_scheme,
+                                             s.first_identifier,
+                                             s.first_instantiation_list,
+                                             s.first_interface_declaration,
+                                             s.first_iteration_scheme,
+                                             s.first_library_unit,
+                                             s.first_literal,
+                                             s.first_loop_statement,
+                                             s.first_name_suffix,
+                                             s.first_options,
+                                             s.first_package_body_declarative_item,
+                                             s.first_package_declarative_item,
+                                             s.first_physical_literal,
+                                             s.first_primary,
+                                             s.first_primary_unit,
+                                             s.first_process_statement,
+                                             s.first_secondary_unit,
+                                             s.first_sequential_statement,
+                                             s.first_statement_or_semicolon,
+                                             s.first_subprogram_declarative_item,
+                                             s.first_subprogram_specification,
+                                             s.first_target,
+                                             s.first_term,
+                                             s.first_type_definition,
+                                             s.first_variable_declaration,
+                                             s.first_waveform,
+                                             s.adding_operators,
+                                             s.bit_string_literals,
+                                             s.directions,
+                                             s.entity_classes,
+                                             s.logical_operators,
+                                             s.modes,
+                                             s.multiplying_operators,
+                                             s.relational_operators,
+                                             s.shift_operators,
+                                             s.signal_kinds,
+                                             s.signs};
         for (const token_set* single : s.singles)
             if (single) all.push_back(single);
         return all;
@@ -81,14 +119,14 @@ TEST_F(ParserSetsTest, Vhdl87Words) {
 TEST_F(ParserSetsTest, ContentsOfSomeSets) {
     build(true);
     const ParserSets& s = sets();
-    EXPECT_EQ(members(s.first_design_unit), (V{kw_architecture, kw_configuration, kw_entity,
-                                               kw_library, kw_package, kw_use}));
+    EXPECT_EQ(members(s.first_design_unit),
+              (V{kw_architecture, kw_configuration, kw_entity, kw_library, kw_package, kw_use}));
     EXPECT_EQ(members(s.first_library_unit),
               (V{kw_architecture, kw_configuration, kw_entity, kw_package}));
-    EXPECT_EQ(members(s.first_expression),
-              (V{tok_lparen, tok_plus, tok_minus, tok_real, tok_integer, tok_name, kw_abs,
-                 kw_new, kw_not, kw_null, tok_bit_string_b, tok_bit_string_o, tok_bit_string_x,
-                 tok_string, tok_char}));
+    EXPECT_EQ(
+        members(s.first_expression),
+        (V{tok_lparen, tok_plus, tok_minus, tok_real, tok_integer, tok_name, kw_abs, kw_new, kw_not,
+           kw_null, tok_bit_string_b, tok_bit_string_o, tok_bit_string_x, tok_string, tok_char}));
     EXPECT_EQ(members(s.first_statement_or_semicolon),
               (V{tok_lparen, tok_semicolon, tok_name, kw_assert, kw_case, kw_exit, kw_for, kw_if,
                  kw_loop, kw_next, kw_null, kw_report, kw_return, kw_wait, kw_while}));

@@ -22,21 +22,20 @@ protected:
 };
 
 TEST_F(ScannerTest, TicksAndCharacterLiterals) {
-    EXPECT_EQ(kinds("a'b'c"),
-              (std::vector<int>{tok_name, tok_tick, tok_name, tok_tick, tok_name}));
+    EXPECT_EQ(kinds("a'b'c"), (std::vector<int>{tok_name, tok_tick, tok_name, tok_tick, tok_name}));
     EXPECT_EQ(kinds("x'('a')"),
               (std::vector<int>{tok_name, tok_tick, tok_lparen, tok_char, tok_rparen}));
     EXPECT_EQ(kinds("when 'b'"), (std::vector<int>{kw_when, tok_char}));
     EXPECT_EQ(current_token().kind, tok_eof);
     EXPECT_EQ(previous_token().value, 'b');
-    EXPECT_EQ(kinds("f(x)'y'"), (std::vector<int>{tok_name, tok_lparen, tok_name, tok_rparen,
-                                                  tok_char}));
+    EXPECT_EQ(kinds("f(x)'y'"),
+              (std::vector<int>{tok_name, tok_lparen, tok_name, tok_rparen, tok_char}));
     start("''' '\xe9'");
     EXPECT_EQ(current_token().kind, tok_char);
     EXPECT_EQ(current_token().value, '\'');
     next_token();
     EXPECT_EQ(current_token().kind, tok_char);
-    EXPECT_EQ(current_token().value, static_cast<signed char>('\xe9'));   // signed byte
+    EXPECT_EQ(current_token().value, static_cast<signed char>('\xe9'));  // signed byte
     EXPECT_EQ(errors(), 0);
 }
 
@@ -56,15 +55,15 @@ TEST_F(ScannerTest, RangeAfterTickIsTheAttribute) {
 }
 
 TEST_F(ScannerTest, Delimiters) {
-    EXPECT_EQ(kinds("** * /= / := : => = >= > <= <> < & ( ) + , . ; [ ] | -"),
-              (std::vector<int>{tok_double_star, tok_star, tok_ne, tok_slash, tok_assign,
-                                tok_colon, tok_arrow, tok_eq, tok_ge, tok_gt, tok_le, tok_box,
-                                tok_lt, tok_ampersand, tok_lparen, tok_rparen, tok_plus,
-                                tok_comma, tok_dot, tok_semicolon, tok_lbracket, tok_rbracket,
-                                tok_bar, tok_minus}));
-    EXPECT_EQ(kinds("a#$_`?{"), (std::vector<int>{tok_name, tok_unknown, tok_unknown,
-                                                  tok_unknown, tok_unknown, tok_unknown,
-                                                  tok_unknown}));
+    EXPECT_EQ(
+        kinds("** * /= / := : => = >= > <= <> < & ( ) + , . ; [ ] | -"),
+        (std::vector<int>{tok_double_star, tok_star,     tok_ne,    tok_slash,     tok_assign,
+                          tok_colon,       tok_arrow,    tok_eq,    tok_ge,        tok_gt,
+                          tok_le,          tok_box,      tok_lt,    tok_ampersand, tok_lparen,
+                          tok_rparen,      tok_plus,     tok_comma, tok_dot,       tok_semicolon,
+                          tok_lbracket,    tok_rbracket, tok_bar,   tok_minus}));
+    EXPECT_EQ(kinds("a#$_`?{"), (std::vector<int>{tok_name, tok_unknown, tok_unknown, tok_unknown,
+                                                  tok_unknown, tok_unknown, tok_unknown}));
 }
 
 struct number_case {
@@ -75,16 +74,24 @@ struct number_case {
 
 TEST_F(ScannerTest, AbstractLiterals) {
     const number_case cases[] = {
-        {"16#FF#", tok_integer, 255},      {"16#ff#", tok_integer, 255},
-        {"2#1.1#E1", tok_real, 3.0},       {"1E3", tok_integer, 1000},
-        {"1e+2", tok_integer, 100},        {"1E-3", tok_real, 0.001},
-        {"1_000", tok_integer, 1000},      {"1.", tok_real, 1.0},
-        {"3.25", tok_real, 3.25},          {"1_2.5_0", tok_real, 12.5},
-        {"8#17#", tok_integer, 15},        {"16#F.8#", tok_real, 15.5},
-        {"2#1#E3", tok_integer, 8},        {"16#_1_0#", tok_integer, 16},
+        {"16#FF#", tok_integer, 255},
+        {"16#ff#", tok_integer, 255},
+        {"2#1.1#E1", tok_real, 3.0},
+        {"1E3", tok_integer, 1000},
+        {"1e+2", tok_integer, 100},
+        {"1E-3", tok_real, 0.001},
+        {"1_000", tok_integer, 1000},
+        {"1.", tok_real, 1.0},
+        {"3.25", tok_real, 3.25},
+        {"1_2.5_0", tok_real, 12.5},
+        {"8#17#", tok_integer, 15},
+        {"16#F.8#", tok_real, 15.5},
+        {"2#1#E3", tok_integer, 8},
+        {"16#_1_0#", tok_integer, 16},
         {"2147483647", tok_integer, 2147483647.0},
         {"16#7FFF_FFFF#", tok_integer, 2147483647.0},
-        {"3E9", tok_integer, 3e9},         {"0.5E1", tok_real, 5.0},
+        {"3E9", tok_integer, 3e9},
+        {"0.5E1", tok_real, 5.0},
     };
     for (const number_case& c : cases) {
         start(c.text);
@@ -139,7 +146,7 @@ TEST_F(ScannerTest, StringsAndBitStrings) {
     next_token();
     EXPECT_EQ(current_token().kind, tok_bit_string_o);
     next_token();
-    EXPECT_EQ(current_token().kind, tok_name);   // x followed by a blank
+    EXPECT_EQ(current_token().kind, tok_name);  // x followed by a blank
     next_token();
     EXPECT_EQ(current_token().kind, tok_string);
     EXPECT_STREQ(get_string(current_token().value), "a\"b");
@@ -158,35 +165,35 @@ TEST_F(ScannerTest, EndOfFile) {
     EXPECT_EQ(kinds("a -- \x1a\x19 b\nc"), (std::vector<int>{tok_name, tok_name}));
     next_token();
     next_token();
-    EXPECT_EQ(current_token().kind, tok_eof);   // stays at the end
+    EXPECT_EQ(current_token().kind, tok_eof);  // stays at the end
 }
 
 TEST_F(ScannerTest, LinesAndLastTokenLine) {
     Scanner& s = context_.scanner;
     start("a -- c\n\nb\n('\n')\nz");
     EXPECT_EQ(s.line, 1);
-    s.last_token_line = s.line;             // a accepted
-    next_token();                           // b, after a line ending in a comment
+    s.last_token_line = s.line;  // a accepted
+    next_token();                // b, after a line ending in a comment
     EXPECT_EQ(current_token().kind, tok_name);
     EXPECT_EQ(s.line, 3);
     EXPECT_EQ(s.last_token_line, 2);
-    for (int i = 0; i < 4; ++i) next_token();   // ( '\n' ) z
+    for (int i = 0; i < 4; ++i) next_token();  // ( '\n' ) z
     EXPECT_EQ(previous_token().kind, tok_rparen);
     EXPECT_EQ(current_token().kind, tok_name);
-    EXPECT_EQ(s.line, 6);                   // the line feed of the literal once
+    EXPECT_EQ(s.line, 6);  // the line feed of the literal once
 }
 
 TEST_F(ScannerTest, SyntaxErrorFlagIsSetOnEveryNewLine) {
     Scanner& s = context_.scanner;
     start("a b\nc -- x\nd");
-    EXPECT_TRUE(s.syntax_error_flag);       // the first line counts as started
+    EXPECT_TRUE(s.syntax_error_flag);  // the first line counts as started
     s.syntax_error_flag = false;
     next_token();
     EXPECT_FALSE(s.syntax_error_flag);
     next_token();
     EXPECT_TRUE(s.syntax_error_flag);
     s.syntax_error_flag = false;
-    next_token();                           // the comment starts a line too
+    next_token();  // the comment starts a line too
     EXPECT_TRUE(s.syntax_error_flag);
 }
 
@@ -204,7 +211,7 @@ TEST_F(ScannerTest, LookaheadRing) {
     while (current_token().kind != tok_eof) {
         peek_tokens(1);
         int ahead = peeked_token(0).value;
-        peek_tokens(Scanner::ring_size);            // fill the ring and wrap around it
+        peek_tokens(Scanner::ring_size);  // fill the ring and wrap around it
         EXPECT_EQ(peeked_token(0).value, ahead);
         peeked.push_back(current_token().value);
         next_token();

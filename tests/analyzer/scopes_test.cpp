@@ -25,11 +25,11 @@ protected:
         alloc_payload(owner);
         decl_list* region = new_decl_list();
         switch (kind) {
-            case kind_entity: owner->as<entity_payload>()->region = region; break;
-            case kind_architecture: owner->as<architecture_payload>()->region = region; break;
-            case kind_package: owner->as<package_payload>()->region = region; break;
-            case kind_subprogram: owner->as<subprogram_payload>()->region = region; break;
-            default: break;
+        case kind_entity: owner->as<entity_payload>()->region = region; break;
+        case kind_architecture: owner->as<architecture_payload>()->region = region; break;
+        case kind_package: owner->as<package_payload>()->region = region; break;
+        case kind_subprogram: owner->as<subprogram_payload>()->region = region; break;
+        default: break;
         }
         push_scope(region, owner);
         return owner;
@@ -52,7 +52,8 @@ double best_of_three(Work work) {
     for (int run = 0; run < 3; ++run) {
         auto start = std::chrono::steady_clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -65,7 +66,7 @@ TEST_F(ScopesTest, DuplicateReportsOnceAndKeepsTheFirstDeclaration) {
     EXPECT_EQ(output(), "Error C0039 : Duplicate definition of x.\n");
     EXPECT_EQ(errors(), 1);
     EXPECT_NE(second, first);
-    EXPECT_EQ(second->name, x);            // unattached, but usable
+    EXPECT_EQ(second->name, x);  // unattached, but usable
     EXPECT_EQ(count(current_decls()), 1);
     EXPECT_EQ(lookup_ident(x), first);
 }
@@ -87,17 +88,17 @@ TEST_F(ScopesTest, ArchitectureDeclarationsClashWithTheEntityRegion) {
 TEST_F(ScopesTest, KindsThatMayShareAName) {
     int lib = id("lib");
     declare_new(lib, kind_library);
-    declare(lib, kind_entity);                       // an entity named like a library
+    declare(lib, kind_entity);  // an entity named like a library
 
     open(kind_package);
     int unit = id("u");
     declare(unit, kind_primary_unit);
-    declare(unit, kind_secondary_unit);               // units clash only with their own kind
+    declare(unit, kind_secondary_unit);  // units clash only with their own kind
     int c = id("c");
     declare(c, kind_constant);
     declare(c, kind_secondary_unit);
     declare(id_anonymous, kind_constant);
-    declare(id_anonymous, kind_constant);             // the anonymous name never clashes
+    declare(id_anonymous, kind_constant);  // the anonymous name never clashes
     EXPECT_EQ(errors(), 0);
 
     int v = id("v");
@@ -111,7 +112,7 @@ TEST_F(ScopesTest, FindDeclPrefersTheExpectedKind) {
     push_scope(list, nullptr);
     int x = id("x");
     decl_node* entity = declare_new(x, kind_entity);
-    decl_node* package = declare_new(x, kind_package);    // later: first in the list
+    decl_node* package = declare_new(x, kind_package);  // later: first in the list
     EXPECT_EQ(find_decl(list, x), package);
     {
         ExpectedKind wanted(kind_entity);
@@ -128,7 +129,7 @@ TEST_F(ScopesTest, ClearScopesLeavesTheRootAlone) {
     open(kind_architecture);
     push_use_scope(new_decl_list(), nullptr);
     push_use_scope(new_decl_list(), nullptr);
-    push_use_scope(nullptr, nullptr);                 // ignored
+    push_use_scope(nullptr, nullptr);  // ignored
     EXPECT_EQ(scopes().use_depth, 2);
     clear_scopes();
     EXPECT_EQ(current_decls(), root);
@@ -160,7 +161,7 @@ TEST_F(ScopesTest, EachFrameKeepsItsOwnIndexOfASharedList) {
     int early = id("early");
     int late = id("late");
     decl_node* before = declare(early, kind_constant);
-    push_use_scope(region, package);              // the same list, use-visible too
+    push_use_scope(region, package);                  // the same list, use-visible too
     decl_node* after = declare(late, kind_constant);  // through the open frame only
 
     auto visible = [](int name) {
@@ -195,7 +196,7 @@ TEST_F(ScopesTest, BucketsListEarlierDeclarationsFirstAndLaterAddedOnesBeforeThe
     n1->name = n2->name = x;
     n1->kind = n2->kind = kind_constant;
     add_decl(list, n1);
-    add_decl(list, n2);                         // list: n2, n1
+    add_decl(list, n2);  // list: n2, n1
     push_scope(list, nullptr);
     decl_node* n3 = declare_new(x, kind_constant);
     std::vector<decl_node*> order;
@@ -358,7 +359,7 @@ TEST_F(ScopesTest, FindDeclCostDoesNotGrowWithTheRegion) {
             decl_node* d = new_node();
             d->name = id((prefix + std::to_string(i)).c_str());
             d->kind = kind_constant;
-            add_decl(list, d);      // through the frame when pushed
+            add_decl(list, d);  // through the frame when pushed
             if (i == 0) oldest = d->name;
         }
         return best_of_three([&] {

@@ -13,14 +13,14 @@
 namespace tarn::testing {
 namespace {
 
-constexpr int P = 1;        // declared with the predefined flag
+constexpr int P = 1;  // declared with the predefined flag
 constexpr int in = 1, out = 2, inout = 3;
-constexpr int any = 0;      // a parameter without subtype
+constexpr int any = 0;  // a parameter without subtype
 
 struct formal {
     int name;
     int mode;
-    int type;               // name id of the subtype, `any` for none
+    int type;  // name id of the subtype, `any` for none
     bool has_default = false;
     int predefined = P;
 };
@@ -30,7 +30,7 @@ struct row {
     int kind;
     int predefined;
     int profile = 0;
-    int result = 0;         // name id of the result type
+    int result = 0;  // name id of the result type
     std::vector<formal> formals = {};
 };
 
@@ -59,43 +59,28 @@ protected:
 std::vector<row> standard_rows(bool vhdl93) {
     const int file_open_kind = 501, read_mode = 502, write_mode = 503, append_mode = 504,
               file_open_status = 505, open_ok = 506, status_error = 507, name_error = 508,
-              mode_error = 509, file_open = 510, external_name = 511, open_kind = 512,
-              status = 513, file_close = 514;
+              mode_error = 509, file_open = 510, external_name = 511, open_kind = 512, status = 513,
+              file_close = 514;
     std::vector<row> rows = {
-        {id_std, kind_entity, P},
-        {id_integer, kind_subtype, P},
-        {id_anonymous, kind_constant, 0},
-        {id_anonymous, kind_constant, 0},
-        {id_real, kind_subtype, P},
-        {129, kind_constant, 0},
-        {330, kind_access_type, 0},
-        {id_anonymous, kind_constant, 0},
-        {id_boolean, kind_enum_type, P},
-        {id_true, kind_enum_literal, P},
-        {id_false, kind_enum_literal, P},
-        {id_time, kind_physical_type, P},
-        {id_fs, kind_primary_unit, P},
-        {id_ps, kind_secondary_unit, P},
-        {id_anonymous, kind_constant, 0},
-        {id_ns, kind_secondary_unit, P},
-        {id_us, kind_secondary_unit, P},
-        {id_ms, kind_secondary_unit, P},
-        {id_sec, kind_secondary_unit, P},
-        {id_min, kind_secondary_unit, P},
-        {id_hr, kind_secondary_unit, P},
-        {id_character, kind_enum_type, P},
+        {id_std, kind_entity, P},         {id_integer, kind_subtype, P},
+        {id_anonymous, kind_constant, 0}, {id_anonymous, kind_constant, 0},
+        {id_real, kind_subtype, P},       {129, kind_constant, 0},
+        {330, kind_access_type, 0},       {id_anonymous, kind_constant, 0},
+        {id_boolean, kind_enum_type, P},  {id_true, kind_enum_literal, P},
+        {id_false, kind_enum_literal, P}, {id_time, kind_physical_type, P},
+        {id_fs, kind_primary_unit, P},    {id_ps, kind_secondary_unit, P},
+        {id_anonymous, kind_constant, 0}, {id_ns, kind_secondary_unit, P},
+        {id_us, kind_secondary_unit, P},  {id_ms, kind_secondary_unit, P},
+        {id_sec, kind_secondary_unit, P}, {id_min, kind_secondary_unit, P},
+        {id_hr, kind_secondary_unit, P},  {id_character, kind_enum_type, P},
     };
     for (int code = 0; code < (vhdl93 ? 256 : 128); ++code)
         rows.push_back({char_literal_id(code, true), kind_enum_literal, P});
     std::vector<row> more = {
-        {id_bit, kind_enum_type, P},
-        {182, kind_enum_literal, 0},
-        {183, kind_enum_literal, 0},
-        {id_severity_level, kind_enum_type, P},
-        {id_note, kind_enum_literal, P},
-        {id_warning, kind_enum_literal, P},
-        {id_error, kind_enum_literal, P},
-        {id_failure, kind_enum_literal, P},
+        {id_bit, kind_enum_type, P},      {182, kind_enum_literal, 0},
+        {183, kind_enum_literal, 0},      {id_severity_level, kind_enum_type, P},
+        {id_note, kind_enum_literal, P},  {id_warning, kind_enum_literal, P},
+        {id_error, kind_enum_literal, P}, {id_failure, kind_enum_literal, P},
     };
     rows.insert(rows.end(), more.begin(), more.end());
     if (vhdl93) {
@@ -109,11 +94,22 @@ std::vector<row> standard_rows(bool vhdl93) {
             {status_error, kind_enum_literal, P},
             {name_error, kind_enum_literal, P},
             {mode_error, kind_enum_literal, P},
-            {file_open, kind_subprogram, 0, -36, 0,
-             {{id_f, in, any}, {external_name, in, id_string},
+            {file_open,
+             kind_subprogram,
+             0,
+             -36,
+             0,
+             {{id_f, in, any},
+              {external_name, in, id_string},
               {open_kind, in, file_open_kind, true}}},
-            {file_open, kind_subprogram, 0, -37, 0,
-             {{status, out, file_open_status}, {id_f, in, any}, {external_name, in, id_string},
+            {file_open,
+             kind_subprogram,
+             0,
+             -37,
+             0,
+             {{status, out, file_open_status},
+              {id_f, in, any},
+              {external_name, in, id_string},
               {open_kind, in, file_open_kind, true}}},
             {file_close, kind_subprogram, 0, -35, 0, {{id_f, in, any}}},
             {id_delay_length, kind_subtype, P},
@@ -145,7 +141,12 @@ std::vector<row> standard_rows(bool vhdl93) {
     if (vhdl93) {
         more = {
             {id_ascending, kind_attribute, P},
-            {id_image, kind_subprogram, 0, -38, id_string, {{id_l, in, id_string}, {id_f, in, any}}},
+            {id_image,
+             kind_subprogram,
+             0,
+             -38,
+             id_string,
+             {{id_l, in, id_string}, {id_f, in, any}}},
             {id_image, kind_attribute, 0},
             {id_value, kind_subprogram, 0, -39, 0, {{id_l, in, id_string}, {id_f, in, id_string}}},
             {id_value, kind_attribute, 0},
@@ -174,15 +175,27 @@ std::vector<row> standard_rows(bool vhdl93) {
         {id_structure, kind_attribute, P},
         {id_foreign, kind_attribute, P},
         {id_read, kind_subprogram, 0, -30, 0, {{id_f, in, any}, {id_value, out, any}}},
-        {id_read, kind_subprogram, 0, -31, 0,
+        {id_read,
+         kind_subprogram,
+         0,
+         -31,
+         0,
          {{id_f, in, any}, {id_value, out, any}, {id_length, out, id_natural, false, 0}}},
         {id_write, kind_subprogram, 0, -32, 0, {{id_f, in, any}, {id_value, in, any}}},
         {id_endfile, kind_subprogram, 0, -33, id_boolean, {{id_f, in, any}}},
         {494, kind_subprogram, 0, -45, id_universal_integer, {{id_f, in, id_universal_real}}},
         {495, kind_subprogram, 0, -46, id_universal_real, {{id_f, in, id_universal_integer}}},
-        {id_ax_run_init, kind_subprogram, 0, -47, id_universal_integer,
+        {id_ax_run_init,
+         kind_subprogram,
+         0,
+         -47,
+         id_universal_integer,
          {{id_f, in, id_universal_integer}}},
-        {id_ax_sim, kind_subprogram, 0, -48, id_universal_integer,
+        {id_ax_sim,
+         kind_subprogram,
+         0,
+         -48,
+         id_universal_integer,
          {{id_f, in, id_universal_integer}}},
     };
     rows.insert(rows.end(), more.begin(), more.end());
@@ -206,16 +219,34 @@ std::vector<row> textio_rows() {
     };
     int profile = -3;
     for (int t : types)
-        rows.push_back({id_read, kind_subprogram, 0, profile--, 0,
+        rows.push_back({id_read,
+                        kind_subprogram,
+                        0,
+                        profile--,
+                        0,
                         {{id_l, inout, id_line}, {id_value, out, t}}});
     for (int t : types)
-        rows.push_back({id_read, kind_subprogram, 0, profile--, 0,
+        rows.push_back({id_read,
+                        kind_subprogram,
+                        0,
+                        profile--,
+                        0,
                         {{id_l, inout, id_line}, {id_value, out, t}, {id_good, out, id_boolean}}});
-    rows.push_back({id_writeline, kind_subprogram, 0, profile--, 0,
+    rows.push_back({id_writeline,
+                    kind_subprogram,
+                    0,
+                    profile--,
+                    0,
                     {{id_f, in, any}, {id_l, inout, id_line}}});
     for (int t : types) {
-        row r{id_write, kind_subprogram, 0, profile--, 0,
-              {{id_l, inout, id_line}, {id_value, in, t}, {id_justified, in, id_side, true},
+        row r{id_write,
+              kind_subprogram,
+              0,
+              profile--,
+              0,
+              {{id_l, inout, id_line},
+               {id_value, in, t},
+               {id_justified, in, id_side, true},
                {id_field, in, id_width, true}}};
         if (t == id_real) r.formals.push_back({id_digits, in, id_natural, true});
         if (t == id_time) r.formals.push_back({id_unit, in, id_time, true});
@@ -240,7 +271,7 @@ void expect_rows(const std::vector<const decl_node*>& nodes, const std::vector<r
         EXPECT_EQ(d->name, r.name);
         EXPECT_EQ(d->kind, r.kind);
         EXPECT_EQ((d->flags & flag_predefined) != 0, r.predefined == P);
-        EXPECT_GT(d->object_id, previous_id);   // made in declaration order
+        EXPECT_GT(d->object_id, previous_id);  // made in declaration order
         previous_id = d->object_id;
         if (d->kind != kind_subprogram) continue;
         const subprogram_payload* s = d->as<subprogram_payload>();
@@ -287,26 +318,28 @@ TEST_P(StandardTest, RootRegionGetsTheUniversalTypesAndBothPackages) {
     std::vector<std::pair<int, int>> named;
     for (decl_cell* c = error_nodes().root_region->first; c; c = c->next)
         if (c->node->name != id_anonymous) named.emplace_back(c->node->name, c->node->kind);
-    EXPECT_EQ(named, (std::vector<std::pair<int, int>>{{id_textio, kind_package},
-                                                      {id_standard, kind_package},
-                                                      {id_universal_string, kind_universal_type},
-                                                      {id_universal_real, kind_universal_type},
-                                                      {id_universal_integer, kind_universal_type}}));
-    EXPECT_EQ(scopes().open_top->outer, nullptr);   // the stacks are as they were
+    EXPECT_EQ(named,
+              (std::vector<std::pair<int, int>>{{id_textio, kind_package},
+                                                {id_standard, kind_package},
+                                                {id_universal_string, kind_universal_type},
+                                                {id_universal_real, kind_universal_type},
+                                                {id_universal_integer, kind_universal_type}}));
+    EXPECT_EQ(scopes().open_top->outer, nullptr);  // the stacks are as they were
     EXPECT_EQ(scopes().use_top, nullptr);
 }
 
 TEST_P(StandardTest, RunTimeNamesTakeTheFirstIds) {
     build(GetParam());
-    const char* names_93[] = {"FILE_OPEN_KIND", "READ_MODE",  "WRITE_MODE",   "APPEND_MODE",
-                              "FILE_OPEN_STATUS", "OPEN_OK",  "STATUS_ERROR", "NAME_ERROR",
-                              "MODE_ERROR",     "FILE_OPEN",  "External_Name", "Open_Kind",
-                              "Status",         "FILE_CLOSE", "VITAL_LEVEL0", "VITAL_LEVEL1"};
+    const char* names_93[] = {"FILE_OPEN_KIND",   "READ_MODE",  "WRITE_MODE",    "APPEND_MODE",
+                              "FILE_OPEN_STATUS", "OPEN_OK",    "STATUS_ERROR",  "NAME_ERROR",
+                              "MODE_ERROR",       "FILE_OPEN",  "External_Name", "Open_Kind",
+                              "Status",           "FILE_CLOSE", "VITAL_LEVEL0",  "VITAL_LEVEL1"};
     int id = first_runtime_id;
     if (GetParam())
         for (const char* text : names_93) EXPECT_STREQ(get_name(id++), text);
     else
-        for (const char* text : {"VITAL_LEVEL0", "VITAL_LEVEL1"}) EXPECT_STREQ(get_name(id++), text);
+        for (const char* text : {"VITAL_LEVEL0", "VITAL_LEVEL1"})
+            EXPECT_STREQ(get_name(id++), text);
     EXPECT_EQ(standard().vital_level0_id, id - 2);
     EXPECT_EQ(standard().vital_level1_id, id - 1);
     EXPECT_EQ(context_.core.names().name_counter(), id - 1);
@@ -343,12 +376,12 @@ TEST_P(StandardTest, ScalarTypesHoldTheirRanges) {
     for (const item_cell* c = time->secondary_units; c; c = c->next)
         units.emplace_back(c->node->name, c->node->as<unit_payload>()->unit_value);
     EXPECT_EQ(units, (std::vector<std::pair<int, double>>{{id_hr, 3.6e18},
-                                                         {id_min, 6.0e16},
-                                                         {id_sec, 1.0e15},
-                                                         {id_ms, 1.0e12},
-                                                         {id_us, 1.0e9},
-                                                         {id_ns, 1.0e6},
-                                                         {id_ps, 1000.0}}));
+                                                          {id_min, 6.0e16},
+                                                          {id_sec, 1.0e15},
+                                                          {id_ms, 1.0e12},
+                                                          {id_us, 1.0e9},
+                                                          {id_ns, 1.0e6},
+                                                          {id_ps, 1000.0}}));
 
     const decl_node* natural = member(std_package, id_natural);
     EXPECT_EQ(natural->as<subtype_payload>()->base, s.universal_integer_type);
@@ -376,7 +409,8 @@ TEST_P(StandardTest, EnumerationLiteralsAndTheirItems) {
             v.emplace_back(c->node->name, c->node->as<value_record>()->integer);
         return v;
     };
-    EXPECT_EQ(items(s.boolean_type), (std::vector<std::pair<int, int>>{{id_true, 1}, {id_false, 0}}));
+    EXPECT_EQ(items(s.boolean_type),
+              (std::vector<std::pair<int, int>>{{id_true, 1}, {id_false, 0}}));
     EXPECT_EQ(items(s.bit_type), (std::vector<std::pair<int, int>>{{182, 0}, {183, 1}}));
     EXPECT_EQ(items(member(s.textio_package, id_side)),
               (std::vector<std::pair<int, int>>{{id_left, 1}, {id_right, 0}}));
@@ -432,8 +466,8 @@ TEST_P(StandardTest, WriteDefaultsPointAtTheSharedExpressions) {
     const expr_node* justified = f->next->next->node->as<object_payload>()->initial;
     EXPECT_EQ(justified->operand, right);
     EXPECT_EQ(f->next->next->next->node->as<object_payload>()->initial, s.zero_expr);
-    const value_record* unit = f->next->next->next->next->node->as<object_payload>()->initial
-                                   ->operand->as<value_record>();
+    const value_record* unit =
+        f->next->next->next->next->node->as<object_payload>()->initial->operand->as<value_record>();
     EXPECT_EQ(unit->kind, value_time);
     EXPECT_EQ(unit->real, 1000000.0);
     EXPECT_EQ(unit->type, s.time_type);

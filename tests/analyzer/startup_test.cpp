@@ -11,7 +11,7 @@ protected:
         context_.core.vhdl93_mode = vhdl93;
         context_.files.source = make_source(text);
         init_compile();
-        context_.files.source = nullptr;     // owned by the fixture
+        context_.files.source = nullptr;  // owned by the fixture
     }
     InTempDir dir_;
 };
@@ -56,15 +56,15 @@ TEST_F(StartupTest, RootScopeHoldsThePlaceholders) {
     const ErrorNodes& e = error_nodes();
     EXPECT_EQ(e.error_type->kind, kind_universal_type);
     EXPECT_EQ(e.error_type->name, id_universal_integer);
-    std::vector<int> kinds;     // of the anonymous nodes; STANDARD adds named ones
+    std::vector<int> kinds;  // of the anonymous nodes; STANDARD adds named ones
     for (decl_cell* c = e.root_region->first; c; c = c->next)
         if (c->node->name == id_anonymous) kinds.push_back(c->node->kind);
     // Newest first: the assertion defaults (the last takes error_constant's
     // place), then the placeholders.
-    EXPECT_EQ(kinds, (std::vector<int>{kind_constant, kind_constant, kind_constant,
-                                       kind_attribute, kind_secondary_unit, kind_package,
-                                       kind_entity, kind_constant, kind_variable, kind_signal,
-                                       kind_component, kind_subprogram}));
+    EXPECT_EQ(kinds,
+              (std::vector<int>{kind_constant, kind_constant, kind_constant, kind_attribute,
+                                kind_secondary_unit, kind_package, kind_entity, kind_constant,
+                                kind_variable, kind_signal, kind_component, kind_subprogram}));
     EXPECT_STREQ(e.error_constant->as<value_record>()->text, "dummy_string");
     EXPECT_STREQ(e.error_entity->as<entity_payload>()->name_constant->as<value_record>()->text,
                  "unknown");

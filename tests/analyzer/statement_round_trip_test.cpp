@@ -70,7 +70,7 @@ protected:
     // own start-up (which builds STANDARD and TEXTIO for the MARK records).
     std::vector<code_unit*> read_back() {
         context_.files.source = make_source("");
-        context_.diagnostics.out = stdout;   // a fatal read error ends the run: show it
+        context_.diagnostics.out = stdout;  // a fatal read error ends the run: show it
         init_compile();
         context_.files.source = nullptr;
         std::string source_path;
@@ -97,34 +97,35 @@ protected:
 };
 
 TEST_F(StatementRoundTrip, EveryStatementRecordReadsBackWithItsLine) {
-    analyze("entity e is\n"                                              // 1
-            "  port (p : in bit; q : out bit);\n"
-            "end e;\n"
-            "architecture a of e is\n"
-            "  signal s, t : bit;\n"                                     // 5
-            "  type ip is access integer;\n"
-            "  signal sp : ip;\n"
-            "begin\n"
-            "  s <= p, '0' after 2 ns when t = '1' else unaffected;\n"
-            "  postponed assert s = t report \"d\" severity note;\n"     // 10
-            "  deallocate(sp);\n"
-            "  process (s)\n"
-            "    variable n : integer;\n"
-            "    variable x : ip;\n"
-            "  begin\n"                                                  // 15
-            "    x := new integer'(integer(real(n)));\n"
-            "    deallocate(x);\n"
-            "    q <= transport s after 1 ns;\n"
-            "    report \"r\";\n"
-            "    l : for i in 1 to 2 loop\n"                              // 20
-            "      next l when i = 1;\n"
-            "      exit;\n"
-            "      while n < 3 loop n := n + 1; end loop;\n"
-            "    end loop;\n"
-            "    if s = '1' then null; elsif t = '1' then ; else q <= '1'; end if;\n"  // 25
-            "  end process;\n"
-            "  process begin wait on s until s = t for 1 ns; end process;\n"
-            "end a;\n");
+    analyze(
+        "entity e is\n"  // 1
+        "  port (p : in bit; q : out bit);\n"
+        "end e;\n"
+        "architecture a of e is\n"
+        "  signal s, t : bit;\n"  // 5
+        "  type ip is access integer;\n"
+        "  signal sp : ip;\n"
+        "begin\n"
+        "  s <= p, '0' after 2 ns when t = '1' else unaffected;\n"
+        "  postponed assert s = t report \"d\" severity note;\n"  // 10
+        "  deallocate(sp);\n"
+        "  process (s)\n"
+        "    variable n : integer;\n"
+        "    variable x : ip;\n"
+        "  begin\n"  // 15
+        "    x := new integer'(integer(real(n)));\n"
+        "    deallocate(x);\n"
+        "    q <= transport s after 1 ns;\n"
+        "    report \"r\";\n"
+        "    l : for i in 1 to 2 loop\n"  // 20
+        "      next l when i = 1;\n"
+        "      exit;\n"
+        "      while n < 3 loop n := n + 1; end loop;\n"
+        "    end loop;\n"
+        "    if s = '1' then null; elsif t = '1' then ; else q <= '1'; end if;\n"  // 25
+        "  end process;\n"
+        "  process begin wait on s until s = t for 1 ns; end process;\n"
+        "end a;\n");
     std::vector<code_unit*> units = read_back();
     ASSERT_EQ(units.size(), 2u);
     EXPECT_EQ(units[1]->node->kind, kind_entity);
@@ -147,9 +148,9 @@ TEST_F(StatementRoundTrip, EveryStatementRecordReadsBackWithItsLine) {
     const auto* assignment = assignment_record->as<conditional_assignment_operands>();
     ASSERT_NE(assignment->waveforms, nullptr);
     ASSERT_NE(assignment->waveforms->waveform, nullptr);
-    EXPECT_NE(assignment->waveforms->waveform->next, nullptr);   // p, '0' after 2 ns
+    EXPECT_NE(assignment->waveforms->waveform->next, nullptr);  // p, '0' after 2 ns
     ASSERT_NE(assignment->waveforms->next, nullptr);
-    EXPECT_EQ(assignment->waveforms->next->waveform, nullptr);   // unaffected
+    EXPECT_EQ(assignment->waveforms->next->waveform, nullptr);  // unaffected
     EXPECT_EQ(get_name(assignment->target->name), std::string("s"));
 }
 

@@ -59,7 +59,7 @@ protected:
 
 TEST_F(TypeRelationsTest, IntegerTypesMatchThroughTheUniversalInteger) {
     decl_node* universal = base_type(integer_);
-    decl_node* mine = subtype(600, universal);   // a user integer type
+    decl_node* mine = subtype(600, universal);  // a user integer type
     decl_node* small = subtype(601, mine);
     EXPECT_EQ(compatible_type(small, integer_, false), universal);
     EXPECT_TRUE(is_related(small, integer_));
@@ -74,7 +74,7 @@ TEST_F(TypeRelationsTest, ArraysMatchByNameOrThroughAnonymousSubtypes) {
     decl_node* bits = array(610, kind_unconstrained_array, boolean_);
     decl_node* flags = array(611, kind_unconstrained_array, boolean_);
     decl_node* anonymous = array(id_anonymous, kind_constrained_array, boolean_);
-    EXPECT_FALSE(is_compatible(bits, flags));      // two named array types
+    EXPECT_FALSE(is_compatible(bits, flags));  // two named array types
     EXPECT_EQ(related_type(bits, flags, false), bits);
     EXPECT_TRUE(is_compatible(anonymous, bits));  // anonymous: by element base type
     EXPECT_TRUE(is_compatible(bits, anonymous));
@@ -121,8 +121,8 @@ TEST_F(TypeRelationsTest, LiteralsTakeTheInnermostFittingContextType) {
     EXPECT_EQ(typeincontext(id_integer), integer_);
     {
         ExpectedType outer(mine);
-        ExpectedType inner(array(631, kind_unconstrained_array, integer_));   // skipped
-        ExpectedType innermost(boolean_);                                     // not related
+        ExpectedType inner(array(631, kind_unconstrained_array, integer_));  // skipped
+        ExpectedType innermost(boolean_);                                    // not related
         EXPECT_EQ(typeincontext(id_integer), mine);
         EXPECT_EQ(typeincontext(id_real), real_);
         EXPECT_EQ(typeincontext(id_boolean), boolean_);
@@ -147,8 +147,8 @@ TEST_F(TypeRelationsTest, TypesOfNamesAndRecordContexts) {
     EXPECT_EQ(ident_type(selected), boolean_);
     selected->as<selected_name_payload>()->suffix = 699;
     EXPECT_EQ(ident_type(selected), error_);
-    EXPECT_EQ(resolve_selected(selected), signal);   // a record element selects from the object
-    EXPECT_TRUE(type_accepts(record, boolean_));     // through the record's elements
+    EXPECT_EQ(resolve_selected(selected), signal);  // a record element selects from the object
+    EXPECT_TRUE(type_accepts(record, boolean_));    // through the record's elements
     EXPECT_FALSE(type_accepts(record, integer_));
 
     decl_node* procedure = node(643, kind_subprogram);
@@ -192,7 +192,7 @@ TEST_F(TypeRelationsTest, UnconstrainedContentAndResolvedTypes) {
     EXPECT_TRUE(contains_unconstrained(record));
     EXPECT_TRUE(contains_unconstrained(array(id_anonymous, kind_constrained_array, bits)));
     EXPECT_FALSE(contains_unconstrained(constrained(bits)));
-    EXPECT_FALSE(contains_unconstrained(subtype(663, bits)));   // subtypes are not looked through
+    EXPECT_FALSE(contains_unconstrained(subtype(663, bits)));  // subtypes are not looked through
 
     decl_node* resolve = node(664, kind_subprogram);
     decl_node* resolved = subtype(665, boolean_, resolve);

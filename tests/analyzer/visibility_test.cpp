@@ -141,13 +141,13 @@ TEST_F(VisibilityTest, CharacterLiteralFollowsTheContextType) {
     for (decl_cell* c = current_decls()->first; c; c = c->next)
         if (c->node->name == one) logic_one = c->node;
 
-    EXPECT_EQ(lookup_ident(one), logic_one);          // empty context: the first met
+    EXPECT_EQ(lookup_ident(one), logic_one);  // empty context: the first met
     push_context_type(s.bit_type);
     decl_node* bit_one = lookup_ident(one);
     EXPECT_EQ(bit_one->as<value_record>()->type, s.bit_type);
     pop_context_type();
     push_context_type(logic);
-    push_context_type(s.bit_type);                    // innermost first
+    push_context_type(s.bit_type);  // innermost first
     EXPECT_EQ(lookup_ident(one), bit_one);
 }
 
@@ -164,7 +164,7 @@ TEST_F(VisibilityTest, FunctionsAreChosenByTheResultTheContextExpects) {
     pop_context_type();
     push_context_type(integer);
     EXPECT_EQ(resolve_subprogram(nullptr, f, args, true), returns_integer);
-    EXPECT_EQ(resolve_subprogram(nullptr, f, args, false), nullptr);   // no such procedure
+    EXPECT_EQ(resolve_subprogram(nullptr, f, args, false), nullptr);  // no such procedure
     EXPECT_EQ(resolve_subprogram(nullptr, f, items({actual(s.boolean_type)}), true), nullptr);
 }
 
@@ -184,12 +184,12 @@ TEST_F(VisibilityTest, ExactParameterCountIsPreferredUnlessTheContextDecides) {
 
     // Named associations must name formals; a missing formal needs a default.
     int c = id("c");
-    EXPECT_EQ(resolve_subprogram(nullptr, f, items({actual(integer), actual(integer, nullptr, c)}),
-                                 true),
-              nullptr);
+    EXPECT_EQ(
+        resolve_subprogram(nullptr, f, items({actual(integer), actual(integer, nullptr, c)}), true),
+        nullptr);
     EXPECT_EQ(resolve_subprogram(nullptr, f, items({actual(integer)}), true), nullptr);
-    EXPECT_EQ(resolve_subprogram(nullptr, f, items({actual(integer), actual(integer, nullptr, id("z"))}),
-                                 true),
+    EXPECT_EQ(resolve_subprogram(nullptr, f,
+                                 items({actual(integer), actual(integer, nullptr, id("z"))}), true),
               nullptr);
 }
 
@@ -219,9 +219,9 @@ TEST_F(VisibilityTest, FileOperationsCheckTheirFiles) {
     EXPECT_EQ(errors(), 2);
 
     // The file parameters take only files.
-    EXPECT_EQ(resolve_subprogram(nullptr, id_read,
-                                 items({actual(cells.integer_subtype), actual(cells.integer_subtype)}),
-                                 false),
+    EXPECT_EQ(resolve_subprogram(
+                  nullptr, id_read,
+                  items({actual(cells.integer_subtype), actual(cells.integer_subtype)}), false),
               nullptr);
 }
 
@@ -281,7 +281,7 @@ TEST_F(VisibilityTest, PredefinedSubprogramsByProfile) {
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->as<subprogram_payload>()->result_type->name, id_delay_length);
     EXPECT_EQ(lookup_subprogram(id_read, -31)->as<subprogram_payload>()->profile, -31);
-    EXPECT_EQ(lookup_subprogram(id_read, -3), nullptr);     // TEXTIO is not visible
+    EXPECT_EQ(lookup_subprogram(id_read, -3), nullptr);  // TEXTIO is not visible
     EXPECT_EQ(lookup_outermost(id_integer), s.integer_subtype);
 }
 

@@ -12,8 +12,7 @@
 
 namespace {
 
-std::string read_line()
-{
+std::string read_line() {
     char* text = textio_read_line();
     std::string s = text;
     free(text);
@@ -21,8 +20,7 @@ std::string read_line()
 }
 
 // Console input comes from Tcl's standard input channel, here a file.
-TEST(BatchFrontEnd, ConsoleLinesInPiecesAndEmptyAtTheEnd)
-{
+TEST(BatchFrontEnd, ConsoleLinesInPiecesAndEmptyAtTheEnd) {
     char name[] = "/tmp/orvinput-XXXXXX";
     int fd = mkstemp(name);
     std::string long_line(600, 'x');
@@ -44,8 +42,7 @@ TEST(BatchFrontEnd, ConsoleLinesInPiecesAndEmptyAtTheEnd)
     EXPECT_EQ(read_line(), "");
 }
 
-TEST(BatchFrontEnd, MessageFormats)
-{
+TEST(BatchFrontEnd, MessageFormats) {
     testing::internal::CaptureStdout();
     textio_write_line("(top.vhd:3) Report note: n");
     error_message("Unknown unit");
@@ -55,8 +52,7 @@ TEST(BatchFrontEnd, MessageFormats)
     EXPECT_EQ(find_linked_symbol("anything"), nullptr);
 }
 
-TEST(BatchFrontEndDeathTest, FatalErrorPrintsAndExitsWithOne)
-{
+TEST(BatchFrontEndDeathTest, FatalErrorPrintsAndExitsWithOne) {
     EXPECT_EXIT(fatal_error("S0005 : Could not open binary file"), testing::ExitedWithCode(1), "");
 }
 
@@ -68,8 +64,7 @@ struct Vector {
     interface_t hex{};
     interface_t element{};
 
-    Vector(uint32_t flags, int ascending, int left, int right)
-    {
+    Vector(uint32_t flags, int ascending, int left, int right) {
         desc.flags = flags;
         desc.ascending = ascending;
         desc.left = left;
@@ -83,21 +78,20 @@ struct Vector {
     }
 };
 
-TEST(BatchFrontEnd, ShortBitVectorsAreWatchedThroughTheirHexNode)
-{
+TEST(BatchFrontEnd, ShortBitVectorsAreWatchedThroughTheirHexNode) {
     struct {
         uint32_t flags;
         int ascending, left, right;
         bool hex;
     } cases[] = {
-        {SIG_ARRAY | 3, 0, 7, 0, true},     // bit_vector(7 downto 0)
-        {SIG_ARRAY | 3, 1, 0, 4, true},     // 5 elements
-        {SIG_ARRAY | 3, 1, 1, 32, true},    // 32 elements
-        {SIG_ARRAY | 3, 0, 3, 0, false},    // 4 elements
-        {SIG_ARRAY | 3, 0, 39, 0, false},   // 40 elements
-        {SIG_ARRAY | 3, 1, 7, 0, false},    // an empty ascending range
-        {SIG_ARRAY | 1, 0, 7, 0, false},    // not bits
-        {3, 0, 7, 0, false},                // not an array
+        {SIG_ARRAY | 3, 0, 7, 0, true},    // bit_vector(7 downto 0)
+        {SIG_ARRAY | 3, 1, 0, 4, true},    // 5 elements
+        {SIG_ARRAY | 3, 1, 1, 32, true},   // 32 elements
+        {SIG_ARRAY | 3, 0, 3, 0, false},   // 4 elements
+        {SIG_ARRAY | 3, 0, 39, 0, false},  // 40 elements
+        {SIG_ARRAY | 3, 1, 7, 0, false},   // an empty ascending range
+        {SIG_ARRAY | 1, 0, 7, 0, false},   // not bits
+        {3, 0, 7, 0, false},               // not an array
     };
     for (const auto& c : cases) {
         Vector v(c.flags, c.ascending, c.left, c.right);

@@ -42,7 +42,7 @@ TEST_F(BinioTest, EveryFieldTypeRoundTrips) {
     bprintf(file_, "%f\n", 1e300);
     std::string bytes = contents();
     EXPECT_EQ(bytes.size(), 1u + 4 + 4 + 8 + 5 + 1 + 4 + 8);
-    EXPECT_EQ(bytes[0], '\xa5');   // the low byte
+    EXPECT_EQ(bytes[0], '\xa5');  // the low byte
 
     context_.current_object = file_;
     std::rewind(file_);

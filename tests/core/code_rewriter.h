@@ -39,15 +39,16 @@ public:
             out.i(-1);
             return;
         }
-        bool anonymous_value = (n->kind == kind_constant || n->kind == kind_enum_literal) &&
-                               n->name == id_anonymous;
+        bool anonymous_value =
+            (n->kind == kind_constant || n->kind == kind_enum_literal) && n->name == id_anonymous;
         if (auto it = ids_.find(n); it != ids_.end() && !anonymous_value) {
             out.ints(0, it->second);
             return;
         }
         switch (n->kind) {
         case kind_placeholder:
-            out.ints(32, file_name(n->name), file_name(n->origin), file_name(n->unit), n->object_id);
+            out.ints(32, file_name(n->name), file_name(n->origin), file_name(n->unit),
+                     n->object_id);
             return;
         case kind_enum_literal:
         case kind_constant: {
@@ -56,9 +57,11 @@ public:
             name(v->type);
             switch (v->kind) {
             case value_integer: out.i(v->integer); break;
-            case value_time: case value_real: out.r(v->real); break;
+            case value_time:
+            case value_real: out.r(v->real); break;
             case value_string: out.s(v->text); break;
-            case value_real_array: case value_time_array:
+            case value_real_array:
+            case value_time_array:
                 out.i(v->integer);
                 for (int i = 0; i < v->integer; ++i) out.r(v->reals[i]);
                 break;
@@ -122,7 +125,10 @@ public:
             out.i(35);
             name(p->type);
             for (const element_cell* e = p->elements; e; e = e->next) {
-                if (e->expr) expr(e->expr); else out.ints(0, 0, -1);
+                if (e->expr)
+                    expr(e->expr);
+                else
+                    out.ints(0, 0, -1);
                 choices(e->choices);
             }
             out.i(-1);
@@ -135,8 +141,7 @@ public:
             names(p->associations);
             return;
         }
-        default:
-            out.ints(999, n->kind);   // nothing the reader makes
+        default: out.ints(999, n->kind);  // nothing the reader makes
         }
     }
 
@@ -165,13 +170,17 @@ public:
         out.i(r->kind);
         switch (r->kind) {
         case range_integer: out.ints(r->left_int, r->right_int); break;
-        case range_physical: case range_real: out.r(r->left_value).r(r->right_value); break;
+        case range_physical:
+        case range_real: out.r(r->left_value).r(r->right_value); break;
         case range_real_expr:
             out.r(r->left_value).r(r->right_value);
             expr(r->left_expr);
             expr(r->right_expr);
             break;
-        case range_expr: expr(r->left_expr); expr(r->right_expr); break;
+        case range_expr:
+            expr(r->left_expr);
+            expr(r->right_expr);
+            break;
         default: break;
         }
     }
@@ -179,9 +188,12 @@ public:
     void choices(const choice_record* c) {
         for (; c; c = c->next) {
             out.i(c->kind);
-            if (c->kind == choice_name) name(c->name);
-            else if (c->kind == choice_range) range(c->range);
-            else if (c->kind == choice_expr) expr(c->expr);
+            if (c->kind == choice_name)
+                name(c->name);
+            else if (c->kind == choice_range)
+                range(c->range);
+            else if (c->kind == choice_expr)
+                expr(c->expr);
         }
         out.i(-1);
     }
@@ -233,7 +245,10 @@ public:
             name(o->target);
             break;
         }
-        case op_variable_assignment: case op_next: case op_exit: case op_return:
+        case op_variable_assignment:
+        case op_next:
+        case op_exit:
+        case op_return:
             name(r->as<node_expr_operands>()->node);
             expr(r->as<node_expr_operands>()->expr);
             break;
@@ -272,7 +287,8 @@ public:
             statements(o->body);
             break;
         }
-        case op_loop: case op_generate: {
+        case op_loop:
+        case op_generate: {
             auto* o = r->as<loop_operands>();
             name(o->node);
             expr(o->condition);
@@ -320,8 +336,7 @@ public:
             name(o->target);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 

@@ -31,26 +31,57 @@ protected:
     //   f [52]; instance u [54].
     static Bytes declarations() {
         Bytes b;
-        b.i(10).i(600).s("other").i(601).s("ent").i(602).s("rtl").i(603).s("pk").i(604).s("s")
-            .i(605).s("proc").i(606).s("i").i(607).s("f").i(608).s("u").i(609).s("v");
+        b.i(10)
+            .i(600)
+            .s("other")
+            .i(601)
+            .s("ent")
+            .i(602)
+            .s("rtl")
+            .i(603)
+            .s("pk")
+            .i(604)
+            .s("s")
+            .i(605)
+            .s("proc")
+            .i(606)
+            .s("i")
+            .i(607)
+            .s("f")
+            .i(608)
+            .s("u")
+            .i(609)
+            .s("v");
         b.ints(3)
             .ints(10, 601, kind_entity, 0, 20, 0, 601)
             .ints(11, 602, kind_architecture, 0, 21, 0, 601)
             .ints(12, 603, kind_package, 0, 22, 0, 603);
         b.ints(51, 1, id_integer, kind_subtype)
-            .ints(17, 30, 1, 0).ints(47, 31, 604, kind_signal, 0, 30, 601, 0)
-            .ints(13, 32, 1, 0).ints(47, 33, 609, kind_variable, 0, 32, 601, 0)
-            .ints(13, 34, 1, 0).ints(47, 35, 609, kind_variable, 0, 34, 601, 0)
-            .ints(45, 36, 33, 0).ints(45, 37, 35, 36)
-            .ints(43, 38, 37).ints(47, 39, 605, kind_process, 0, 38, 601, 0)
-            .ints(29, 40, 0, 0, 0, 0, 0).ints(47, 41, 126, kind_block, 0, 40, 601, 0)
-            .ints(40, 42, 0).ints(47, 43, 126, kind_loop, 0, 42, 601, 0)
-            .ints(30, 44, 0).ints(47, 45, 126, kind_generate, 0, 44, 601, 0)
+            .ints(17, 30, 1, 0)
+            .ints(47, 31, 604, kind_signal, 0, 30, 601, 0)
+            .ints(13, 32, 1, 0)
+            .ints(47, 33, 609, kind_variable, 0, 32, 601, 0)
+            .ints(13, 34, 1, 0)
+            .ints(47, 35, 609, kind_variable, 0, 34, 601, 0)
+            .ints(45, 36, 33, 0)
+            .ints(45, 37, 35, 36)
+            .ints(43, 38, 37)
+            .ints(47, 39, 605, kind_process, 0, 38, 601, 0)
+            .ints(29, 40, 0, 0, 0, 0, 0)
+            .ints(47, 41, 126, kind_block, 0, 40, 601, 0)
+            .ints(40, 42, 0)
+            .ints(47, 43, 126, kind_loop, 0, 42, 601, 0)
+            .ints(30, 44, 0)
+            .ints(47, 45, 126, kind_generate, 0, 44, 601, 0)
             .ints(48, 46, range_integer, 1, 0, 0, 1, 3)
-            .ints(4, 47, 1, 46, 0).ints(47, 48, 126, kind_subtype, 0, 47, 601, 0)
-            .ints(13, 49, 48, 0).ints(47, 50, 606, kind_variable, 0, 49, 601, 0)
-            .ints(25, 51, 0, 0, 1, 9, 1).ints(47, 52, 607, kind_subprogram, 1, 51, 603, 0)
-            .ints(44, 53, 0, 0, 5).ints(47, 54, 608, kind_instance, 0, 53, 601, 0)
+            .ints(4, 47, 1, 46, 0)
+            .ints(47, 48, 126, kind_subtype, 0, 47, 601, 0)
+            .ints(13, 49, 48, 0)
+            .ints(47, 50, 606, kind_variable, 0, 49, 601, 0)
+            .ints(25, 51, 0, 0, 1, 9, 1)
+            .ints(47, 52, 607, kind_subprogram, 1, 51, 603, 0)
+            .ints(44, 53, 0, 0, 5)
+            .ints(47, 54, 608, kind_instance, 0, 53, 601, 0)
             .ints(27, 20, 0, 0, 0, 0, 0)
             .ints(26, 21, 0, 10, 0, 0)
             .ints(31, 22, 0, 0, 0)
@@ -64,56 +95,89 @@ protected:
 // Every statement and Name form the grammar has reads into records that
 // write back into the same bytes.
 TEST_F(CodeStreamReaderTest, EveryStatementAndNameFormReadsBackExactly) {
-    Bytes body;   // statements of the function f
+    Bytes body;  // statements of the function f
     body.ints(13, 22, 0, 1).raw(leaf_s().str()).i(-1);
 
-    Bytes process;   // statements of the process
+    Bytes process;  // statements of the process
     process
-        .ints(1, 5, 0, 31, -1, -1, -1)                                   // wait on s
-        .ints(2, 6).raw(leaf_s().str())                                  // assert s
-        .ints(0, 0, 16, value_string, -1).s("msg").i(-1)                 //   report "msg"
-        .ints(3, 7, 0, 0, 16, value_integer, 0, 1, 5, -1)                // report 5
-        .ints(4, 8, 2, -1, 5).raw(leaf_s().str())                        // s <= transport
-        .ints(0, 0, 16, value_time, 0, 1).r(1e6)                         //   s after 1 ns,
-        .ints(5).raw(leaf_s().str()).ints(-1, -1, 0, 31)                 //   s;
-        .ints(6, 9, 23, 0, 35, 0, 1, 0, 0, -1, 0, 1, 2)                  // v2(1 to 2) :=
-        .ints(0, 0, 36, 0, 52, 34, 0, 609, -1, 0, 31, 0, 1, -1)          //   f(v => s)
-        .ints(7, 10, 32, 607, 600, 603, 4)                               // p(s + -s)
-        .ints(34, 2, 0, 14, 0).raw(leaf_s().str()).ints(0, 1, 0, 31).ints(0, 1, -1)
-        .ints(8, 11).raw(leaf_s().str()).ints(14, 11, -1)                // if s then null;
-        .ints(8).raw(leaf_s().str()).i(-1).i(-1)                         // elsif s then end if
-        .ints(9, 12).raw(leaf_s().str()).ints(0, 1)                      // case s is
-        .ints(10, 2).raw(leaf_s().str())                                 //   when s | 1 to 2
+        .ints(1, 5, 0, 31, -1, -1, -1)  // wait on s
+        .ints(2, 6)
+        .raw(leaf_s().str())  // assert s
+        .ints(0, 0, 16, value_string, -1)
+        .s("msg")
+        .i(-1)                                             //   report "msg"
+        .ints(3, 7, 0, 0, 16, value_integer, 0, 1, 5, -1)  // report 5
+        .ints(4, 8, 2, -1, 5)
+        .raw(leaf_s().str())  // s <= transport
+        .ints(0, 0, 16, value_time, 0, 1)
+        .r(1e6)  //   s after 1 ns,
+        .ints(5)
+        .raw(leaf_s().str())
+        .ints(-1, -1, 0, 31)                                     //   s;
+        .ints(6, 9, 23, 0, 35, 0, 1, 0, 0, -1, 0, 1, 2)          // v2(1 to 2) :=
+        .ints(0, 0, 36, 0, 52, 34, 0, 609, -1, 0, 31, 0, 1, -1)  //   f(v => s)
+        .ints(7, 10, 32, 607, 600, 603, 4)                       // p(s + -s)
+        .ints(34, 2, 0, 14, 0)
+        .raw(leaf_s().str())
+        .ints(0, 1, 0, 31)
+        .ints(0, 1, -1)
+        .ints(8, 11)
+        .raw(leaf_s().str())
+        .ints(14, 11, -1)  // if s then null;
+        .ints(8)
+        .raw(leaf_s().str())
+        .i(-1)
+        .i(-1)  // elsif s then end if
+        .ints(9, 12)
+        .raw(leaf_s().str())
+        .ints(0, 1)  // case s is
+        .ints(10, 2)
+        .raw(leaf_s().str())  //   when s | 1 to 2
         .ints(1, 0, 1, -1, 0, 1, 2, -1, -1)
-        .ints(10, 3, -1, 14, 12, -1, -1)                                 //   when others => null;
-        .ints(11, 13, 0, 43, 0, 0, 21, -1, 0, 31)                        // next lp when s.all
-        .ints(12, 14, -1, 0, 0, 24, 0, 31, 0, 1, -1)                     // exit when s'x
-        .ints(13, 15, 0, 1, 0, 0, 35, 0, 1)                              // return (s.s => s,
-        .raw(leaf_s().str()).ints(0, 21, 604, 0, 31, -1)                 //   others => <empty>)
+        .ints(10, 3, -1, 14, 12, -1, -1)              //   when others => null;
+        .ints(11, 13, 0, 43, 0, 0, 21, -1, 0, 31)     // next lp when s.all
+        .ints(12, 14, -1, 0, 0, 24, 0, 31, 0, 1, -1)  // exit when s'x
+        .ints(13, 15, 0, 1, 0, 0, 35, 0, 1)           // return (s.s => s,
+        .raw(leaf_s().str())
+        .ints(0, 21, 604, 0, 31, -1)  //   others => <empty>)
         .ints(0, 0, -1, 3, -1, -1)
-        .ints(17, 16, 0, 43, -1, 0, 50, 0, 48, 14, 17, -1)               // for i in 1 to 3 loop
+        .ints(17, 16, 0, 43, -1, 0, 50, 0, 48, 14, 17, -1)  // for i in 1 to 3 loop
         .i(-1);
 
     Bytes arch;
-    arch.ints(21, 0, 0, 52).raw(body.str())                             // body of f
-        .ints(16, 4, 0, 39, 0, 31, -1).raw(process.str())                // process (s)
-        .ints(18, 17, 0, 45).raw(leaf_s().str()).ints(-1, -1, -1)        // if s generate
-        .ints(19, 18, 0, 41, -1, -1)                                     // block
-        .ints(23, 19, 5, -1, 5, 5).raw(leaf_s().str()).ints(-1, -1)      // s <= s when s
-        .raw(leaf_s().str()).ints(5, -1, -1, -1, 0, 31)                  //   else unaffected
-        .ints(24, 20, 0, -1).raw(leaf_s().str()).ints(0, 1)              // with s select
-        .ints(5, 5).raw(leaf_s().str()).ints(-1, -1, 3, -1, -1, 0, 31)   //   s <= s when others
+    arch.ints(21, 0, 0, 52)
+        .raw(body.str())  // body of f
+        .ints(16, 4, 0, 39, 0, 31, -1)
+        .raw(process.str())  // process (s)
+        .ints(18, 17, 0, 45)
+        .raw(leaf_s().str())
+        .ints(-1, -1, -1)             // if s generate
+        .ints(19, 18, 0, 41, -1, -1)  // block
+        .ints(23, 19, 5, -1, 5, 5)
+        .raw(leaf_s().str())
+        .ints(-1, -1)  // s <= s when s
+        .raw(leaf_s().str())
+        .ints(5, -1, -1, -1, 0, 31)  //   else unaffected
+        .ints(24, 20, 0, -1)
+        .raw(leaf_s().str())
+        .ints(0, 1)  // with s select
+        .ints(5, 5)
+        .raw(leaf_s().str())
+        .ints(-1, -1, 3, -1, -1, 0, 31)  //   s <= s when others
         .i(-1);
     Bytes arch_with_instance;
     std::string arch_text = arch.str();
     arch_with_instance.raw(arch_text.substr(0, arch_text.size() - 4))
-        .ints(31, 0, 0, 54, -1, 0, 31, -1, -1);                          // u port map (s)
+        .ints(31, 0, 0, 54, -1, 0, 31, -1, -1);  // u port map (s)
 
     Bytes file = declarations();
     file.ints(25, 0, 10, -1)
-        .ints(26, 0, 11).raw(arch_with_instance.str())
+        .ints(26, 0, 11)
+        .raw(arch_with_instance.str())
         .ints(27, 0, 12, 22)
-        .ints(28, 0, 12, 21, 0, 0, 52).raw(body.str()).ints(22)
+        .ints(28, 0, 12, 21, 0, 0, 52)
+        .raw(body.str())
+        .ints(22)
         .ints(29);
     use_bytes(file.str());
     context_.reader.object_name = 600;
@@ -157,7 +221,10 @@ TEST_F(CodeStreamReaderTest, EveryStatementAndNameFormReadsBackExactly) {
 
 TEST_F(CodeStreamReaderTest, OutsideReferencesShareOnePlaceholderPerDeclaration) {
     // The name table of an otherwise empty file, then the references.
-    use_bytes(Bytes().ints(1, 600).s("far").ints(0, 60)
+    use_bytes(Bytes()
+                  .ints(1, 600)
+                  .s("far")
+                  .ints(0, 60)
                   .ints(32, 600, 289, 318, 4)
                   .ints(32, 600, 289, 318, 4)
                   .ints(32, 600, 289, 318, 5)
@@ -181,10 +248,11 @@ TEST_F(CodeStreamReaderTest, OutsideReferencesShareOnePlaceholderPerDeclaration)
 }
 
 TEST_F(CodeStreamReaderTest, SmallFormsReadAsThePartsOfTheirRecords) {
-    use_bytes(Bytes().ints(0, 0, 60)
-                  .ints(-1)                         // an empty statement list
-                  .ints(29)                         // a section without units
-                  .ints(35, -1, 0, 0, -1, -1, -1)   // aggregate: one empty element
+    use_bytes(Bytes()
+                  .ints(0, 0, 60)
+                  .ints(-1)                        // an empty statement list
+                  .ints(29)                        // a section without units
+                  .ints(35, -1, 0, 0, -1, -1, -1)  // aggregate: one empty element
                   .str());
     load_object();
     stmt_record* empty = read_stmt();
@@ -214,7 +282,8 @@ TEST_F(CodeStreamReaderTest, BrokenCodeIsAnInternalErrorOrAnInvalidFile) {
     };
     std::vector<Broken> cases = {
         {"unit tag", Bytes().ints(30).str(), "C0034 : Internal error in read_units"},
-        {"statement opcode", Bytes().ints(25, -1, 99, 0).str(), "C0034 : Internal error in read_stmt"},
+        {"statement opcode", Bytes().ints(25, -1, 99, 0).str(),
+         "C0034 : Internal error in read_stmt"},
         {"instance of a node that is none", Bytes().ints(25, -1, 31, 0, -1, -1, -1).str(),
          "C0179 : Invalid object file"},
         {"unknown name tag", Bytes().ints(25, 17).str(), "C0179 : Invalid object file"},

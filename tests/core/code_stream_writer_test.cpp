@@ -41,8 +41,10 @@ TEST_F(CodeStreamTest, AnonymousConstantsCarryTheirValueAndType) {
 
     EXPECT_EQ(contents(), Bytes()
                               .ints(16, 0, 0, integer_->object_id, 5)
-                              .ints(16, 2, 0, real_->object_id).r(2.5)
-                              .ints(16, 3, 0, integer_->object_id).s("ab")
+                              .ints(16, 2, 0, real_->object_id)
+                              .r(2.5)
+                              .ints(16, 3, 0, integer_->object_id)
+                              .s("ab")
                               .ints(16, 5, -1, 2, 7, -1)
                               .ints(16, 9, -1)
                               .str());
@@ -102,10 +104,10 @@ TEST_F(CodeStreamTest, SelectedNamesInsideUnitsWriteTheSelectedDeclaration) {
     };
     decl_node* record = node(712, kind_signal);
 
-    dump_name(select(package, 710, true));   // the declaration itself
-    dump_name(select(package, 999, true));   // nothing of that name
-    dump_name(select(record, 713, true));    // a record element
-    dump_name(select(record, 713, false));   // .all
+    dump_name(select(package, 710, true));  // the declaration itself
+    dump_name(select(package, 999, true));  // nothing of that name
+    dump_name(select(record, 713, true));   // a record element
+    dump_name(select(record, 713, false));  // .all
     EXPECT_EQ(contents(), Bytes()
                               .ints(0, item->object_id)
                               .ints(-1)
@@ -141,7 +143,9 @@ TEST_F(CodeStreamTest, RangesByKindAndTheBrokenKind) {
                               .ints(0, integer_->object_id, 0, 0, 16, 0, 0, integer_->object_id, 1)
                               .ints(0, 7, 0)
                               .ints(0, integer_->object_id, 0, 0, 16, 0, 0, integer_->object_id, 1)
-                              .i(5).r(0.5).r(1.5)
+                              .i(5)
+                              .r(0.5)
+                              .r(1.5)
                               .ints(0, 0, 16, 0, 0, integer_->object_id, 1)
                               .ints(-1)
                               .str());
@@ -159,9 +163,9 @@ TEST_F(CodeStreamTest, AggregatesAssociationsCallsAndChoices) {
     by_name.name = x;
     by_name.next = &others;
 
-    element_cell second{};   // an element without a value, named choices
+    element_cell second{};  // an element without a value, named choices
     second.choices = &by_name;
-    element_cell first{};    // a positional element
+    element_cell first{};  // a positional element
     first.expr = leaf(x);
     first.next = &second;
     decl_node* aggregate = node(id_anonymous, kind_aggregate);

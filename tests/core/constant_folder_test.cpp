@@ -76,7 +76,8 @@ protected:
         value_record* v = new_value();
         v->kind = value_integer_array;
         v->integer = static_cast<std::int32_t>(elements.size());
-        v->integers = static_cast<std::int32_t*>(zalloc(sizeof(std::int32_t) * (elements.size() + 1)));
+        v->integers =
+            static_cast<std::int32_t*>(zalloc(sizeof(std::int32_t) * (elements.size() + 1)));
         for (std::size_t i = 0; i < elements.size(); ++i) v->integers[i] = elements[i];
         v->type = bit_vector_;
         return constant(v);
@@ -85,7 +86,9 @@ protected:
         e->sign = 1;
         return e;
     }
-    expr_node* op(int number, expr_node* l, expr_node* r = nullptr) { return new_operation(number, l, r); }
+    expr_node* op(int number, expr_node* l, expr_node* r = nullptr) {
+        return new_operation(number, l, r);
+    }
     // The value of a tree that must fold to one constant leaf.
     const value_record* fold(expr_node* e) {
         expr_node* f = fold_expr(e);
@@ -100,11 +103,11 @@ protected:
 };
 
 // fatal() with exactly `message`, as the folder's host saw it.
-#define EXPECT_FOLDER_FATAL(statement, message)                             \
-    do {                                                                    \
-        EXPECT_THROW(statement, FatalExit);                                 \
-        ASSERT_FALSE(folder_host_.errors.empty());                          \
-        EXPECT_EQ(folder_host_.errors.back(), std::string(message));        \
+#define EXPECT_FOLDER_FATAL(statement, message)                      \
+    do {                                                             \
+        EXPECT_THROW(statement, FatalExit);                          \
+        ASSERT_FALSE(folder_host_.errors.empty());                   \
+        EXPECT_EQ(folder_host_.errors.back(), std::string(message)); \
     } while (0)
 
 // One row: a tree, the value kind it folds to, the integer or real value,
@@ -146,18 +149,46 @@ TEST_F(FolderTest, FoldsEdgeCasesOfEveryOperator) {
         {"TRUE nand TRUE", [&] { return op(4, boolean(true), boolean(true)); }, 0, 0},
         {"FALSE nor FALSE", [&] { return op(5, boolean(false), boolean(false)); }, 0, 1},
         {"TRUE xor FALSE", [&] { return op(3, boolean(true), boolean(false)); }, 0, 1},
-        {"0101 and 0011", [&] { return op(1, array({0, 1, 0, 1}), array({0, 0, 1, 1})); }, 5, 4,
+        {"0101 and 0011",
+         [&] {
+             return op(1, array({0, 1, 0, 1}), array({0, 0, 1, 1}));
+         },
+         5,
+         4,
          {0, 0, 0, 1}},
-        {"0101 or 001", [&] { return op(2, array({0, 1, 0, 1}), array({0, 0, 1})); }, 5, 4,
+        {"0101 or 001",
+         [&] {
+             return op(2, array({0, 1, 0, 1}), array({0, 0, 1}));
+         },
+         5,
+         4,
          {0, 1, 1, 0}},
-        {"not 0101", [&] { return op(7, array({0, 1, 0, 1})); }, 5, 4, {1, 0, 1, 0}},
+        {"not 0101",
+         [&] {
+             return op(7, array({0, 1, 0, 1}));
+         },
+         5,
+         4,
+         {1, 0, 1, 0}},
         {"not TRUE", [&] { return op(7, boolean(true)); }, 0, 0},
         {"abc < abd", [&] { return op(18, text("abc"), text("abd")); }, 0, 1},
         {"ab < abc", [&] { return op(18, text("ab"), text("abc")); }, 0, 1},
         {"bytes compare unsigned", [&] { return op(20, text("\xff"), text("a")); }, 0, 1},
-        {"(1, 2) < (1, 2, 3)", [&] { return op(18, array({1, 2}), array({1, 2, 3})); }, 0, 1},
-        {"(1, 3) >= (1, 2, 9)", [&] { return op(21, array({1, 3}), array({1, 2, 9})); }, 0, 1},
-        {"text = array of codes", [&] { return op(16, text("ab"), array({97, 98})); }, 0, 1},
+        {"(1, 2) < (1, 2, 3)",
+         [&] {
+             return op(18, array({1, 2}), array({1, 2, 3}));
+         },
+         0, 1},
+        {"(1, 3) >= (1, 2, 9)",
+         [&] {
+             return op(21, array({1, 3}), array({1, 2, 9}));
+         },
+         0, 1},
+        {"text = array of codes",
+         [&] {
+             return op(16, text("ab"), array({97, 98}));
+         },
+         0, 1},
         {"-3 <= 2", [&] { return op(19, neg(integer(3)), integer(2)); }, 0, 1},
         {"1.5 > 2.5", [&] { return op(20, real(1.5), real(2.5)); }, 0, 0},
         {"NaN = NaN", [&] { return op(16, real(NAN), real(NAN)); }, 0, 0},
@@ -176,7 +207,11 @@ TEST_F(FolderTest, FoldsEdgeCasesOfEveryOperator) {
         {"INTEGER(NaN)", [&] { return op(30, real(NAN)); }, 0, min},
         {"REAL(3)", [&] { return op(31, integer(3)); }, 2, 3.0},
         {"ab & c", [&] { return op(15, text("ab"), text("c")); }, 5, 3, {97, 98, 99}},
-        {"(1, 2) & 0.5", [&] { return op(15, array({1, 2}), real(0.5)); }, 4, 3},
+        {"(1, 2) & 0.5",
+         [&] {
+             return op(15, array({1, 2}), real(0.5));
+         },
+         4, 3},
         {"pending node", [&] { return neg(op(22, neg(integer(4)))); }, 0, 4},
     };
     for (const Row& row : rows) {
@@ -193,7 +228,8 @@ TEST_F(FolderTest, FoldsEdgeCasesOfEveryOperator) {
             EXPECT_EQ(v->integer, static_cast<std::int32_t>(row.value));
         if (!row.elements.empty()) {
             ASSERT_EQ(v->integer, static_cast<std::int32_t>(row.elements.size()));
-            for (std::size_t i = 0; i < row.elements.size(); ++i) EXPECT_EQ(v->integers[i], row.elements[i]);
+            for (std::size_t i = 0; i < row.elements.size(); ++i)
+                EXPECT_EQ(v->integers[i], row.elements[i]);
         }
         EXPECT_EQ(static_cast<int>(folder_host_.errors.size()), row.errors);
         for (const std::string& e : folder_host_.errors) EXPECT_EQ(e, "C0033 : Divide by Zero");
@@ -224,9 +260,10 @@ TEST_F(FolderTest, ConcatenationMakesAnIndexRangeFromZero) {
 TEST_F(FolderTest, DivisionsThatEndTheCompilation) {
     EXPECT_FOLDER_FATAL(fold_expr(op(11, integer(5), integer(0))), "C0033 : Divide by Zero");
     EXPECT_FOLDER_FATAL(fold_expr(op(10, integer(5), real(0.0))), "C0033 : Divide by Zero");
-    EXPECT_FOLDER_FATAL(fold_expr(op(9, text("a"), text("b"))), "C0034 : Internal error: compactor");
+    EXPECT_FOLDER_FATAL(fold_expr(op(9, text("a"), text("b"))),
+                        "C0034 : Internal error: compactor");
     EXPECT_FOLDER_FATAL(fold_expr(op(18, real(1.0, value_time_array), real(1.0, value_time_array))),
-                 "C0034 : Internal error: compactor");
+                        "C0034 : Internal error: compactor");
 }
 
 TEST_F(FolderTest, UnfoldedOperatorsKeepTheirOperands) {
@@ -344,13 +381,15 @@ TEST_F(FolderTest, FoldRangeMakesIntegerBounds) {
 }
 
 TEST_F(FolderTest, ReaderFailuresAreInternalErrors) {
-    EXPECT_FOLDER_FATAL(static_value(op(13, integer(1), integer(2))), "C0034 : Internal error: static_value.1");
+    EXPECT_FOLDER_FATAL(static_value(op(13, integer(1), integer(2))),
+                        "C0034 : Internal error: static_value.1");
     EXPECT_FOLDER_FATAL(static_value(text("x")), "C0034 : Internal error: static_value.2");
-    EXPECT_FOLDER_FATAL(static_value(leaf(new_anon_node(kind_signal))), "C0034 : Internal error: static_value.3");
+    EXPECT_FOLDER_FATAL(static_value(leaf(new_anon_node(kind_signal))),
+                        "C0034 : Internal error: static_value.3");
     EXPECT_FOLDER_FATAL(static_constant(op(13, integer(1), integer(2))),
-                 "C0034 : Internal error: static_constant.1");
+                        "C0034 : Internal error: static_constant.1");
     EXPECT_FOLDER_FATAL(static_constant(leaf(new_anon_node(kind_signal))),
-                 "C0034 : Internal error: static_constant.2");
+                        "C0034 : Internal error: static_constant.2");
     EXPECT_EQ(static_constant(nullptr), nullptr);
 }
 

@@ -58,18 +58,19 @@ protected:
 };
 
 // Runs `statement` and expects fatal() with exactly `message`.
-#define EXPECT_FATAL(statement, message)                                   \
-    do {                                                                    \
-        EXPECT_THROW(statement, ::tarn::testing::FatalExit);                \
-        ASSERT_FALSE(host_.errors.empty());                                 \
-        EXPECT_EQ(host_.errors.back(), std::string(message));               \
+#define EXPECT_FATAL(statement, message)                      \
+    do {                                                      \
+        EXPECT_THROW(statement, ::tarn::testing::FatalExit);  \
+        ASSERT_FALSE(host_.errors.empty());                   \
+        EXPECT_EQ(host_.errors.back(), std::string(message)); \
     } while (0)
 
 // A temporary directory, removed with its contents at the end of the test.
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarn-core-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarn-core-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
         path_ = pattern;
     }
@@ -106,7 +107,8 @@ private:
 // Changes the working directory for the lifetime of the guard.
 class ChangeDir {
 public:
-    explicit ChangeDir(const std::filesystem::path& to) : previous_(std::filesystem::current_path()) {
+    explicit ChangeDir(const std::filesystem::path& to)
+        : previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(to);
     }
     ~ChangeDir() { std::filesystem::current_path(previous_); }

@@ -36,11 +36,11 @@ TEST_F(FilesTest, FormatMessageHasNoLengthLimit) {
 TEST_F(FilesTest, CleanPathRemovesDotAndDotDotSteps) {
     const std::pair<const char*, const char*> cases[] = {
         {"/a/b/../c/./d", "/a/c/d"},
-        {"a/../b", "a/../b"},              // relative paths stay as they are
+        {"a/../b", "a/../b"},  // relative paths stay as they are
         {"/../x", "/x"},
         {"/a/../../x", "/x"},
         {"/a/./../b", "/b"},
-        {"/a/.", "/a/"},                   // trailing steps resolve too
+        {"/a/.", "/a/"},  // trailing steps resolve too
         {"/a/..", "/"},
         {"/a/.hidden/b", "/a/.hidden/b"},
         {"/a/..b/c", "/a/..b/c"},
@@ -121,7 +121,7 @@ TEST_F(SearchTest, VhdlpathServesOnlyWithoutTheOption) {
     EXPECT_EQ(search("x"), "b/x");
     context_.search_path = "c";
     EXPECT_EQ(search("x"), "c/x");
-    EXPECT_EQ(search("y"), std::nullopt);   // VHDLPATH is not looked at
+    EXPECT_EQ(search("y"), std::nullopt);  // VHDLPATH is not looked at
 }
 
 TEST_F(SearchTest, InstallationLibraryIsTriedLast) {
@@ -139,7 +139,7 @@ TEST_F(SearchTest, InstallationLibraryIsTriedLast) {
 TEST_F(SearchTest, DirectoriesAreNotFiles) {
     context_.search_path = "d;b";
     EXPECT_EQ(search("d"), std::nullopt);
-    EXPECT_EQ(search("x"), "b/x");   // d/x is a directory
+    EXPECT_EQ(search("x"), "b/x");  // d/x is a directory
 }
 
 TEST_F(SearchTest, LongPathsAreBuiltWithoutLimit) {

@@ -52,11 +52,19 @@ private:
 
     static bool stored_node(const decl_node* n) {
         switch (n->kind) {
-        case 0: case 21: case 22: case 23: case 24: case 33: case 35: case 36:
-        case 45: case 46: case 60: case 63:
-            return false;
-        default:
-            return true;
+        case 0:
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 33:
+        case 35:
+        case 36:
+        case 45:
+        case 46:
+        case 60:
+        case 63: return false;
+        default: return true;
         }
     }
 
@@ -87,8 +95,8 @@ private:
             put(") ");
             return;
         }
-        if (n->kind == kind_placeholder || (n->origin != 0 && n->name != id_anonymous &&
-                                            outside_reference_)) {
+        if (n->kind == kind_placeholder ||
+            (n->origin != 0 && n->name != id_anonymous && outside_reference_)) {
             outside(n);
             return;
         }
@@ -97,8 +105,14 @@ private:
         num(n->kind);
         name_id(n->name);
         num(n->flags & ~(flag_written | flag_being_written));
-        if (n->origin) name_id(n->origin); else put("0 ");
-        if (n->unit) name_id(n->unit); else put("0 ");
+        if (n->origin)
+            name_id(n->origin);
+        else
+            put("0 ");
+        if (n->unit)
+            name_id(n->unit);
+        else
+            put("0 ");
         payload(n);
         put("} ");
     }
@@ -139,9 +153,11 @@ private:
         num(v->kind);
         switch (v->kind) {
         case value_integer: num(v->integer); break;
-        case value_time: case value_real: real(v->real); break;
+        case value_time:
+        case value_real: real(v->real); break;
         case value_string: put(std::string("\"") + (v->text ? v->text : "") + "\" "); break;
-        case value_real_array: case value_time_array:
+        case value_real_array:
+        case value_time_array:
             num(v->integer);
             for (int i = 0; i < v->integer; ++i) real(v->reals[i]);
             break;
@@ -149,7 +165,8 @@ private:
             num(v->integer);
             for (int i = 0; i < v->integer; ++i) num(v->integers[i]);
             break;
-        case value_record_kind: case value_composite_array:
+        case value_record_kind:
+        case value_composite_array:
             if (!with_elements) break;
             num(v->integer);
             for (int i = 0; i < v->integer; ++i) {
@@ -177,15 +194,25 @@ private:
         name_form(r->range_type);
         expr(r->direction_expr);
         switch (r->kind) {
-        case range_integer: num(r->left_int); num(r->right_int); break;
-        case range_physical: case range_real: real(r->left_value); real(r->right_value); break;
+        case range_integer:
+            num(r->left_int);
+            num(r->right_int);
+            break;
+        case range_physical:
+        case range_real:
+            real(r->left_value);
+            real(r->right_value);
+            break;
         case range_real_expr:
             real(r->left_value);
             real(r->right_value);
             expr(r->left_expr);
             expr(r->right_expr);
             break;
-        case range_expr: expr(r->left_expr); expr(r->right_expr); break;
+        case range_expr:
+            expr(r->left_expr);
+            expr(r->right_expr);
+            break;
         default: break;
         }
         if (with_next) range(r->next_range, true);
@@ -226,7 +253,14 @@ private:
 
     static bool is_region_owner(const decl_node* n) {
         switch (n ? n->kind : -1) {
-        case 26: case 27: case 28: case 29: case 31: case 40: case 43: case 54: return true;
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+        case 31:
+        case 40:
+        case 43:
+        case 54: return true;
         default: return false;
         }
     }
@@ -251,7 +285,10 @@ private:
                 break;
             }
             put("S(");
-            if (n->flags & 1) name_id(p->suffix); else put("all ");
+            if (n->flags & 1)
+                name_id(p->suffix);
+            else
+                put("all ");
             name_form(p->prefix);
             put(") ");
             break;
@@ -330,9 +367,7 @@ private:
                 break;
             }
             [[fallthrough]];
-        default:
-            node(n);
-            break;
+        default: node(n); break;
         }
         outside_reference_ = saved;
     }
@@ -341,9 +376,12 @@ private:
         put("<");
         for (; c; c = c->next) {
             num(c->kind);
-            if (c->kind == choice_name) name_form(c->name);
-            else if (c->kind == choice_range) range(c->range, false);
-            else if (c->kind == choice_expr) expr(c->expr);
+            if (c->kind == choice_name)
+                name_form(c->name);
+            else if (c->kind == choice_range)
+                range(c->range, false);
+            else if (c->kind == choice_expr)
+                expr(c->expr);
         }
         put("> ");
     }
@@ -383,7 +421,9 @@ private:
         outside_reference_ = false;
         switch (n->kind) {
         case kind_enum_type: items(n->as<enum_type_payload>()->literals); break;
-        case kind_enum_literal: case kind_constant: case kind_generic_constant: {
+        case kind_enum_literal:
+        case kind_constant:
+        case kind_generic_constant: {
             auto* v = n->as<value_record>();
             value(v, true);
             expr(v->expr);
@@ -397,7 +437,8 @@ private:
             field(s->resolution);
             break;
         }
-        case kind_secondary_unit: case kind_primary_unit:
+        case kind_secondary_unit:
+        case kind_primary_unit:
             real(n->as<unit_payload>()->unit_value);
             field(n->as<unit_payload>()->unit_type);
             break;
@@ -408,7 +449,8 @@ private:
         case kind_record_type: items(n->as<record_type_payload>()->elements); break;
         case kind_access_type: field(n->as<access_type_payload>()->designated); break;
         case kind_file_type: field(n->as<file_type_payload>()->file_of); break;
-        case kind_constrained_array: case kind_unconstrained_array: {
+        case kind_constrained_array:
+        case kind_unconstrained_array: {
             auto* a = n->as<array_type_payload>();
             num(a->dimensions);
             field(a->element_type);
@@ -416,7 +458,9 @@ private:
             items(a->indexes);
             break;
         }
-        case kind_variable: case kind_allocated_object: case kind_record_element:
+        case kind_variable:
+        case kind_allocated_object:
+        case kind_record_element:
             field(n->as<object_payload>()->object_type);
             expr(n->as<object_payload>()->initial);
             break;
@@ -452,7 +496,10 @@ private:
             region(s->region);
             items(s->parameters);
             field(s->result_type);
-            if (n->flags & subprogram_flag::foreign) name_id(s->profile); else num(s->profile);
+            if (n->flags & subprogram_flag::foreign)
+                name_id(s->profile);
+            else
+                num(s->profile);
             num(s->level);
             break;
         }
@@ -485,11 +532,11 @@ private:
         }
         case kind_generate: region(n->as<generate_payload>()->region); break;
         case kind_loop: region(n->as<loop_payload>()->region); break;
-        case kind_assertion_label: case kind_assignment_label:
-            region(n->as<statement_label_payload>()->region);
-            break;
+        case kind_assertion_label:
+        case kind_assignment_label: region(n->as<statement_label_payload>()->region); break;
         case kind_process: region(n->as<process_payload>()->region); break;
-        case kind_region_holder: case kind_library: region(n->as<region_payload>()->region); break;
+        case kind_region_holder:
+        case kind_library: region(n->as<region_payload>()->region); break;
         case kind_package: {
             auto* k = n->as<package_payload>();
             region(k->region);
@@ -507,7 +554,8 @@ private:
             }
             field(c->component);
             std::vector<std::string> labels;
-            for (const label_cell* l = c->instances; l; l = l->next) labels.push_back(get_name(l->name));
+            for (const label_cell* l = c->instances; l; l = l->next)
+                labels.push_back(get_name(l->name));
             std::sort(labels.begin(), labels.end());
             for (const std::string& l : labels) put(l + " ");
             break;
@@ -516,7 +564,10 @@ private:
             auto* a = n->as<association_payload>();
             num(a->actual_kind);
             field(a->actual_name);
-            if (a->formal) name_id(a->formal->name); else put("- ");
+            if (a->formal)
+                name_id(a->formal->name);
+            else
+                put("- ");
             field(a->actual_type);
             if (a->actual_kind == 2) expr(a->actual_expr);
             break;
@@ -528,9 +579,7 @@ private:
             num(i->source_line);
             break;
         }
-        default:
-            put("? ");
-            break;
+        default: put("? "); break;
         }
         outside_reference_ = saved;
     }

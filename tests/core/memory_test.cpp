@@ -14,7 +14,8 @@ protected:
     ~MemoryTest() override {
         for (void* block : owned_) zfree(block);
     }
-    template <class T> T* own(T* block) {
+    template <class T>
+    T* own(T* block) {
         owned_.push_back(block);
         return block;
     }
@@ -62,7 +63,8 @@ TEST_F(MemoryTest, AnonymousNodesGetAZeroPayloadOfTheirKind) {
 }
 
 TEST_F(MemoryTest, PayloadSizesCoverExactlyTheKindsWithPayload) {
-    for (int kind : {0, 1, 12, 45, 46, 55, 60, 63, 65, -1, 66}) EXPECT_EQ(payload_size(kind), 0u) << kind;
+    for (int kind : {0, 1, 12, 45, 46, 55, 60, 63, 65, -1, 66})
+        EXPECT_EQ(payload_size(kind), 0u) << kind;
     EXPECT_EQ(payload_size(kind_constant), sizeof(value_record));
     EXPECT_EQ(payload_size(kind_enum_literal), sizeof(value_record));
     EXPECT_EQ(payload_size(kind_generic_constant), sizeof(value_record));
@@ -164,7 +166,7 @@ TEST_F(MemoryTest, FreeNodeListReleasesCellsNodesAndPayloads) {
         cell->next = first;
         first = cell;
     }
-    free_node_list(first);   // checked for leaks and double frees by the sanitizer build
+    free_node_list(first);  // checked for leaks and double frees by the sanitizer build
     free_node_list(nullptr);
 }
 

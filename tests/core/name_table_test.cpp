@@ -36,8 +36,9 @@ TEST_F(NameTableTest, IdentifiersIgnoreCaseAndKeepTheFirstSpelling) {
 
 TEST_F(NameTableTest, ManyNamesKeepTheirIdsAndTexts) {
     std::vector<std::string> texts;
-    for (int i = 0; i < 50000; ++i) texts.push_back("sig_" + std::to_string(i) + std::string(i % 40, 'x'));
-    texts.push_back(std::string(20000, 'L'));   // longer than an arena block's share
+    for (int i = 0; i < 50000; ++i)
+        texts.push_back("sig_" + std::to_string(i) + std::string(i % 40, 'x'));
+    texts.push_back(std::string(20000, 'L'));  // longer than an arena block's share
     for (std::size_t i = 0; i < texts.size(); ++i)
         ASSERT_EQ(lookup_name(texts[i]), first_runtime_id + static_cast<int>(i));
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -76,7 +77,7 @@ TEST_F(NameTableTest, GetNameFallsBackToFixedTextsThenUnknown) {
     EXPECT_STREQ(get_name(128), "real");
     EXPECT_STREQ(get_name(130), "string");
     EXPECT_STREQ(get_name(id_anonymous), "unknown");
-    EXPECT_STREQ(get_name(167), "unknown");   // the literal '!' has no entry
+    EXPECT_STREQ(get_name(167), "unknown");  // the literal '!' has no entry
     EXPECT_STREQ(get_name(9999), "unknown");
     EXPECT_STREQ(get_name(-5), "unknown");
     EXPECT_STREQ(get_name(id_standard), "standard");

@@ -26,7 +26,8 @@ TEST_F(ObjectFileTest, CreateWritesHeaderAndSourcePath) {
     ASSERT_NE(out, nullptr);
     bprintf(out, "%d\n", 29);
     std::fclose(out);
-    EXPECT_EQ(dir_.read("top.an"), magic + "\x09]" + "/src/top.vhd" + std::string("\0\x1d\0\0\0", 5));
+    EXPECT_EQ(dir_.read("top.an"),
+              magic + "\x09]" + "/src/top.vhd" + std::string("\0\x1d\0\0\0", 5));
 
     context_.vhdl93_mode = false;
     out = create_object("old.an", "/src/old.vhd");
@@ -85,7 +86,8 @@ TEST_F(ObjectFileTest, LanguageByteAgainstTheMode) {
     ASSERT_NE(in, nullptr);
     std::fclose(in);
     EXPECT_EQ(open_object("v93.an", source), nullptr);
-    EXPECT_EQ(host_.errors, std::vector<std::string>{"C0181 : Can not load VHDL'93 object file in VHDL'87 mode"});
+    EXPECT_EQ(host_.errors,
+              std::vector<std::string>{"C0181 : Can not load VHDL'93 object file in VHDL'87 mode"});
 }
 
 TEST_F(ObjectFileTest, RejectedFilesAreCountedErrorsNotFatal) {
@@ -94,7 +96,8 @@ TEST_F(ObjectFileTest, RejectedFilesAreCountedErrorsNotFatal) {
         std::string bytes;
         const char* error;
     } cases[] = {
-        {"magic.an", std::string("\x0d\xa3\x04\x42\xd8\x09]/s", 10) + '\0', "C0179 : Invalid object file"},
+        {"magic.an", std::string("\x0d\xa3\x04\x42\xd8\x09]/s", 10) + '\0',
+         "C0179 : Invalid object file"},
         {"version.an", magic + "\x08]/s" + '\0',
          "C0180 : Incompatible object file version.an (recompile with new version)"},
         {"empty.an", "", "C0179 : Invalid object file"},
@@ -102,7 +105,8 @@ TEST_F(ObjectFileTest, RejectedFilesAreCountedErrorsNotFatal) {
         {"nolang.an", magic + "\x09", "C0179 : Invalid object file"},
         {"nopath.an", magic + "\x09]", "C0179 : Invalid object file"},
         {"cutpath.an", magic + "\x09]/abs/pa", "C0179 : Invalid object file"},
-        {"longpath.an", magic + "\x09]/" + std::string(1023, 'p') + '\0', "C0179 : Invalid object file"},
+        {"longpath.an", magic + "\x09]/" + std::string(1023, 'p') + '\0',
+         "C0179 : Invalid object file"},
     };
     for (const auto& c : cases) {
         dir_.write(c.name, c.bytes);

@@ -236,15 +236,17 @@ TEST_F(ObjectReaderTest, EveryRecordKindSurvivesAWriteAndARead) {
     instance->as<instance_payload>()->source_line = 12;
     decl_node* process = named("proc", kind_process);
     process->as<process_payload>()->region = list_of({named("v", kind_variable)});
-    process->as<process_payload>()->region->first->node->as<object_payload>()->object_type = integer_;
+    process->as<process_payload>()->region->first->node->as<object_payload>()->object_type =
+        integer_;
     decl_node* loop = named("lp", kind_loop);
     decl_node* generate = named("gen", kind_generate);
     decl_node* label = named("chk", kind_assertion_label);
 
-    ent->region = list_of({label, generate, loop, process, instance, block, spec, comp, foreign,
-                           inc, alias, attribute, word, vector, file_object, file_type, cell, link,
-                           dist, um, mm, composite, delay, ints, reals, text, state, idle, busy,
-                           sub, port, generic});
+    ent->region =
+        list_of({label,   generate, loop,  process,   instance, block,     spec,        comp,
+                 foreign, inc,      alias, attribute, word,     vector,    file_object, file_type,
+                 cell,    link,     dist,  um,        mm,       composite, delay,       ints,
+                 reals,   text,     state, idle,      busy,     sub,       port,        generic});
     ent->generics = items_of({generic});
     ent->ports = items_of({port});
 
@@ -290,7 +292,10 @@ TEST_F(ObjectReaderTest, EveryRecordKindSurvivesAWriteAndARead) {
 // Names are translated into the ids of the reading run; predefined ids stay.
 TEST_F(ObjectReaderTest, NameIdsOfTheFileBecomeTheIdsOfThisRun) {
     use_bytes(Bytes()
-                  .ints(2, 612).s("clk").i(613).s("Counter")
+                  .ints(2, 612)
+                  .s("clk")
+                  .i(613)
+                  .s("Counter")
                   .ints(1, 5, 613, kind_entity, 0, 6, 0, 613)
                   .ints(27, 6, 0, 0, 0, 0, 0)
                   .ints(51, 1, id_integer, kind_subtype)
@@ -314,7 +319,9 @@ TEST_F(ObjectReaderTest, NameIdsOfTheFileBecomeTheIdsOfThisRun) {
 
 TEST_F(ObjectReaderTest, OriginMappingOffGivesTheFileItsOwnName) {
     Bytes file;
-    file.ints(1, 612).s("ent").ints(1, 5, 612, kind_entity, 0, 6, 0, 612)
+    file.ints(1, 612)
+        .s("ent")
+        .ints(1, 5, 612, kind_entity, 0, 6, 0, 612)
         .ints(27, 6, 0, 0, 0, 0, 0)
         .ints(51, 1, id_integer, kind_subtype)
         .ints(4, 7, 1, 0, 0)
@@ -344,8 +351,10 @@ TEST_F(ObjectReaderTest, OriginMappingOffGivesTheFileItsOwnName) {
 
 TEST_F(ObjectReaderTest, IdsInHigherPagesAndTheirNeighboursStayApart) {
     use_bytes(Bytes()
-                  .ints(1, 612).s("ent").ints(1, 70000, 612, kind_entity, 0, 70001, 0, 612)
-                  .ints(51, 4464, id_integer, kind_subtype)     // 70000 - 65536
+                  .ints(1, 612)
+                  .s("ent")
+                  .ints(1, 70000, 612, kind_entity, 0, 70001, 0, 612)
+                  .ints(51, 4464, id_integer, kind_subtype)  // 70000 - 65536
                   .ints(27, 70001, 0, 0, 0, 0, 0)
                   .ints(60)
                   .str());
@@ -358,7 +367,9 @@ TEST_F(ObjectReaderTest, IdsInHigherPagesAndTheirNeighboursStayApart) {
 // A subprogram MARK that matches nothing defines its id as none.
 TEST_F(ObjectReaderTest, AnUnmatchedSubprogramMarkReadsAsNone) {
     use_bytes(Bytes()
-                  .ints(1, 612).s("s").ints(0)
+                  .ints(1, 612)
+                  .s("s")
+                  .ints(0)
                   .ints(51, 3, id_now, kind_subprogram, -99)
                   .ints(4, 4, 3, 0, 0)
                   .ints(51, 5, id_now, kind_subprogram, -1)
@@ -378,9 +389,11 @@ TEST_F(ObjectReaderTest, AnUnmatchedSubprogramMarkReadsAsNone) {
 // file (a declaration of a package of the same file that comes after).
 TEST_F(ObjectReaderTest, ExpressionsReachDeclarationsWrittenAfterThem) {
     use_bytes(Bytes()
-                  .ints(1, 612).s("k").ints(0)
-                  .ints(55, 3, 0, 0, 0, 9)       // leaf: local #9, not read yet
-                  .ints(16, 4, 0, 3, 0, 1)       // a value record using it
+                  .ints(1, 612)
+                  .s("k")
+                  .ints(0)
+                  .ints(55, 3, 0, 0, 0, 9)  // leaf: local #9, not read yet
+                  .ints(16, 4, 0, 3, 0, 1)  // a value record using it
                   .ints(16, 5, value_integer, 0, 0, 7)
                   .ints(47, 9, 612, kind_constant, 0, 5, 0, 0)
                   .ints(60)
@@ -402,11 +415,12 @@ TEST_F(ObjectReaderTest, BrokenFilesAreRejectedWithTheirMessages) {
     };
     const char* invalid = "C0179 : Invalid object file";
     std::vector<Broken> cases = {
-        {"unit payload missing", Bytes().ints(0, 1, 5, 0, kind_entity, 0, 6, 0, 0, 60).str(), invalid},
+        {"unit payload missing", Bytes().ints(0, 1, 5, 0, kind_entity, 0, 6, 0, 0, 60).str(),
+         invalid},
         {"unit of a kind that is no design unit",
          Bytes().ints(0, 1, 5, 0, kind_signal, 0, 6, 0, 0, 60).str(), invalid},
-        {"payload of another kind", Bytes().ints(0, 1, 5, 0, kind_entity, 0, 6, 0, 0)
-                                        .ints(31, 6, 0, 0, 0, 60).str(), invalid},
+        {"payload of another kind",
+         Bytes().ints(0, 1, 5, 0, kind_entity, 0, 6, 0, 0).ints(31, 6, 0, 0, 0, 60).str(), invalid},
         {"negative name count", Bytes().ints(-1).str(), invalid},
         {"name count beyond the file", Bytes().ints(100000000).str(), invalid},
         {"unit count beyond the file", Bytes().ints(0, 2000000000).str(), invalid},
@@ -417,25 +431,33 @@ TEST_F(ObjectReaderTest, BrokenFilesAreRejectedWithTheirMessages) {
         {"negative id", Bytes().ints(0, 0, 50, -4, 1, 60).str(), invalid},
         {"id beyond the table", Bytes().ints(0, 0, 50, 16777216, 1, 60).str(), invalid},
         {"reference beyond the table", Bytes().ints(0, 0, 4, 3, 0, 99999999, 0, 60).str(), invalid},
-        {"record where a node belongs",
-         Bytes().ints(0, 0, 50, 3, 1).ints(4, 4, 3, 0, 0, 60).str(), invalid},
-        {"node where a record belongs",
-         Bytes().ints(0, 0, 12, 3).ints(4, 4, 0, 3, 0, 60).str(), invalid},
-        {"record referred to before it is read", Bytes().ints(0, 0, 4, 4, 0, 9, 0, 60).str(), invalid},
+        {"record where a node belongs", Bytes().ints(0, 0, 50, 3, 1).ints(4, 4, 3, 0, 0, 60).str(),
+         invalid},
+        {"node where a record belongs", Bytes().ints(0, 0, 12, 3).ints(4, 4, 0, 3, 0, 60).str(),
+         invalid},
+        {"record referred to before it is read", Bytes().ints(0, 0, 4, 4, 0, 9, 0, 60).str(),
+         invalid},
         {"cell that names itself", Bytes().ints(0, 0, 45, 3, 0, 3, 60).str(), invalid},
-        {"unknown name tag in an expression", Bytes().ints(0, 0, 55, 3, 0, 0, 77, 60).str(), invalid},
+        {"unknown name tag in an expression", Bytes().ints(0, 0, 55, 3, 0, 0, 77, 60).str(),
+         invalid},
         {"unknown operator", Bytes().ints(0, 0, 55, 3, 99, 0, 60).str(), invalid},
-        {"symbol kind out of range", Bytes().ints(0, 0, 47, 3, 0, 70, 0, 0, 0, 0, 60).str(), invalid},
+        {"symbol kind out of range", Bytes().ints(0, 0, 47, 3, 0, 70, 0, 0, 0, 0, 60).str(),
+         invalid},
         {"text longer than its buffer",
          Bytes().ints(1, 600).raw(std::string(2000, 'a')).raw(std::string(1, '\0')).str(), invalid},
         {"file ends in the name table", Bytes().ints(1, 600).raw("x").str(),
          "C0190 : Error reading object file"},
-        {"file ends before the end tag", Bytes().ints(0, 0).str(), "C0190 : Error reading object file"},
+        {"file ends before the end tag", Bytes().ints(0, 0).str(),
+         "C0190 : Error reading object file"},
         {"record id 0", Bytes().ints(0, 0, 4, 0).str(), "C0034 : Internal error: read_object"},
-        {"tag without a reader", Bytes().ints(0, 0, 22, 3).str(), "C0034 : Internal error in read_object"},
-        {"id defined twice", Bytes().ints(0, 0, 50, 3, 1, 50, 3, 1).str(), "C0034 : Internal error: overwrite"},
-        {"name missing from the table", Bytes().ints(0, 0, 50, 3, 700).str(), "C0034 : Internal error: map_name"},
-        {"mark of nothing visible", Bytes().ints(0, 0, 51, 3, 612, 4).str(), "C0034: Internal error: read_obect"},
+        {"tag without a reader", Bytes().ints(0, 0, 22, 3).str(),
+         "C0034 : Internal error in read_object"},
+        {"id defined twice", Bytes().ints(0, 0, 50, 3, 1, 50, 3, 1).str(),
+         "C0034 : Internal error: overwrite"},
+        {"name missing from the table", Bytes().ints(0, 0, 50, 3, 700).str(),
+         "C0034 : Internal error: map_name"},
+        {"mark of nothing visible", Bytes().ints(0, 0, 51, 3, 612, 4).str(),
+         "C0034: Internal error: read_obect"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.why);
@@ -449,9 +471,11 @@ TEST_F(ObjectReaderTest, BrokenFilesAreRejectedWithTheirMessages) {
 // base type endless.
 TEST_F(ObjectReaderTest, ATypeChainThatLeadsBackToItselfIsInvalid) {
     use_bytes(Bytes()
-                  .ints(1, 612).s("t").ints(0)
-                  .ints(12, 3)                          // announce #3
-                  .ints(4, 4, 3, 0, 0)                  // its payload: base #3
+                  .ints(1, 612)
+                  .s("t")
+                  .ints(0)
+                  .ints(12, 3)          // announce #3
+                  .ints(4, 4, 3, 0, 0)  // its payload: base #3
                   .ints(47, 3, 612, kind_subtype, 0, 4, 0, 0)
                   .ints(60)
                   .str());

@@ -61,7 +61,8 @@ TEST_F(ObjectWriterTest, UnitsMarksAndDeclarationsOfASmallDesign) {
         .ints(26, arch_payload, arch_cell, entity->object_id, 0, 0)
         // entity: region, ports (the port is written by then), last architecture
         .ints(17, port_payload, integer_->object_id, 0)
-        .ints(47, port->object_id, 601, kind_signal, flag_written | object_flag::interface_object | 1, port_payload, 0, 0)
+        .ints(47, port->object_id, 601, kind_signal,
+              flag_written | object_flag::interface_object | 1, port_payload, 0, 0)
         .ints(45, entity_cell, port->object_id, 0)
         .ints(46, ports_first, 0, port->object_id, 0)
         .ints(27, entity_payload, entity_cell, 0, ports_first, arch->object_id, 0)
@@ -82,20 +83,23 @@ TEST_F(ObjectWriterTest, ARecursiveTypeIsAnnouncedByABackReference) {
 
     int first = context_.object_counter;
     dump_symbol(record);
-    int record_payload = first, item = first + 2, element_payload = first + 3, access_payload = first + 4;
+    int record_payload = first, item = first + 2, element_payload = first + 3,
+        access_payload = first + 4;
     item_cell* cell = record->as<record_type_payload>()->elements;
     EXPECT_EQ(cell->object_id, item);
-    EXPECT_EQ(contents(),
-              Bytes()
-                  .ints(12, record->object_id)
-                  .ints(9, access_payload, record->object_id)
-                  .ints(47, access->object_id, 611, kind_access_type, flag_written, access_payload, 0, 0)
-                  .ints(56, element_payload, access->object_id, 0)
-                  .ints(47, element->object_id, 612, kind_record_element, flag_written, element_payload, 0, 0)
-                  .ints(49, item, 0, element->object_id, 0)
-                  .ints(8, record_payload, item)
-                  .ints(47, record->object_id, 610, kind_record_type, flag_written, record_payload, 0, 0)
-                  .str());
+    EXPECT_EQ(
+        contents(),
+        Bytes()
+            .ints(12, record->object_id)
+            .ints(9, access_payload, record->object_id)
+            .ints(47, access->object_id, 611, kind_access_type, flag_written, access_payload, 0, 0)
+            .ints(56, element_payload, access->object_id, 0)
+            .ints(47, element->object_id, 612, kind_record_element, flag_written, element_payload,
+                  0, 0)
+            .ints(49, item, 0, element->object_id, 0)
+            .ints(8, record_payload, item)
+            .ints(47, record->object_id, 610, kind_record_type, flag_written, record_payload, 0, 0)
+            .str());
     EXPECT_FALSE(record->flags & flag_being_written);
 }
 
@@ -134,7 +138,7 @@ TEST_F(ObjectWriterTest, ListsNameTheCellThatFollowsAndSkipNameNodes) {
     context_.current_object = file_;
     first = context_.object_counter;
     dump_symbol(only_names);
-    dump_symbol(empty);   // gets an empty region of its own
+    dump_symbol(empty);  // gets an empty region of its own
     EXPECT_EQ(contents(),
               Bytes()
                   .ints(43, first, 0)
@@ -164,7 +168,7 @@ TEST_F(ObjectWriterTest, InterfaceListsAreWrittenLastCellFirst) {
     EXPECT_EQ(region, s->region->object_id);
     EXPECT_EQ(contents(),
               Bytes()
-                  .ints(51, integer_->object_id, id_integer, kind_subtype)   // on first use
+                  .ints(51, integer_->object_id, id_integer, kind_subtype)  // on first use
                   .ints(13, p1_payload, integer_->object_id, 0)
                   .ints(47, p1->object_id, 631, kind_variable, flag_written, p1_payload, 0, 0)
                   .ints(13, p2_payload, integer_->object_id, 0)
@@ -191,17 +195,18 @@ TEST_F(ObjectWriterTest, UseClausesStoreThePackageWithAnEmptyRegion) {
 
     int first = context_.object_counter;
     write_units(root, false);
-    EXPECT_EQ(region->first->node, item);   // the link is back
+    EXPECT_EQ(region->first->node, item);  // the link is back
     EXPECT_FALSE(item->flags & flag_written);
     int entity_payload = first, use_id = first + 1, package_payload = first + 2;
-    EXPECT_EQ(contents(),
-              Bytes()
-                  .ints(1, entity->object_id, 642, 27, flag_written, entity_payload, 0, 0)
-                  .ints(31, package_payload, 0, 0, 0)
-                  .ints(47, package->object_id, 641, kind_package, flag_written, package_payload, 0, 650)
-                  .ints(57, use_id, package->object_id, 0)
-                  .ints(27, entity_payload, 0, 0, 0, 0, use_id)
-                  .str());
+    EXPECT_EQ(
+        contents(),
+        Bytes()
+            .ints(1, entity->object_id, 642, 27, flag_written, entity_payload, 0, 0)
+            .ints(31, package_payload, 0, 0, 0)
+            .ints(47, package->object_id, 641, kind_package, flag_written, package_payload, 0, 650)
+            .ints(57, use_id, package->object_id, 0)
+            .ints(27, entity_payload, 0, 0, 0, 0, use_id)
+            .str());
 }
 
 TEST_F(ObjectWriterTest, RenumberingStartsEveryFileAtOne) {
@@ -215,7 +220,7 @@ TEST_F(ObjectWriterTest, RenumberingStartsEveryFileAtOne) {
     EXPECT_EQ(entity->payload->object_id, 2);
     EXPECT_EQ(integer_->object_id, 3);
     EXPECT_EQ(now_->object_id, 4);
-    EXPECT_EQ(constant->origin, 660);   // the default library is its origin now
+    EXPECT_EQ(constant->origin, 660);  // the default library is its origin now
 }
 
 TEST_F(ObjectWriterTest, ConfigurationSpecificationsEndTheirLabelsWithZero) {
@@ -239,15 +244,17 @@ TEST_F(ObjectWriterTest, ConfigurationSpecificationsEndTheirLabelsWithZero) {
     EXPECT_FALSE(bound_port->flags & flag_written);
     EXPECT_FALSE(context_.header_only);
     Bytes tail;
-    tail.ints(32, spec->payload->object_id, bound->object_id, 0, 0, 0, component->object_id, 673, 674, 0)
-        .ints(47, spec->object_id, id_anonymous, kind_config_spec, flag_written, spec->payload->object_id,
-              0, 0);
+    tail.ints(32, spec->payload->object_id, bound->object_id, 0, 0, 0, component->object_id, 673,
+              674, 0)
+        .ints(47, spec->object_id, id_anonymous, kind_config_spec, flag_written,
+              spec->payload->object_id, 0, 0);
     ASSERT_GE(bytes.size(), tail.str().size());
     EXPECT_EQ(bytes.substr(bytes.size() - tail.str().size()), tail.str());
 }
 
 TEST_F(ObjectWriterTest, BrokenRecordsAreInternalErrors) {
-    EXPECT_WRITER_FATAL(dump_object(99, integer_->payload), "C0034 : Internal error in dump_object");
+    EXPECT_WRITER_FATAL(dump_object(99, integer_->payload),
+                        "C0034 : Internal error in dump_object");
     decl_node* reserved = node(680, kind_reserved);
     EXPECT_WRITER_FATAL(dump_symbol(reserved), "C0034 : Internal error in dump_object");
 
@@ -267,7 +274,8 @@ TEST_F(ObjectWriterTest, AFullDeviceIsAWriteError) {
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
     context_.current_object = full;
-    EXPECT_WRITER_FATAL(write_units(list_of({standard_}), true), "C0144 : Error writing object file");
+    EXPECT_WRITER_FATAL(write_units(list_of({standard_}), true),
+                        "C0144 : Error writing object file");
     std::fclose(full);
 }
 

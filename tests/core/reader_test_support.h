@@ -67,7 +67,8 @@ protected:
     // The nodes of a list in list order.
     static std::vector<decl_node*> nodes_of(const decl_list* list) {
         std::vector<decl_node*> nodes;
-        for (const decl_cell* c = list ? list->first : nullptr; c; c = c->next) nodes.push_back(c->node);
+        for (const decl_cell* c = list ? list->first : nullptr; c; c = c->next)
+            nodes.push_back(c->node);
         return nodes;
     }
 
@@ -77,9 +78,9 @@ protected:
 
 }  // namespace tarn::testing
 
-#define EXPECT_READER_FATAL(statement, message)                            \
-    do {                                                                    \
-        EXPECT_THROW(statement, ::tarn::testing::FatalExit);                \
-        ASSERT_FALSE(read_host_.errors.empty());                            \
-        EXPECT_EQ(read_host_.errors.back(), std::string(message));          \
+#define EXPECT_READER_FATAL(statement, message)                    \
+    do {                                                           \
+        EXPECT_THROW(statement, ::tarn::testing::FatalExit);       \
+        ASSERT_FALSE(read_host_.errors.empty());                   \
+        EXPECT_EQ(read_host_.errors.back(), std::string(message)); \
     } while (0)

@@ -27,7 +27,7 @@ TEST_F(TokenSetTest, ParserSizeHoldsElementsUpTo511) {
 
     token_set* small = get_set(33);
     EXPECT_EQ(small->words, 2);
-    set_add(small, 64);   // beyond its words: ignored
+    set_add(small, 64);  // beyond its words: ignored
     EXPECT_EQ(set_member(small, 64), 0);
     free_set(small);
 }
@@ -73,7 +73,7 @@ TEST_F(TokenSetTest, LocalSetIsGivenBackOnScopeExit) {
         LocalSet local;
         inner = local.get();
     }
-    EXPECT_EQ(get_set(500), inner);   // the head of the free list again
+    EXPECT_EQ(get_set(500), inner);  // the head of the free list again
 }
 
 }  // namespace

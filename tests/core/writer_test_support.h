@@ -54,14 +54,10 @@ public:
 
     decl_list* ident_scope(decl_node* node) override {
         switch (node->kind) {
-        case kind_package:
-            return node->as<package_payload>()->region;
-        case kind_entity:
-            return node->as<entity_payload>()->region;
-        case kind_architecture:
-            return node->as<architecture_payload>()->region;
-        default:
-            return nullptr;
+        case kind_package: return node->as<package_payload>()->region;
+        case kind_entity: return node->as<entity_payload>()->region;
+        case kind_architecture: return node->as<architecture_payload>()->region;
+        default: return nullptr;
         }
     }
     decl_node* find_decl(decl_list* list, int name) override {
@@ -127,7 +123,9 @@ protected:
         e->sign = sign;
         return e;
     }
-    static expr_node* op(int op, expr_node* left, expr_node* right) { return new_operation(op, left, right); }
+    static expr_node* op(int op, expr_node* left, expr_node* right) {
+        return new_operation(op, left, right);
+    }
     // An anonymous constant holding an integer of `type`.
     decl_node* int_constant(std::int32_t value, decl_node* type) {
         decl_node* c = node(id_anonymous, kind_constant);
@@ -156,9 +154,9 @@ protected:
 }  // namespace tarn::testing
 
 // Runs `statement` and expects fatal() with exactly `message`.
-#define EXPECT_WRITER_FATAL(statement, message)                            \
-    do {                                                                    \
-        EXPECT_THROW(statement, ::tarn::testing::FatalExit);                \
-        ASSERT_FALSE(scope_host_.errors.empty());                           \
-        EXPECT_EQ(scope_host_.errors.back(), std::string(message));         \
+#define EXPECT_WRITER_FATAL(statement, message)                     \
+    do {                                                            \
+        EXPECT_THROW(statement, ::tarn::testing::FatalExit);        \
+        ASSERT_FALSE(scope_host_.errors.empty());                   \
+        EXPECT_EQ(scope_host_.errors.back(), std::string(message)); \
     } while (0)

@@ -63,7 +63,8 @@ TEST_F(ScopesTest, PrintersWithAndWithoutContext) {
     EXPECT_EQ(printed(print_error, "C0040 : Multiple occurrences of an others specification"),
               "Error C0040 : Multiple occurrences of an others specification.\n");
     context_.diagnostics.context_text = "top.vhd(12)";
-    EXPECT_EQ(printed(print_warning, "C0008 : something"), "top.vhd(12) : Warning C0008 : something.\n");
+    EXPECT_EQ(printed(print_warning, "C0008 : something"),
+              "top.vhd(12) : Warning C0008 : something.\n");
     EXPECT_EQ(printed(print_error, "C0041 : x"), "top.vhd(12) : Error C0041 : x.\n");
     EXPECT_EQ(context_.diagnostics.error_count, 2);
     EXPECT_EQ(context_.diagnostics.warning_count, 1);

@@ -115,7 +115,7 @@ TEST_F(WalkerTest, NestedWalksRestorePrevStmtAndContext) {
         contexts.push_back(context_.diagnostics.context_text);
         if (s->line == 2) {
             walk_list(inner, [](stmt_record* t) { remove_current(t); });
-            remove_current(s);   // on the outer list, after the nested walk
+            remove_current(s);  // on the outer list, after the nested walk
         }
     });
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
@@ -189,7 +189,8 @@ TEST_F(WalkerTest, UnknownStatementKindsAreInternalErrors) {
     PassGuard pass(3);
     ::testing::internal::CaptureStdout();
     EXPECT_THROW(scan(head), FatalExit);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "w.vhd(1) : Error C0034 : Internal error in scan.\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "w.vhd(1) : Error C0034 : Internal error in scan.\n");
 }
 
 }  // namespace

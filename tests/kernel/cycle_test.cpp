@@ -11,32 +11,29 @@
 namespace {
 
 // The value place of a signal of the loaded design.
-uint8_t* place_of(const char* name)
-{
+uint8_t* place_of(const char* name) {
     interface_t* node = node_named(name);
     return node ? reinterpret_cast<uint8_t*>(node->desc->value_place) : nullptr;
 }
 
-uint32_t word_at(const uint8_t* p)
-{
+uint32_t word_at(const uint8_t* p) {
     uint32_t w;
     std::memcpy(&w, p, 4);
     return w;
 }
 
-TEST(KernelInit, StartsListTwoProcessesWithTheirInstanceData)
-{
+TEST(KernelInit, StartsListTwoProcessesWithTheirInstanceData) {
     RunningDesign d("cycle_init.vx");
     ASSERT_EQ(kernel().state, STATE_READY);
-    EXPECT_EQ(word_at(place_of("top.seen")), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(place_of("top.inst_a"))));
+    EXPECT_EQ(word_at(place_of("top.seen")),
+              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(place_of("top.inst_a"))));
     EXPECT_EQ(kernel().init.startup_count, ~0u);
     EXPECT_EQ(word_at(d.image() + vx::SVC_SIGNAL_ASSIGNMENT),
               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&signal_assignment)))
         << "the initialisation's entries are put back";
 }
 
-TEST(KernelInit, ZeroDelayValuesOfTheStartAreAppliedBeforeTheFirstRun)
-{
+TEST(KernelInit, ZeroDelayValuesOfTheStartAreAppliedBeforeTheFirstRun) {
     RunningDesign d("cycle_init.vx");
     EXPECT_EQ(*place_of("top.s"), 1) << "applied at time 0 by init_kernel";
     EXPECT_EQ(kernel().cycle.phase, 1u) << "the woken process waits for the first delta";
@@ -49,8 +46,7 @@ TEST(KernelInit, ZeroDelayValuesOfTheStartAreAppliedBeforeTheFirstRun)
     EXPECT_EQ(woken_at, 0u);
 }
 
-TEST(KernelInit, ASecondInitialisationStartsAnew)
-{
+TEST(KernelInit, ASecondInitialisationStartsAnew) {
     {
         RunningDesign d("cycle_clock.vx");
         run_for(23000000);
@@ -60,33 +56,32 @@ TEST(KernelInit, ASecondInitialisationStartsAnew)
         init_kernel(nullptr, 0);
         EXPECT_EQ(sim_now(), 0u);
         ASSERT_NE(event_queue().head, nullptr);
-        EXPECT_EQ(event_queue().head->next, nullptr) << "only the new start's transaction is queued";
+        EXPECT_EQ(event_queue().head->next, nullptr)
+            << "only the new start's transaction is queued";
         EXPECT_EQ(event_queue().head->time, 5000000u);
         run_for(6000000);
         EXPECT_EQ(*place_of("top.clk"), 1);
     }
 }
 
-TEST(KernelInit, AFailureStopsTheStartAndHaltsTheSimulation)
-{
+TEST(KernelInit, AFailureStopsTheStartAndHaltsTheSimulation) {
     RunningDesign d("cycle_failure.vx");
     EXPECT_EQ(kernel().state, STATE_HALTED);
     EXPECT_TRUE(kernel().cycle.halt_request);
-    EXPECT_EQ(d.output(), "Error (top.vhd:7) Assertion failure: f.\n") << "the second process never runs";
+    EXPECT_EQ(d.output(), "Error (top.vhd:7) Assertion failure: f.\n")
+        << "the second process never runs";
     run_for(10);
     EXPECT_EQ(sim_now(), 0u) << "a halted simulation does not run";
 }
 
-TEST(KernelInit, AnEmptyDesignIsReadyAtTimeZero)
-{
+TEST(KernelInit, AnEmptyDesignIsReadyAtTimeZero) {
     RunningDesign d("empty.vx");
     EXPECT_EQ(kernel().state, STATE_READY);
     EXPECT_EQ(sim_now(), 0u);
     EXPECT_EQ(kernel().cycle.phase, 3u);
 }
 
-TEST(SimulationCycle, ProgressOfARun)
-{
+TEST(SimulationCycle, ProgressOfARun) {
     SchedulerScope scope;
     CycleState& c = kernel().cycle;
     EXPECT_EQ(run_progress(), 100) << "outside a run";
@@ -101,17 +96,16 @@ TEST(SimulationCycle, ProgressOfARun)
     kernel().state = STATE_READY;
 }
 
-TEST(SimulationCycle, ATransactionAndATimeoutAtOneTimeAreOneTimeStep)
-{
+TEST(SimulationCycle, ATransactionAndATimeoutAtOneTimeAreOneTimeStep) {
     RunningDesign d("cycle_order.vx");
     run_for(20000000);
-    EXPECT_EQ(d.output(), "(top.vhd:6) Report note: B\n(top.vhd:5) Report note: A\n"
-                          "(top.vhd:9) Report note: count\n");
+    EXPECT_EQ(d.output(),
+              "(top.vhd:6) Report note: B\n(top.vhd:5) Report note: A\n"
+              "(top.vhd:9) Report note: count\n");
     EXPECT_EQ(kernel().cycle.previous_time, 10000000u);
 }
 
-TEST(SimulationCycle, AStoppedRunGoesOnWithTheInterruptedDelta)
-{
+TEST(SimulationCycle, AStoppedRunGoesOnWithTheInterruptedDelta) {
     RunningDesign d("cycle_order.vx");
     CycleState& c = kernel().cycle;
     c.step_request = true;  // a stop after every process
@@ -126,12 +120,12 @@ TEST(SimulationCycle, AStoppedRunGoesOnWithTheInterruptedDelta)
     c.step_request = false;
     run_for(10000000);
     EXPECT_EQ(sim_now(), 20000000u);
-    EXPECT_EQ(d.output(), "(top.vhd:6) Report note: B\n(top.vhd:5) Report note: A\n"
-                          "(top.vhd:9) Report note: count\n");
+    EXPECT_EQ(d.output(),
+              "(top.vhd:6) Report note: B\n(top.vhd:5) Report note: A\n"
+              "(top.vhd:9) Report note: count\n");
 }
 
-TEST(SimulationCycle, RunningToTheNextProcessStopsBeforeResumingIt)
-{
+TEST(SimulationCycle, RunningToTheNextProcessStopsBeforeResumingIt) {
     RunningDesign d("cycle_clock.vx");
     run_to_next_process();
     EXPECT_EQ(sim_now(), 5000000u);
@@ -142,8 +136,7 @@ TEST(SimulationCycle, RunningToTheNextProcessStopsBeforeResumingIt)
     EXPECT_EQ(next, ~sim_time(0)) << "the clock process has not run yet: nothing is queued";
 }
 
-TEST(SignalApi, ExactTimeTexts)
-{
+TEST(SignalApi, ExactTimeTexts) {
     const std::pair<sim_time, const char*> cases[] = {
         {0, "0 fs"},
         {1500000, "1500 ps"},
@@ -156,12 +149,10 @@ TEST(SignalApi, ExactTimeTexts)
         {100000000000000001ull, "100000000000000001 fs"},
         {~sim_time(0), "18446744073709551615 fs"},
     };
-    for (auto& [time, text] : cases)
-        EXPECT_STREQ(exact_time_text(time), text) << time;
+    for (auto& [time, text] : cases) EXPECT_STREQ(exact_time_text(time), text) << time;
 }
 
-TEST(SignalApi, StateTexts)
-{
+TEST(SignalApi, StateTexts) {
     {
         RunningDesign d("empty.vx");
         const std::pair<uint32_t, const char*> cases[] = {
@@ -178,11 +169,11 @@ TEST(SignalApi, StateTexts)
     EXPECT_STREQ(state_text(), "Simulator is not loaded");
 }
 
-TEST(KernelStrings, StringArgumentsBecomeTextsOfAtMost1023Characters)
-{
+TEST(KernelStrings, StringArgumentsBecomeTextsOfAtMost1023Characters) {
     std::string chars(1500, 'x');
     chars[0] = 'a';
-    uint32_t arg[5] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chars.data())), 1, 1, 1500, 1500};
+    uint32_t arg[5] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chars.data())), 1, 1, 1500,
+                       1500};
     char* text = line_to_cstring(arg);
     EXPECT_EQ(std::string(text), chars.substr(0, 1023));
     free(text);

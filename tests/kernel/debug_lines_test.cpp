@@ -17,17 +17,16 @@ protected:
     uintptr_t at(uint32_t offset) { return reinterpret_cast<uintptr_t>(fx.image()) + offset; }
 };
 
-TEST_F(DebugLinesTest, EntriesAreDecodedIntoOneTablePerFile)
-{
+TEST_F(DebugLinesTest, EntriesAreDecodedIntoOneTablePerFile) {
     ASSERT_TRUE(have_debug_lines());
     std::vector<std::string> files;
-    for (const char* f : debug_source_files())
-        files.push_back(f);
+    for (const char* f : debug_source_files()) files.push_back(f);
     EXPECT_EQ(files, (std::vector<std::string>{"g.vhd", "f.vhd"}));  // newest file first
 
     const line_table* g = kernel().debug_lines.tables;
     ASSERT_EQ(g->count, 4u);
-    EXPECT_EQ(g->addresses, (std::vector<uintptr_t>{at(0x1000), at(0x1000), at(0x1100), at(0x12000)}));
+    EXPECT_EQ(g->addresses,
+              (std::vector<uintptr_t>{at(0x1000), at(0x1000), at(0x1100), at(0x12000)}));
     EXPECT_EQ(g->lines, (std::vector<int32_t>{4660, 70000, 2, 9}));
     EXPECT_EQ(g->kinds, (std::vector<uint8_t>{6, 11, 1, 0}));
     EXPECT_EQ(g->lowest, at(0x1000));
@@ -37,25 +36,25 @@ TEST_F(DebugLinesTest, EntriesAreDecodedIntoOneTablePerFile)
     EXPECT_EQ(f->lines, (std::vector<int32_t>{3, 4, 5}));
 }
 
-TEST_F(DebugLinesTest, AddressesMapToTheStatementsThatEndAfterThem)
-{
+TEST_F(DebugLinesTest, AddressesMapToTheStatementsThatEndAfterThem) {
     int line = 0, kind = -1;
     const char* file = nullptr;
     ASSERT_TRUE(address_to_line(at(12), &line, &file, &kind));
     EXPECT_EQ(line, 4);
     EXPECT_STREQ(file, "f.vhd");
     EXPECT_EQ(kind, 0);
-    ASSERT_TRUE(address_to_line(at(16), &line, &file, &kind));  // an end address starts the next statement
+    ASSERT_TRUE(
+        address_to_line(at(16), &line, &file, &kind));  // an end address starts the next statement
     EXPECT_EQ(line, 5);
-    ASSERT_TRUE(address_to_line(at(0x1000), &line, &file, &kind));  // the kind-11 entry ending there
+    ASSERT_TRUE(
+        address_to_line(at(0x1000), &line, &file, &kind));  // the kind-11 entry ending there
     EXPECT_EQ(line, 70000);
     EXPECT_EQ(kind, 11);
     EXPECT_STREQ(file, "g.vhd");
     EXPECT_FALSE(address_to_line(at(0x13000), &line, &file, &kind));  // after every table
 }
 
-TEST_F(DebugLinesTest, PositionsMapToStatementStarts)
-{
+TEST_F(DebugLinesTest, PositionsMapToStatementStarts) {
     const char* file = nullptr;
     int line = 0;
     EXPECT_EQ(position_to_address("f.vhd:4", &file, &line), intptr_t(at(10)));
@@ -63,15 +62,15 @@ TEST_F(DebugLinesTest, PositionsMapToStatementStarts)
     EXPECT_STREQ(file, "f.vhd");
     EXPECT_EQ(position_to_address("F.VHD:5", &file, &line), intptr_t(at(16)));
     line = 0;
-    EXPECT_EQ(position_to_address("f.vhd:3", &file, &line), intptr_t(at(10)));  // the next statement
+    EXPECT_EQ(position_to_address("f.vhd:3", &file, &line),
+              intptr_t(at(10)));  // the next statement
     EXPECT_EQ(line, 4);
     EXPECT_EQ(position_to_address("f.vhd:6", &file, &line), -1);
     EXPECT_EQ(position_to_address("h.vhd:1", &file, &line), -1);
     EXPECT_EQ(position_to_address("no colon", &file, &line), -1);
 }
 
-TEST(DebugLines, NoRecordMeansNoTables)
-{
+TEST(DebugLines, NoRecordMeansNoTables) {
     LoadedFixture fx(fixture_path("loader_hierarchy.vx"));
     ASSERT_TRUE(fx.loaded());
     EXPECT_FALSE(have_debug_lines());

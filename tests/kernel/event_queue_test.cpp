@@ -14,8 +14,8 @@ uint8_t signal_a[8];
 uint8_t signal_b[8];
 
 // A queued 1-byte transaction of `value` to `target` at `time`.
-transaction* queue_at(sim_time time, uint8_t* target, uint8_t value = 0, transaction* after = nullptr)
-{
+transaction* queue_at(sim_time time, uint8_t* target, uint8_t value = 0,
+                      transaction* after = nullptr) {
     transaction* t = take_transaction(1);
     t->time = time;
     t->size = 1;
@@ -26,31 +26,25 @@ transaction* queue_at(sim_time time, uint8_t* target, uint8_t value = 0, transac
     return t;
 }
 
-std::vector<transaction*> event_list()
-{
+std::vector<transaction*> event_list() {
     std::vector<transaction*> out;
-    for (transaction* t = event_queue().head; t; t = t->next)
-        out.push_back(t);
+    for (transaction* t = event_queue().head; t; t = t->next) out.push_back(t);
     return out;
 }
 
-std::vector<transaction*> chain_of(uint8_t* target)
-{
+std::vector<transaction*> chain_of(uint8_t* target) {
     std::vector<transaction*> out;
     for (transaction* t = target_chain(target); t; t = t->chain_next)
-        if (t->target == target)
-            out.push_back(t);
+        if (t->target == target) out.push_back(t);
     return out;
 }
 
-void expect_consistent()
-{
+void expect_consistent() {
     EXPECT_NO_THROW(check_event_list());
     EXPECT_NO_THROW(check_time_index());
 }
 
-TEST(EventQueue, OrdersByTimeAndKeepsInsertionOrderWithinATime)
-{
+TEST(EventQueue, OrdersByTimeAndKeepsInsertionOrderWithinATime) {
     SchedulerScope scope;
     transaction* t5a = queue_at(5, signal_a);
     transaction* t3a = queue_at(3, signal_a);
@@ -68,8 +62,7 @@ TEST(EventQueue, OrdersByTimeAndKeepsInsertionOrderWithinATime)
 }
 
 // Random insertions and removals against a model of the list.
-TEST(EventQueue, StaysConsistentUnderRandomInsertionsAndRemovals)
-{
+TEST(EventQueue, StaysConsistentUnderRandomInsertionsAndRemovals) {
     SchedulerScope scope;
     std::mt19937 rng(12345);
     std::multimap<sim_time, transaction*> model;  // equal keys keep insertion order
@@ -93,18 +86,18 @@ TEST(EventQueue, StaysConsistentUnderRandomInsertionsAndRemovals)
         }
         if (step % 50 == 0) {
             std::vector<transaction*> want;
-            for (auto& [time, t] : model)
-                want.push_back(t);
+            for (auto& [time, t] : model) want.push_back(t);
             ASSERT_EQ(event_list(), want) << "step " << step;
-            ASSERT_EQ(event_queue().earliest_tail, model.empty() ? nullptr : std::prev(model.upper_bound(model.begin()->first))->second);
+            ASSERT_EQ(event_queue().earliest_tail,
+                      model.empty() ? nullptr
+                                    : std::prev(model.upper_bound(model.begin()->first))->second);
             ASSERT_NO_THROW(check_event_list());
             ASSERT_NO_THROW(check_time_index());
         }
     }
 }
 
-TEST(EventQueue, PreemptionRemovesFromTheTimeOnAndReturnsTheLatestEarlier)
-{
+TEST(EventQueue, PreemptionRemovesFromTheTimeOnAndReturnsTheLatestEarlier) {
     SchedulerScope scope;
     transaction* t10 = queue_at(10, signal_a);
     transaction* t20 = queue_at(20, signal_a, 0, t10);
@@ -118,14 +111,14 @@ TEST(EventQueue, PreemptionRemovesFromTheTimeOnAndReturnsTheLatestEarlier)
     expect_consistent();
 }
 
-TEST(EventQueue, InertialRejectionRemovesFromTheFirstDifferentValueOn)
-{
+TEST(EventQueue, InertialRejectionRemovesFromTheFirstDifferentValueOn) {
     SchedulerScope scope;
     const uint8_t b = 'B';
     transaction* t10 = queue_at(10, signal_a, 'A');
     queue_at(20, signal_a, 'B', t10);
     transaction* last = chain_of(signal_a).back();
-    EXPECT_EQ(reject_inertial(signal_a, &b, last), nullptr) << "A differs, which ends the run of kept values";
+    EXPECT_EQ(reject_inertial(signal_a, &b, last), nullptr)
+        << "A differs, which ends the run of kept values";
     EXPECT_TRUE(chain_of(signal_a).empty());
 
     // Values equal to the new one at the front of the chain stay.
@@ -136,15 +129,15 @@ TEST(EventQueue, InertialRejectionRemovesFromTheFirstDifferentValueOn)
     expect_consistent();
 }
 
-TEST(EventQueue, InertialRejectionKeepsTransactionsOfNowAndFollowsMarkers)
-{
+TEST(EventQueue, InertialRejectionKeepsTransactionsOfNowAndFollowsMarkers) {
     SchedulerScope scope;
     scope.set_now(10);
     const uint8_t b = 'B';
     transaction* now = queue_at(10, signal_a, 'A');
     transaction* later = queue_at(20, signal_a, 'A', now);
     EXPECT_EQ(reject_inertial(signal_a, &b, later), nullptr);
-    EXPECT_EQ(chain_of(signal_a), (std::vector<transaction*>{now})) << "a transaction at now always stays";
+    EXPECT_EQ(chain_of(signal_a), (std::vector<transaction*>{now}))
+        << "a transaction at now always stays";
 
     // A marker makes its own value the reference and is never removed.
     transaction* marker = queue_at(15, signal_a, 'A', now);
@@ -155,8 +148,7 @@ TEST(EventQueue, InertialRejectionKeepsTransactionsOfNowAndFollowsMarkers)
     EXPECT_EQ(marker->flags & vx::TF_MARKER, 0u) << "the marker bit is used once";
 }
 
-TEST(EventQueue, CancellingAChainLeavesOtherTargetsOfTheSameChain)
-{
+TEST(EventQueue, CancellingAChainLeavesOtherTargetsOfTheSameChain) {
     SchedulerScope scope;
     // Two targets 8192 bytes apart share a chain.
     auto* block = static_cast<uint8_t*>(std::calloc(2, 8192));
@@ -175,14 +167,12 @@ TEST(EventQueue, CancellingAChainLeavesOtherTargetsOfTheSameChain)
     std::free(block);
 }
 
-TEST(EventQueue, LargeValuesLiveInTheirOwnAllocation)
-{
+TEST(EventQueue, LargeValuesLiveInTheirOwnAllocation) {
     SchedulerScope scope;
     uint32_t before = kernel().runtime.allocated_bytes;
     transaction* t = take_transaction(8);
     EXPECT_EQ(kernel().runtime.allocated_bytes - before, 84u);
-    for (int i = 0; i < 8; ++i)
-        t->inline_data()[i] = uint8_t(i + 1);
+    for (int i = 0; i < 8; ++i) t->inline_data()[i] = uint8_t(i + 1);
     t->size = 8;
     t->target = signal_a;
     t->time = 3;

@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(FileNames, ExtensionsAndDirectories)
-{
+TEST(FileNames, ExtensionsAndDirectories) {
     std::string s = "a.b/c";
     strip_extension(s);
     EXPECT_EQ(s, "a.b/c");
@@ -41,17 +40,13 @@ TEST(FileNames, ExtensionsAndDirectories)
     EXPECT_EQ(s.size(), 3004u);
 }
 
-TEST(FileNames, CanonicalPath)
-{
+TEST(FileNames, CanonicalPath) {
     struct {
         const char* in;
         const char* out;
     } cases[] = {
-        {"/a/./b/../c", "/a/c"},
-        {"/a/b/../../c", "/c"},
-        {"/../x", "/x"},
-        {"/a/.hidden/../b", "/a/b"},
-        {"rel/../x", "rel/../x"},
+        {"/a/./b/../c", "/a/c"},     {"/a/b/../../c", "/c"},   {"/../x", "/x"},
+        {"/a/.hidden/../b", "/a/b"}, {"rel/../x", "rel/../x"},
     };
     for (const auto& c : cases) {
         std::string s = c.in;
@@ -60,8 +55,7 @@ TEST(FileNames, CanonicalPath)
     }
 }
 
-TEST(FindInPath, WorkingDirectoryThenPathEntries)
-{
+TEST(FindInPath, WorkingDirectoryThenPathEntries) {
     TempDir dir;
     dir.write("here/prog");
     dir.write("a/other");
@@ -75,8 +69,7 @@ TEST(FindInPath, WorkingDirectoryThenPathEntries)
     EXPECT_EQ(find_in_path("prog", "TESTPATH"), dir.path() + "/here/prog");
 }
 
-TEST(FindInPath, FollowsOneSymbolicLink)
-{
+TEST(FindInPath, FollowsOneSymbolicLink) {
     TempDir dir;
     std::string real = dir.write("install/bin/prog");
     dir.write("links/x");
@@ -90,13 +83,12 @@ TEST(FindInPath, FollowsOneSymbolicLink)
     EXPECT_EQ(find_in_path("relative", "TESTPATH"), dir.path() + "/links/sub/prog");
 }
 
-TEST(FindProgramDir, FromTheNameOrAlongPath)
-{
+TEST(FindProgramDir, FromTheNameOrAlongPath) {
     TempDir dir;
     EXPECT_EQ(find_program_dir("/opt/orv/bin/orvtcl"), "/opt/orv/bin");
     EXPECT_EQ(kernel().runtime.program_dir, "/opt/orv/bin");
     EXPECT_EQ(find_program_dir("bin/orvtcl"), "bin");
-    EXPECT_EQ(find_program_dir("/orvtcl"), "/");   // the root, not an empty text
+    EXPECT_EQ(find_program_dir("/orvtcl"), "/");  // the root, not an empty text
     dir.write("tools/orvprog");
     {
         ScopedEnv path("PATH", (dir.path() + "/tools").c_str());
@@ -106,8 +98,7 @@ TEST(FindProgramDir, FromTheNameOrAlongPath)
     }
 }
 
-TEST(SearchFile, AsNamedThenVhdlpathThenInstallationDirectories)
-{
+TEST(SearchFile, AsNamedThenVhdlpathThenInstallationDirectories) {
     TempDir dir;
     std::string second = dir.write("b/f");
     dir.write("inst/g");
@@ -148,16 +139,14 @@ TEST(SearchFile, AsNamedThenVhdlpathThenInstallationDirectories)
     EXPECT_EQ(search_file("nothing", "r", &found), nullptr);
 }
 
-TEST(SearchFile, EmptyVhdlpathEntriesAreNotTheRoot)
-{
+TEST(SearchFile, EmptyVhdlpathEntriesAreNotTheRoot) {
     TempDir dir;
     find_program_dir("/nonexistent/bin/orvtcl");
     ScopedEnv vhdlpath("VHDLPATH", ";;");
     EXPECT_EQ(search_file("etc/passwd", "r", nullptr), nullptr);
 }
 
-TEST(SearchFile, DirectoriesAreNotFiles)
-{
+TEST(SearchFile, DirectoriesAreNotFiles) {
     TempDir dir;
     std::string file = dir.write("b/x");
     mkdir((dir.path() + "/a").c_str(), 0755);

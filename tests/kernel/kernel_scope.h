@@ -16,16 +16,14 @@
 #include "test_front_end.h"
 
 // The node of a '.'-path of the loaded design, or null.
-inline interface_t* node_named(const char* name)
-{
+inline interface_t* node_named(const char* name) {
     std::string text = name;
     int position = 0;
     return lookup_path(text.data(), &position);
 }
 
 // Empties the scheduler's queues and tables.
-inline void reset_kernel_scheduler()
-{
+inline void reset_kernel_scheduler() {
     reset_processes();
     reset_schedule_set();
     clear_event_queue();
@@ -40,8 +38,7 @@ inline void reset_kernel_scheduler()
 // The scheduler alone, with no design: the header is a buffer of the test.
 class SchedulerScope {
 public:
-    SchedulerScope()
-    {
+    SchedulerScope() {
         header_.fill(0);
         kernel().cycle.header = header_.data();
         kernel().cycle.skip_continuation = 0xfffffff0;
@@ -49,8 +46,7 @@ public:
         kernel().state = STATE_READY;
         test_front_end().reset();
     }
-    ~SchedulerScope()
-    {
+    ~SchedulerScope() {
         reset_processes();
         clear_event_queue();
         kernel().cycle.header = nullptr;
@@ -68,16 +64,14 @@ private:
 // their first waits).
 class RunningDesign {
 public:
-    explicit RunningDesign(const std::string& name, const char* setup = nullptr)
-    {
+    explicit RunningDesign(const std::string& name, const char* setup = nullptr) {
         test_front_end().reset();
         kernel().settings.severity_threshold = 0;
         kernel().settings.verbose_time = false;
         load_bin((std::string(ORV_FIXTURE_DIR) + "/" + name).c_str());
         init_kernel(setup, 0);
     }
-    ~RunningDesign()
-    {
+    ~RunningDesign() {
         reset_processes();
         clear_event_queue();
         unload_bin();
@@ -87,8 +81,7 @@ public:
 
     uint8_t* image() const { return kernel().loader.image_base; }
     // The bytes at an image offset.
-    uint32_t word(uint32_t offset) const
-    {
+    uint32_t word(uint32_t offset) const {
         uint32_t w;
         std::memcpy(&w, image() + offset, 4);
         return w;

@@ -17,16 +17,15 @@
 
 namespace {
 
-unsigned long env_number(const char* name, unsigned long fallback)
-{
+unsigned long env_number(const char* name, unsigned long fallback) {
     const char* v = getenv(name);
     return v && *v ? strtoul(v, nullptr, 0) : fallback;
 }
 
-std::vector<std::string> seed_files()
-{
+std::vector<std::string> seed_files() {
     std::vector<std::string> files;
-    for (const char* name : {"loader_hierarchy.vx", "loader_links.vx", "loader_types.vx", "loader_ax.vx"}) {
+    for (const char* name :
+         {"loader_hierarchy.vx", "loader_links.vx", "loader_types.vx", "loader_ax.vx"}) {
         std::ifstream f(fixture_path(name), std::ios::binary);
         files.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         EXPECT_FALSE(files.back().empty()) << name;
@@ -34,15 +33,16 @@ std::vector<std::string> seed_files()
     return files;
 }
 
-std::string mutate(std::string data, std::mt19937& rng)
-{
-    auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
-    static const uint32_t interesting[] = {0, 1, 2, 3, 4, 5, 6, 0x7f, 0xff, 0x100, 0x400, 0xffff, 0x7fffffff,
-                                           0x80000000, 0xfffffffe, 0xffffffff};
+std::string mutate(std::string data, std::mt19937& rng) {
+    auto pick = [&](size_t n) {
+        return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0;
+    };
+    static const uint32_t interesting[] = {
+        0,    1,     2,     3,      4,          5,          6,          0x7f,
+        0xff, 0x100, 0x400, 0xffff, 0x7fffffff, 0x80000000, 0xfffffffe, 0xffffffff};
     int count = 1 + int(pick(4));
     for (int i = 0; i < count; ++i) {
-        if (data.empty())
-            data.push_back(char(pick(256)));
+        if (data.empty()) data.push_back(char(pick(256)));
         size_t at = pick(data.size());
         switch (pick(7)) {
         case 0:  // flip a bit
@@ -74,8 +74,7 @@ std::string mutate(std::string data, std::mt19937& rng)
     return data;
 }
 
-TEST(LoadFuzz, MutatedExecutablesLoadOrFailWithALoaderError)
-{
+TEST(LoadFuzz, MutatedExecutablesLoadOrFailWithALoaderError) {
     const std::vector<std::string> seeds = seed_files();
     ASSERT_FALSE(seeds.empty());
     const unsigned long iterations = env_number("ORV_FUZZ_ITERATIONS", 1500);
@@ -95,9 +94,7 @@ TEST(LoadFuzz, MutatedExecutablesLoadOrFailWithALoaderError)
     unsigned long loaded = 0;
     for (unsigned long i = 0; i < iterations; ++i) {
         std::string data = mutate(seeds[i % seeds.size()], rng);
-        {
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-        }
+        { std::ofstream(path, std::ios::binary | std::ios::trunc) << data; }
         LoadedFixture fx(path);
         if (fx.loaded()) {
             ++loaded;
@@ -106,13 +103,15 @@ TEST(LoadFuzz, MutatedExecutablesLoadOrFailWithALoaderError)
             signal_names_list(names, kernel().hierarchy.root);
             EXPECT_EQ(signal_names_length(kernel().hierarchy.root), names.size());
             size_t from = 0;
-            for (size_t comma; (comma = names.find(',', from)) != std::string::npos; from = comma + 1) {
+            for (size_t comma; (comma = names.find(',', from)) != std::string::npos;
+                 from = comma + 1) {
                 std::string name = names.substr(from, comma - from);
                 int pos;
                 lookup_path(name.data(), &pos);
             }
         } else {
-            EXPECT_TRUE(allowed.count(fx.fatal_text())) << "iteration " << i << ": " << fx.fatal_text();
+            EXPECT_TRUE(allowed.count(fx.fatal_text()))
+                << "iteration " << i << ": " << fx.fatal_text();
         }
     }
     // Mutations that miss every checked byte still load.

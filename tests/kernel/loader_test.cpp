@@ -17,24 +17,19 @@
 
 namespace {
 
-std::vector<std::string> names_of(interface_t* list)
-{
+std::vector<std::string> names_of(interface_t* list) {
     std::vector<std::string> names;
-    for (interface_t* n = list; n; n = n->next)
-        names.push_back(n->name);
+    for (interface_t* n = list; n; n = n->next) names.push_back(n->name);
     return names;
 }
 
-interface_t* child(interface_t* list, const std::string& name)
-{
+interface_t* child(interface_t* list, const std::string& name) {
     for (interface_t* n = list; n; n = n->next)
-        if (name == n->name)
-            return n;
+        if (name == n->name) return n;
     return nullptr;
 }
 
-uintptr_t image_place(uint32_t offset)
-{
+uintptr_t image_place(uint32_t offset) {
     return reinterpret_cast<uintptr_t>(kernel().loader.image_base) + offset;
 }
 
@@ -45,8 +40,7 @@ protected:
     interface_t* root() { return kernel().hierarchy.root; }
     interface_t* top() { return root(); }
     // lookup_path on a copy of the text; the node's name or "" for none.
-    std::string lookup(const std::string& text, int* position = nullptr)
-    {
+    std::string lookup(const std::string& text, int* position = nullptr) {
         std::vector<char> buf(text.begin(), text.end());
         buf.push_back(0);
         interface_t* n = lookup_path(buf.data(), position);
@@ -54,13 +48,13 @@ protected:
     }
 };
 
-TEST_F(HierarchyTest, ListsHoldTheNodesInReverseStreamOrderWithFullNames)
-{
+TEST_F(HierarchyTest, ListsHoldTheNodesInReverseStreamOrderWithFullNames) {
     EXPECT_EQ(names_of(root()), std::vector<std::string>{"top"});
     EXPECT_EQ(top()->kind, NODE_BLOCK);
-    EXPECT_EQ(names_of(top()->children),
-              (std::vector<std::string>{"top.r", "top.pairsig", "top.gen(1)", "top.wide", "top.unknown", "top.unknown",
-                                        "top.v", "top.u1", "top.clk"}));
+    EXPECT_EQ(
+        names_of(top()->children),
+        (std::vector<std::string>{"top.r", "top.pairsig", "top.gen(1)", "top.wide", "top.unknown",
+                                  "top.unknown", "top.v", "top.u1", "top.clk"}));
     interface_t* clk = child(top()->children, "top.clk");
     ASSERT_NE(clk, nullptr);
     EXPECT_EQ(clk->kind, NODE_SIGNAL);
@@ -69,8 +63,7 @@ TEST_F(HierarchyTest, ListsHoldTheNodesInReverseStreamOrderWithFullNames)
     EXPECT_EQ(clk->children, nullptr);
 }
 
-TEST_F(HierarchyTest, ASecondBlockOfTheSameIdIsMergedIntoTheFirst)
-{
+TEST_F(HierarchyTest, ASecondBlockOfTheSameIdIsMergedIntoTheFirst) {
     interface_t* u1 = child(top()->children, "top.u1");
     ASSERT_NE(u1, nullptr);
     EXPECT_EQ(names_of(u1->children),
@@ -79,8 +72,7 @@ TEST_F(HierarchyTest, ASecondBlockOfTheSameIdIsMergedIntoTheFirst)
     EXPECT_EQ(names_of(sub->children), (std::vector<std::string>{"top.u1.sub.a", "top.u1.sub.b"}));
 }
 
-TEST_F(HierarchyTest, UnknownBlocksAndSignalsAreHidden)
-{
+TEST_F(HierarchyTest, UnknownBlocksAndSignalsAreHidden) {
     int hidden = 0;
     for (interface_t* n = top()->children; n; n = n->next)
         if (std::string(n->name) == "top.unknown") {
@@ -92,13 +84,12 @@ TEST_F(HierarchyTest, UnknownBlocksAndSignalsAreHidden)
     EXPECT_EQ(lookup("top.unknown.hidden_sig"), "");
 }
 
-TEST_F(HierarchyTest, BitVectorHasHexNodeThenElementNodesInOffsetOrder)
-{
+TEST_F(HierarchyTest, BitVectorHasHexNodeThenElementNodesInOffsetOrder) {
     interface_t* v = child(top()->children, "top.v");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(names_of(v->children),
-              (std::vector<std::string>{"top.v.hex", "top.v(7)", "top.v(6)", "top.v(5)", "top.v(4)", "top.v(3)",
-                                        "top.v(2)", "top.v(1)", "top.v(0)"}));
+              (std::vector<std::string>{"top.v.hex", "top.v(7)", "top.v(6)", "top.v(5)", "top.v(4)",
+                                        "top.v(3)", "top.v(2)", "top.v(1)", "top.v(0)"}));
     uintptr_t base = v->desc->value_place;
     simtype* bit = array_element_base(v->desc->type);
     ASSERT_NE(bit, nullptr);
@@ -122,8 +113,7 @@ TEST_F(HierarchyTest, BitVectorHasHexNodeThenElementNodesInOffsetOrder)
     EXPECT_EQ(names_of(wide->children), std::vector<std::string>{"top.wide.hex"});
 }
 
-TEST(HierarchyUnlinked, ElementNodesHoldTheirOffsetIndexesUntilLinked)
-{
+TEST(HierarchyUnlinked, ElementNodesHoldTheirOffsetIndexesUntilLinked) {
     LoadedFixture fx(fixture_path("loader_hierarchy.vx"), false);
     ASSERT_TRUE(fx.loaded()) << fx.fatal_text();
     interface_t* v = child(kernel().hierarchy.root->children, "top.v");
@@ -136,8 +126,7 @@ TEST(HierarchyUnlinked, ElementNodesHoldTheirOffsetIndexesUntilLinked)
     EXPECT_EQ(v->desc->second_signal, kNoPlace);
 }
 
-TEST_F(HierarchyTest, LRecordCarriesItsPairAndPlaces)
-{
+TEST_F(HierarchyTest, LRecordCarriesItsPairAndPlaces) {
     interface_t* p = child(top()->children, "top.pairsig");
     ASSERT_NE(p, nullptr);
     ASSERT_NE(p->extra_pair, nullptr);
@@ -151,20 +140,19 @@ TEST_F(HierarchyTest, LRecordCarriesItsPairAndPlaces)
     EXPECT_EQ(p->desc->second_place, image_place(0xec));  // clk_val
     EXPECT_EQ(*p->desc->event_list, 0u);                  // the shared empty list
     EXPECT_EQ(p->desc->event_list, p->desc->active_list);
-    EXPECT_EQ(names_of(p->children), (std::vector<std::string>{"top.pairsig.hex", "top.pairsig(0)", "top.pairsig(1)",
-                                                               "top.pairsig(2)", "top.pairsig(3)"}));
+    EXPECT_EQ(names_of(p->children),
+              (std::vector<std::string>{"top.pairsig.hex", "top.pairsig(0)", "top.pairsig(1)",
+                                        "top.pairsig(2)", "top.pairsig(3)"}));
     // An 'S' record has no pair.
     EXPECT_EQ(child(top()->children, "top.v")->extra_pair, nullptr);
 }
 
-TEST_F(HierarchyTest, SignalDescriptorsResolveWithoutATypeTable)
-{
+TEST_F(HierarchyTest, SignalDescriptorsResolveWithoutATypeTable) {
     interface_t* r = child(top()->children, "top.r");
     ASSERT_NE(r, nullptr);
     simtype* t = r->desc->type;
     ASSERT_EQ(t->kind, vx::TK_RECORD);
-    for (field_node* f = t->fields; f; f = f->next)
-        EXPECT_NE(f->base, nullptr);
+    for (field_node* f = t->fields; f; f = f->next) EXPECT_NE(f->base, nullptr);
     EXPECT_EQ(simtype_size(t, nullptr, 0), 12u);
     // Without a type table the predefined descriptors answer for their names.
     simtype* bit = find_simtype(find_ident("bit"), 0, 0);
@@ -172,8 +160,7 @@ TEST_F(HierarchyTest, SignalDescriptorsResolveWithoutATypeTable)
     EXPECT_EQ(bit, predefined_simtype(vx::TK_BIT));
 }
 
-TEST_F(HierarchyTest, LookupPathFindsSignalsElementsAndHexNodes)
-{
+TEST_F(HierarchyTest, LookupPathFindsSignalsElementsAndHexNodes) {
     struct Row {
         const char* text;
         const char* found;  // "" for none
@@ -188,20 +175,18 @@ TEST_F(HierarchyTest, LookupPathFindsSignalsElementsAndHexNodes)
         {"top.wide.hex", "top.wide.hex"},
         {"top.wide(5)", ""},
         {"top.gen(1).s", "top.gen(1).s"},
-        {"top.u1", ""},      // a block is never a result
+        {"top.u1", ""},  // a block is never a result
         {"top", ""},
-        {"top.clkx", ""},    // a scalar followed by more letters
+        {"top.clkx", ""},  // a scalar followed by more letters
         {"top.clk.x", ""},
         {"u1.x", ""},
         {"", ""},
         {"   ", ""},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(lookup(row.text), row.found) << row.text;
+    for (const Row& row : rows) EXPECT_EQ(lookup(row.text), row.found) << row.text;
 }
 
-TEST_F(HierarchyTest, LookupPathEndsTheNameAndGivesTheNextWord)
-{
+TEST_F(HierarchyTest, LookupPathEndsTheNameAndGivesTheNextWord) {
     std::string text = "  top.u1.x   watch";
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
@@ -221,23 +206,23 @@ TEST_F(HierarchyTest, LookupPathEndsTheNameAndGivesTheNextWord)
     EXPECT_EQ(alone[pos], 0);
 }
 
-TEST_F(HierarchyTest, PlaceNameNamesTheSignalAtAnAddress)
-{
+TEST_F(HierarchyTest, PlaceNameNamesTheSignalAtAnAddress) {
     EXPECT_STREQ(place_name(root(), image_place(0xec)), "clk");  // a scalar: its identifier
     const uint32_t v_val = 0xec + 8;
     EXPECT_STREQ(place_name(root(), image_place(v_val)), "top.v(7)");  // last child with that place
     EXPECT_STREQ(place_name(root(), image_place(v_val + 5)), "top.v(2)");
     EXPECT_EQ(place_name(root(), image_place(0xeb)), nullptr);
-    EXPECT_EQ(place_name(root(), image_place(kernel().loader.image_size)), nullptr);  // outside the image
+    EXPECT_EQ(place_name(root(), image_place(kernel().loader.image_size)),
+              nullptr);  // outside the image
     EXPECT_EQ(place_name(root(), 0), nullptr);
 }
 
-TEST_F(HierarchyTest, SignalNameListsCoverVisibleSignalsOfASubtree)
-{
+TEST_F(HierarchyTest, SignalNameListsCoverVisibleSignalsOfASubtree) {
     std::string list;
     signal_names_list(list, root());
     EXPECT_EQ(list,
-              "top.r,top.pairsig,top.gen(1).s,top.wide,top.v,top.u1.sub.a,top.u1.sub.b,top.u1.x,top.u1.z,top.u1.y,"
+              "top.r,top.pairsig,top.gen(1).s,top.wide,top.v,top.u1.sub.a,top.u1.sub.b,top.u1.x,"
+              "top.u1.z,top.u1.y,"
               "top.clk,");
     EXPECT_EQ(signal_names_length(root()), list.size());
     interface_t* u1 = child(top()->children, "top.u1");
@@ -247,8 +232,7 @@ TEST_F(HierarchyTest, SignalNameListsCoverVisibleSignalsOfASubtree)
     EXPECT_EQ(signal_names_length(u1->children), sub.size());
 }
 
-TEST(Loader, RelocationsAndImportFixupsPatchTheImage)
-{
+TEST(Loader, RelocationsAndImportFixupsPatchTheImage) {
     LoadedFixture fx(fixture_path("loader_links.vx"));
     ASSERT_TRUE(fx.loaded()) << fx.fatal_text();
     const uintptr_t base = reinterpret_cast<uintptr_t>(fx.image());
@@ -265,31 +249,29 @@ TEST(Loader, RelocationsAndImportFixupsPatchTheImage)
     // call and jmp: the operands reach the kernel entries.
     uint32_t call_site = fx.word(0xfc) - base;
     ASSERT_EQ(fx.image()[call_site], 0xe8);
-    EXPECT_EQ(base + call_site + 5 + fx.word(call_site + 1), reinterpret_cast<uintptr_t>(&int_power));
+    EXPECT_EQ(base + call_site + 5 + fx.word(call_site + 1),
+              reinterpret_cast<uintptr_t>(&int_power));
     uint32_t jump_site = fx.word(0x100) - base;
     ASSERT_EQ(fx.image()[jump_site], 0xe9);
-    EXPECT_EQ(base + jump_site + 5 + fx.word(jump_site + 1), reinterpret_cast<uintptr_t>(&resume_stub));
+    EXPECT_EQ(base + jump_site + 5 + fx.word(jump_site + 1),
+              reinterpret_cast<uintptr_t>(&resume_stub));
 
     EXPECT_EQ(fx.starts(), std::vector<uint32_t>{load_site});
     EXPECT_EQ(kernel().loader.data_size, 0x110u);
 }
 
-TEST(Loader, EveryImportIdIsBound)
-{
-    for (uint32_t id = 1; id <= vx::IMP_COUNT; ++id)
-        EXPECT_NE(import_address(id), 0u) << id;
+TEST(Loader, EveryImportIdIsBound) {
+    for (uint32_t id = 1; id <= vx::IMP_COUNT; ++id) EXPECT_NE(import_address(id), 0u) << id;
     EXPECT_EQ(import_address(0), 0u);
     EXPECT_EQ(import_address(vx::IMP_COUNT + 1), 0u);
 }
 
-TEST(Loader, AMissingFileCannotBeOpened)
-{
+TEST(Loader, AMissingFileCannotBeOpened) {
     LoadedFixture fx("no-such-file.vx");
     EXPECT_EQ(fx.fatal_text(), "S0005 : Could not open binary file");
 }
 
-TEST(Loader, LoadingAgainBuildsEverythingAnew)
-{
+TEST(Loader, LoadingAgainBuildsEverythingAnew) {
     {
         LoadedFixture first(fixture_path("loader_hierarchy.vx"));
         ASSERT_TRUE(first.loaded());
@@ -302,8 +284,7 @@ TEST(Loader, LoadingAgainBuildsEverythingAnew)
     EXPECT_EQ(kernel().hierarchy.root, nullptr);
 }
 
-TEST(AxInterface, PortsBecomeSignalsOfTheNamedBlock)
-{
+TEST(AxInterface, PortsBecomeSignalsOfTheNamedBlock) {
     LoadedFixture fx(fixture_path("loader_ax.vx"), false);
     ASSERT_TRUE(fx.loaded()) << fx.fatal_text();
     const char names[] = "a\0\0b";  // an empty name makes no node but takes a place
@@ -311,7 +292,8 @@ TEST(AxInterface, PortsBecomeSignalsOfTheNamedBlock)
     link_hierarchy(kernel().hierarchy.root);
     interface_t* cell = kernel().hierarchy.root->children;
     ASSERT_STREQ(cell->name, "top.cell");
-    EXPECT_EQ(names_of(cell->children), (std::vector<std::string>{"top.cell.q", "top.cell.a", "top.cell.b"}));
+    EXPECT_EQ(names_of(cell->children),
+              (std::vector<std::string>{"top.cell.q", "top.cell.a", "top.cell.b"}));
     interface_t* b = cell->children->next->next;
     EXPECT_EQ(b->id, 0);
     EXPECT_EQ(b->desc->flags, uint32_t(SIG_AX));

@@ -10,16 +10,13 @@ namespace {
 
 const sim_time kTen = 10;
 
-std::vector<sim_process*> woken(run_entry* list)
-{
+std::vector<sim_process*> woken(run_entry* list) {
     std::vector<sim_process*> out;
-    for (run_entry* e = list; e; e = e->next)
-        out.push_back(e->process);
+    for (run_entry* e = list; e; e = e->next) out.push_back(e->process);
     return out;
 }
 
-sim_process* waiting_on(uint32_t continuation, uint32_t* list, const sim_time* timeout)
-{
+sim_process* waiting_on(uint32_t continuation, uint32_t* list, const sim_time* timeout) {
     sim_process* p = take_process();
     current_process() = p;
     wait_on(continuation, list, timeout);
@@ -27,8 +24,7 @@ sim_process* waiting_on(uint32_t continuation, uint32_t* list, const sim_time* t
     return p;
 }
 
-TEST(Processes, TimedWaitsEndInTheOrderOfTheWaits)
-{
+TEST(Processes, TimedWaitsEndInTheOrderOfTheWaits) {
     SchedulerScope scope;
     const sim_time five = 5;
     sim_process* first = waiting_on(0x100, nullptr, &kTen);
@@ -46,13 +42,11 @@ TEST(Processes, TimedWaitsEndInTheOrderOfTheWaits)
     scope.set_now(10);
     wake_timed_processes();
     EXPECT_EQ(woken(kernel().processes.wake), (std::vector<sim_process*>{first, second}));
-    for (run_entry* e = kernel().processes.wake; e; e = e->next)
-        EXPECT_EQ(e->timed_out, 1u);
+    for (run_entry* e = kernel().processes.wake; e; e = e->next) EXPECT_EQ(e->timed_out, 1u);
     EXPECT_EQ(kernel().processes.wait_queue, nullptr);
 }
 
-TEST(Processes, ASignalEndsAWaitWithATimeout)
-{
+TEST(Processes, ASignalEndsAWaitWithATimeout) {
     SchedulerScope scope;
     uint8_t signal = 0;
     uint32_t list[] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&signal)), 0};
@@ -69,8 +63,7 @@ TEST(Processes, ASignalEndsAWaitWithATimeout)
     EXPECT_EQ(woken(kernel().processes.wake).size(), 1u);
 }
 
-TEST(Processes, TheSameSensitivityListKeepsItsEntries)
-{
+TEST(Processes, TheSameSensitivityListKeepsItsEntries) {
     SchedulerScope scope;
     uint8_t a = 0, b = 0;
     uint32_t list[] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&a)),
@@ -89,8 +82,7 @@ TEST(Processes, TheSameSensitivityListKeepsItsEntries)
     current_process() = nullptr;
 }
 
-TEST(Processes, OneShotProcessesGoBackWhenWoken)
-{
+TEST(Processes, OneShotProcessesGoBackWhenWoken) {
     SchedulerScope scope;
     uint8_t signal = 0;
     uint32_t list[] = {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&signal)), 0};
@@ -102,11 +94,11 @@ TEST(Processes, OneShotProcessesGoBackWhenWoken)
     wake_sensitive_processes(&signal);
     ASSERT_NE(kernel().processes.wake, nullptr);
     EXPECT_EQ(kernel().processes.wake->one_shot, 1u);
-    EXPECT_EQ(kernel().processes.sensitivity[(list[0] / 8) % ProcessState::kSensitivityBuckets], nullptr);
+    EXPECT_EQ(kernel().processes.sensitivity[(list[0] / 8) % ProcessState::kSensitivityBuckets],
+              nullptr);
 }
 
-TEST(Processes, AContinuationIsScheduledOncePerDelta)
-{
+TEST(Processes, AContinuationIsScheduledOncePerDelta) {
     SchedulerScope scope;
     uint32_t list[] = {0x400, 0x400, 0xfffffff0, 0x400, 0};  // the skip value is left out
     schedule_list(list);
@@ -129,8 +121,7 @@ struct FakeStack {
     uint32_t at(int i) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&stack[i])); }
 };
 
-TEST(Processes, SavedStacksHoldTheirFrameChainAsOffsets)
-{
+TEST(Processes, SavedStacksHoldTheirFrameChainAsOffsets) {
     SchedulerScope scope;
     FakeStack fs;
     SwitchState& sw = kernel().processes.sw;
@@ -173,8 +164,9 @@ TEST(Processes, SavedStacksHoldTheirFrameChainAsOffsets)
     EXPECT_THROW(save_process_stack(0), FatalError);
     fs.stack[4] = 0x10;
     EXPECT_THROW(save_process_stack(0), FatalError);
-    EXPECT_EQ(test_front_end().output, "S0001 : Internal error: save_process_stack.\n"
-                                       "S0001 : Internal error: save_process_stack.\n");
+    EXPECT_EQ(test_front_end().output,
+              "S0001 : Internal error: save_process_stack.\n"
+              "S0001 : Internal error: save_process_stack.\n");
     current_process() = nullptr;
     free_process(p);
 }
@@ -184,16 +176,14 @@ struct Calls {
     int result = 1;
 };
 
-ORV_SERVICE int count_calls(void* data)
-{
+ORV_SERVICE int count_calls(void* data) {
     auto* calls = static_cast<Calls*>(data);
     ++calls->count;
     return calls->result;
 }
 
 // Runs the entries of the postponed list as the cycle does.
-void run_postponed()
-{
+void run_postponed() {
     ProcessState& ps = kernel().processes;
     while (run_entry* e = ps.postponed) {
         ps.postponed = e->next;
@@ -203,8 +193,7 @@ void run_postponed()
     }
 }
 
-TEST(Processes, CallbackProcessesRunTheirHandlerUntilItReturnsZero)
-{
+TEST(Processes, CallbackProcessesRunTheirHandlerUntilItReturnsZero) {
     SchedulerScope scope;
     uint8_t signal = 0;
     Calls calls;
@@ -228,8 +217,7 @@ TEST(Processes, CallbackProcessesRunTheirHandlerUntilItReturnsZero)
     free_callback_process(p);
 }
 
-TEST(Processes, TheRegisterSaveAreaKeepsEveryRegister)
-{
+TEST(Processes, TheRegisterSaveAreaKeepsEveryRegister) {
     SchedulerScope scope;
     uint32_t out[6] = {};
     asm volatile(
@@ -242,7 +230,7 @@ TEST(Processes, TheRegisterSaveAreaKeepsEveryRegister)
         "mov $0x55, %%esi\n"
         "mov $0x66, %%edi\n"
         "call save_registers\n"
-        "cmp $0x11, %%eax\n"          // save_registers keeps them too
+        "cmp $0x11, %%eax\n"  // save_registers keeps them too
         "jne 1f\n"
         "xor %%eax, %%eax\n"
         "xor %%ebx, %%ebx\n"

@@ -16,22 +16,17 @@ struct Bit {
 };
 
 uint32_t active_list[] = {0x1000, 0};
-uint32_t* no_entries()
-{
-    return kernel().hierarchy.empty_list;
-}
+uint32_t* no_entries() { return kernel().hierarchy.empty_list; }
 uint32_t event_list[] = {0x2000, 0};
 
-std::vector<uint32_t> scheduled()
-{
+std::vector<uint32_t> scheduled() {
     std::vector<uint32_t> out;
-    for (run_entry* e = kernel().processes.schedule; e; e = e->next)
-        out.push_back(e->continuation);
+    for (run_entry* e = kernel().processes.schedule; e; e = e->next) out.push_back(e->continuation);
     return out;
 }
 
-void fill_record(deferred_assignment* r, Bit& s, uint8_t value, uint32_t flags = vx::TF_ZERO_DELAY | 0x10000)
-{
+void fill_record(deferred_assignment* r, Bit& s, uint8_t value,
+                 uint32_t flags = vx::TF_ZERO_DELAY | 0x10000) {
     r->flags = flags;
     r->size = 1;
     r->target = &s.value;
@@ -42,8 +37,7 @@ void fill_record(deferred_assignment* r, Bit& s, uint8_t value, uint32_t flags =
     r->event_list = event_list;
 }
 
-transaction* prepared(Bit& s, uint8_t value, sim_time time, uint32_t flags = 0x10000)
-{
+transaction* prepared(Bit& s, uint8_t value, sim_time time, uint32_t flags = 0x10000) {
     transaction* t = take_transaction(1);
     t->time = time;
     t->flags = flags;
@@ -59,8 +53,7 @@ transaction* prepared(Bit& s, uint8_t value, sim_time time, uint32_t flags = 0x1
     return t;
 }
 
-TEST(SignalAssignment, OnlyTheLastZeroDelayAssignmentOfADeltaIsApplied)
-{
+TEST(SignalAssignment, OnlyTheLastZeroDelayAssignmentOfADeltaIsApplied) {
     SchedulerScope scope;
     Bit s;
     for (uint8_t v : {1, 2, 3}) {
@@ -79,8 +72,7 @@ TEST(SignalAssignment, OnlyTheLastZeroDelayAssignmentOfADeltaIsApplied)
     EXPECT_EQ(s.flags, 0);
 }
 
-TEST(SignalAssignment, AZeroDelayAssignmentCancelsProjectedTransactions)
-{
+TEST(SignalAssignment, AZeroDelayAssignmentCancelsProjectedTransactions) {
     SchedulerScope scope;
     Bit s;
     schedule_transaction(prepared(s, 1, 10000000));
@@ -90,8 +82,7 @@ TEST(SignalAssignment, AZeroDelayAssignmentCancelsProjectedTransactions)
     EXPECT_EQ(event_queue().head, nullptr);
 }
 
-TEST(SignalAssignment, DelayedAssignmentsBecomeTransactionsAfterNow)
-{
+TEST(SignalAssignment, DelayedAssignmentsBecomeTransactionsAfterNow) {
     SchedulerScope scope;
     scope.set_now(7);
     Bit s;
@@ -111,8 +102,7 @@ TEST(SignalAssignment, DelayedAssignmentsBecomeTransactionsAfterNow)
     EXPECT_EQ(t->attribute_place, kNoneAddress);
 }
 
-TEST(SignalAssignment, TheCurrentValueMakesTheSignalActiveWithoutAnEvent)
-{
+TEST(SignalAssignment, TheCurrentValueMakesTheSignalActiveWithoutAnEvent) {
     SchedulerScope scope;
     // Attribute kind 5: the flag byte, then the last value at 1.
     uint8_t record[8] = {};
@@ -127,13 +117,13 @@ TEST(SignalAssignment, TheCurrentValueMakesTheSignalActiveWithoutAnEvent)
     give_transaction(t);
 }
 
-TEST(SignalAssignment, NullAndConnectingTransactionsFollowTheConnectedBit)
-{
+TEST(SignalAssignment, NullAndConnectingTransactionsFollowTheConnectedBit) {
     SchedulerScope scope;
     Bit s{1, 0};
     transaction* t = prepared(s, 0, 0, 0x10000 | vx::TF_NULL);
     apply_transaction(t);
-    EXPECT_EQ(s.flags, vx::SB_ACTIVE) << "a null transaction on a disconnected signal changes nothing";
+    EXPECT_EQ(s.flags, vx::SB_ACTIVE)
+        << "a null transaction on a disconnected signal changes nothing";
     EXPECT_EQ(s.value, 1);
     clear_changed_signals();
 
@@ -150,8 +140,7 @@ TEST(SignalAssignment, NullAndConnectingTransactionsFollowTheConnectedBit)
     give_transaction(c);
 }
 
-TEST(SignalAssignment, RepeatingStimuliScheduleThemselvesAgain)
-{
+TEST(SignalAssignment, RepeatingStimuliScheduleThemselvesAgain) {
     SchedulerScope scope;
     scope.set_now(10);
     Bit s;
@@ -167,8 +156,7 @@ TEST(SignalAssignment, RepeatingStimuliScheduleThemselvesAgain)
     EXPECT_EQ(again->next, nullptr);
 }
 
-TEST(SignalAssignment, AttributeRecordsByKind)
-{
+TEST(SignalAssignment, AttributeRecordsByKind) {
     SchedulerScope scope;
     scope.set_now(1234);
     uint32_t old = 0xabcd;
@@ -195,22 +183,18 @@ TEST(SignalAssignment, AttributeRecordsByKind)
     clear_changed_signals();
 }
 
-TEST(SignalAssignment, TheChangedSignalStackKeepsOneEmptyBlock)
-{
+TEST(SignalAssignment, TheChangedSignalStackKeepsOneEmptyBlock) {
     SchedulerScope scope;
     std::vector<uint8_t> flags(600);
-    for (uint8_t& f : flags)
-        record_signal_attributes(1, &f, true, nullptr, 0);
+    for (uint8_t& f : flags) record_signal_attributes(1, &f, true, nullptr, 0);
     ASSERT_NE(kernel().signals.changed->older, nullptr);
     clear_changed_signals();
-    for (uint8_t f : flags)
-        ASSERT_EQ(f, 0);
+    for (uint8_t f : flags) ASSERT_EQ(f, 0);
     EXPECT_EQ(kernel().signals.changed->older, nullptr);
     EXPECT_EQ(kernel().signals.changed->count, 0u);
 }
 
-TEST(SignalAssignment, ADeltaOfThousandsOfDeferredAssignmentsAppliesThemAll)
-{
+TEST(SignalAssignment, ADeltaOfThousandsOfDeferredAssignmentsAppliesThemAll) {
     SchedulerScope scope;
     std::vector<Bit> signals(3000);
     for (Bit& s : signals) {
@@ -219,14 +203,12 @@ TEST(SignalAssignment, ADeltaOfThousandsOfDeferredAssignmentsAppliesThemAll)
     }
     EXPECT_EQ(kernel().signals.used, 3000u);
     apply_deferred_assignments();
-    for (const Bit& s : signals)
-        ASSERT_EQ(s.value, 1);
+    for (const Bit& s : signals) ASSERT_EQ(s.value, 1);
     EXPECT_EQ(current_deferred(), kernel().signals.first);
     clear_changed_signals();
 }
 
-TEST(SignalAssignment, ImmediateAssignmentsApplyAtOnce)
-{
+TEST(SignalAssignment, ImmediateAssignmentsApplyAtOnce) {
     SchedulerScope scope;
     Bit s{1, 0};
     schedule_transaction(prepared(s, 0, 50));
@@ -247,10 +229,11 @@ namespace {
 // VitalGlitch on port q of a std_logic signal at now: the pending value
 // `preempted` is due at 20 ns with the glitch time 15 ns, and `value`
 // comes after 12 ns, with messages on, severity warning.
-void glitch_on_detect(Bit& s, uint8_t (&glitch)[17], uint8_t preempted, uint32_t value, uint32_t x_on)
-{
+void glitch_on_detect(Bit& s, uint8_t (&glitch)[17], uint8_t preempted, uint32_t value,
+                      uint32_t x_on) {
     auto word = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
-    uint32_t record[7] = {word(&s.value), word(&s.value), word(&s.flags), ~0u, ~0u, word(active_list), 1};
+    uint32_t record[7] = {
+        word(&s.value), word(&s.value), word(&s.flags), ~0u, ~0u, word(active_list), 1};
     sim_time scheduled = 20000000, glitch_time = 15000000;
     std::memcpy(glitch, &scheduled, 8);
     std::memcpy(glitch + 8, &glitch_time, 8);
@@ -261,8 +244,7 @@ void glitch_on_detect(Bit& s, uint8_t (&glitch)[17], uint8_t preempted, uint32_t
     VitalGlitch(record, glitch, name, value, &delay, 0, x_on, 1, 1);
 }
 
-TEST(SignalAssignment, AGlitchIsReportedAndMarkedWithX)
-{
+TEST(SignalAssignment, AGlitchIsReportedAndMarkedWithX) {
     SchedulerScope scope;
     scope.set_now(10000000);
     Bit s{2, 0};  // std_logic '0'
@@ -270,7 +252,8 @@ TEST(SignalAssignment, AGlitchIsReportedAndMarkedWithX)
     schedule_transaction(prepared(s, 2, 10000000));
     glitch_on_detect(s, glitch, 2, 3, 1);
     EXPECT_EQ(test_front_end().output,
-              "Report warning: VitalGlitch: GLITCH Detected on port q ; Preempted Future Value := 0 @ 15ns; "
+              "Report warning: VitalGlitch: GLITCH Detected on port q ; Preempted Future Value := "
+              "0 @ 15ns; "
               "Newly Scheduled Value := 1 @ 22ns;\n");
     transaction* x = event_queue().head;
     ASSERT_NE(x, nullptr);
@@ -288,21 +271,20 @@ TEST(SignalAssignment, AGlitchIsReportedAndMarkedWithX)
 }
 
 // Values beyond the nine std_logic characters print as 'X'.
-TEST(SignalAssignment, GlitchValuesBeyondStdLogicPrintAsX)
-{
+TEST(SignalAssignment, GlitchValuesBeyondStdLogicPrintAsX) {
     SchedulerScope scope;
     scope.set_now(10000000);
     Bit s{2, 0};
     uint8_t glitch[17] = {};
     glitch_on_detect(s, glitch, 12, 200, 0);
     EXPECT_EQ(test_front_end().output,
-              "Report warning: VitalGlitch: GLITCH Detected on port q ; Preempted Future Value := X @ 15ns; "
+              "Report warning: VitalGlitch: GLITCH Detected on port q ; Preempted Future Value := "
+              "X @ 15ns; "
               "Newly Scheduled Value := X @ 22ns;\n");
     clear_event_queue();
 }
 
-TEST(SignalAssignment, DepositedValuesApplyInTheNextDelta)
-{
+TEST(SignalAssignment, DepositedValuesApplyInTheNextDelta) {
     SchedulerScope scope;
     uint8_t place[12] = {};  // a 4-byte value, its flag byte at 8
     interface_t* node = new_signal(place, kernel().hierarchy.empty_list, active_list);

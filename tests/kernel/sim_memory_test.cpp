@@ -7,16 +7,13 @@
 
 namespace {
 
-int arena_block_count()
-{
+int arena_block_count() {
     int n = 0;
-    for (ArenaBlock* b = kernel().runtime.arena_first; b; b = b->next)
-        ++n;
+    for (ArenaBlock* b = kernel().runtime.arena_first; b; b = b->next) ++n;
     return n;
 }
 
-TEST(SimAlloc, CountsEveryRequestAndGivesNullForZero)
-{
+TEST(SimAlloc, CountsEveryRequestAndGivesNullForZero) {
     uint32_t before = kernel().runtime.allocated_bytes;
     EXPECT_EQ(sim_alloc(0), nullptr);
     EXPECT_EQ(kernel().runtime.allocated_bytes, before);
@@ -29,8 +26,7 @@ TEST(SimAlloc, CountsEveryRequestAndGivesNullForZero)
     free(s);
 }
 
-TEST(SimAlloc, ExhaustedMemoryPrintsTheSizeThenTheFatalMessage)
-{
+TEST(SimAlloc, ExhaustedMemoryPrintsTheSizeThenTheFatalMessage) {
     test_front_end().reset();
     testing::internal::CaptureStdout();
     EXPECT_THROW(sim_alloc(0xfffffff0u), FatalError);
@@ -38,8 +34,7 @@ TEST(SimAlloc, ExhaustedMemoryPrintsTheSizeThenTheFatalMessage)
     EXPECT_EQ(test_front_end().output, "S0004 : Out of memory.\n");
 }
 
-TEST(Arena, BlocksFillStrictlyBelowTheirSizeAndResetKeepsTheFirst)
-{
+TEST(Arena, BlocksFillStrictlyBelowTheirSizeAndResetKeepsTheFirst) {
     arena_init();
     RuntimeState& rt = kernel().runtime;
     ArenaBlock* first = rt.arena_first;
@@ -71,8 +66,7 @@ TEST(Arena, BlocksFillStrictlyBelowTheirSizeAndResetKeepsTheFirst)
     arena_reset();
 }
 
-TEST(ExecMemory, HoldsRunnableCode)
-{
+TEST(ExecMemory, HoldsRunnableCode) {
     // mov eax, [esp+4]; add eax, 42; ret
     static const unsigned char code[] = {0x8b, 0x44, 0x24, 0x04, 0x83, 0xc0, 0x2a, 0xc3};
     void* block = exec_alloc(sizeof code);

@@ -3,67 +3,46 @@
 #include "kernel/front_end.h"
 #include "kernel/runtime.h"
 
-TestFrontEnd& test_front_end()
-{
+TestFrontEnd& test_front_end() {
     static TestFrontEnd front;
     return front;
 }
 
-void textio_write_line(const char* text)
-{
-    test_front_end().output += std::string(text) + "\n";
-}
+void textio_write_line(const char* text) { test_front_end().output += std::string(text) + "\n"; }
 
-char* textio_read_line()
-{
+char* textio_read_line() {
     std::string& in = test_front_end().input;
     size_t n = in.find('\n');
     n = n == std::string::npos ? in.size() : n + 1;
-    if (n > 255)
-        n = 255;
+    if (n > 255) n = 255;
     std::string line = in.substr(0, n);
     in.erase(0, n);
     return sim_strdup(line.c_str());
 }
 
-void error_message(const char* text)
-{
+void error_message(const char* text) {
     test_front_end().output += "Error " + std::string(text) + ".\n";
 }
 
-void fatal_error(const char* text)
-{
+void fatal_error(const char* text) {
     test_front_end().output += std::string(text) + ".\n";
     throw FatalError(text);
 }
 
-void api_error(const char* text)
-{
+void api_error(const char* text) {
     test_front_end().output += "Error: " + std::string(text) + "\n";
 }
 
 void api_run_for(const sim_time*) {}
 
-FILE* search_open(const char* name, const char* mode)
-{
-    return search_file(name, mode, nullptr);
-}
+FILE* search_open(const char* name, const char* mode) { return search_file(name, mode, nullptr); }
 
-std::optional<std::string> search_path(const char* name)
-{
-    return search_file_path(name);
-}
+std::optional<std::string> search_path(const char* name) { return search_file_path(name); }
 
 void set_watch_trace(interface_t*, int, int) {}
 
 void mark_browser_signal(interface_t*, int) {}
 
-interface_t* hex_signal_of(interface_t* node)
-{
-    return node;
-}
+interface_t* hex_signal_of(interface_t* node) { return node; }
 
-void* find_linked_symbol(const char*)
-{
-    return nullptr;
-}
+void* find_linked_symbol(const char*) { return nullptr; }

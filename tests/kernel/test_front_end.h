@@ -11,11 +11,10 @@ struct FatalError : std::runtime_error {
 };
 
 struct TestFrontEnd {
-    std::string output;   // hook output, formatted as the batch programs print it
-    std::string input;    // console input served by textio_read_line
+    std::string output;  // hook output, formatted as the batch programs print it
+    std::string input;   // console input served by textio_read_line
 
-    void reset()
-    {
+    void reset() {
         output.clear();
         input.clear();
     }

@@ -13,8 +13,7 @@ namespace {
 
 // Schedules `text` on the named signal the way the command layer does: no
 // delay, the signal's own lists as the assignment's arguments.
-void schedule(const char* name, const char* text, int flag = 1)
-{
+void schedule(const char* name, const char* text, int flag = 1) {
     std::string buf(name);
     interface_t* n = lookup_path(buf.data(), nullptr);
     ASSERT_NE(n, nullptr) << name;
@@ -27,16 +26,14 @@ void schedule(const char* name, const char* text, int flag = 1)
     text_schedule_value(text, d, reinterpret_cast<uint8_t*>(d->value_place), flag);
 }
 
-std::vector<int> vector_bytes()
-{
+std::vector<int> vector_bytes() {
     std::string name = "top.v";
     interface_t* v = lookup_path(name.data(), nullptr);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(v->desc->value_place);
     return std::vector<int>(p, p + 4);
 }
 
-TEST(TextSchedule, EachElementOfAVectorBecomesATransaction)
-{
+TEST(TextSchedule, EachElementOfAVectorBecomesATransaction) {
     RunningDesign design("cycle_clock.vx");
     ASSERT_EQ(kernel().state, STATE_READY) << design.output();
     schedule("top.v", "0,1,0,0");
@@ -52,16 +49,14 @@ TEST(TextSchedule, EachElementOfAVectorBecomesATransaction)
     EXPECT_EQ(vector_bytes(), (std::vector<int>{101, 0, 0, 0}));
 }
 
-TEST(TextSchedule, AScalarTakesTheNumberAndZeroDelayAppliesInTheNextDelta)
-{
+TEST(TextSchedule, AScalarTakesTheNumberAndZeroDelayAppliesInTheNextDelta) {
     RunningDesign design("cycle_clock.vx");
     schedule("top.v(2)", "7", 0);
     run_for(0);
     EXPECT_EQ(vector_bytes()[2], 7);
 }
 
-TEST(TextSchedule, StringsAndAccessValuesCannotBeScheduled)
-{
+TEST(TextSchedule, StringsAndAccessValuesCannotBeScheduled) {
     SchedulerScope scope;
     for (uint32_t kind : {vx::TK_STRING, vx::TK_ACCESS}) {
         simtype t{};

@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(TimeText, ExactDecimalWithThePointFromTheRight)
-{
+TEST(TimeText, ExactDecimalWithThePointFromTheRight) {
     struct {
         sim_time time;
         int digits;
@@ -32,8 +31,7 @@ TEST(TimeText, ExactDecimalWithThePointFromTheRight)
     }
 }
 
-TEST(ParseTime, NumbersAndUnits)
-{
+TEST(ParseTime, NumbersAndUnits) {
     struct {
         const char* text;
         sim_time fs;
@@ -47,14 +45,14 @@ TEST(ParseTime, NumbersAndUnits)
         {"7ms", 7000000000000ull},
         {"4 ps", 4000},
         {"  12 fs trailing words", 12},
-        {"0.3ns", 300000},      // decimal fractions are exact
+        {"0.3ns", 300000},  // decimal fractions are exact
         {".5ns", 500000},
         {"1e3ps", 1000000},
-        {"1.5fs", 1},           // truncated toward zero
+        {"1.5fs", 1},  // truncated toward zero
         {"4294967297", 4294967297ull},
-        {"6 hr", kEndOfTime},   // beyond the end of time saturates
+        {"6 hr", kEndOfTime},  // beyond the end of time saturates
         {"1e30", kEndOfTime},
-        {"-5ns", 0},            // negative times read as 0
+        {"-5ns", 0},  // negative times read as 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -66,8 +64,7 @@ TEST(ParseTime, NumbersAndUnits)
     }
 }
 
-TEST(ParseTime, UnknownUnitReportsAndGivesZero)
-{
+TEST(ParseTime, UnknownUnitReportsAndGivesZero) {
     for (const char* text : {"3 NS", "3NS", "5 nsec", "1 s"}) {
         SCOPED_TRACE(text);
         test_front_end().reset();
@@ -78,8 +75,7 @@ TEST(ParseTime, UnknownUnitReportsAndGivesZero)
     }
 }
 
-TEST(ParseTime, NoNumberLeavesTheTimeAlone)
-{
+TEST(ParseTime, NoNumberLeavesTheTimeAlone) {
     for (const char* text : {"", "   ", "abc", "ns", "-", "."}) {
         SCOPED_TRACE(text);
         test_front_end().reset();

@@ -16,16 +16,14 @@ class TypesTest : public ::testing::Test {
 protected:
     LoadedFixture fx{fixture_path("loader_types.vx")};
     void SetUp() override { ASSERT_TRUE(fx.loaded()) << fx.fatal_text(); }
-    static simtype* type(const char* name)
-    {
+    static simtype* type(const char* name) {
         simtype* t = find_simtype(find_ident(name), 0, 0);
         EXPECT_NE(t, nullptr) << name;
         return t;
     }
 };
 
-TEST_F(TypesTest, EveryKindIsReadResolvedAndSized)
-{
+TEST_F(TypesTest, EveryKindIsReadResolvedAndSized) {
     struct Row {
         const char* name;
         uint32_t kind;
@@ -34,26 +32,16 @@ TEST_F(TypesTest, EveryKindIsReadResolvedAndSized)
         uint32_t size;    // simtype_size without a value
         uint32_t length;  // simtype_length without a value
     } rows[] = {
-        {"integer", 1, 1, false, 4, 0},
-        {"real", 2, 2, false, 4, 0},
-        {"bit", 3, 3, true, 1, 0},
-        {"time", 4, 4, false, 8, 0},
-        {"string", 5, 5, false, 0, 0},
-        {"boolean", 6, 6, true, 1, 0},
-        {"character", 7, 7, true, 1, 0},
-        {"nothing8", 8, 8, false, 0, 0},
-        {"nothing9", 9, 9, false, 0, 0},
-        {"natural", 11, 1, false, 4, 0},
-        {"state", 12, 12, true, 1, 0},
-        {"e256", 12, 12, true, 1, 0},
-        {"e257", 12, 12, false, 4, 0},
-        {"rec", 13, 13, false, 9, 0},
-        {"mat", 14, 14, false, 24, 6},
-        {"one", 14, 14, false, 1, 1},
-        {"none", 14, 14, false, 0, 0},
-        {"recs", 14, 14, false, 18, 2},
-        {"bit_vector", 15, 15, false, 0, 0},
-        {"rec_ptr", 16, 16, false, 4, 0},
+        {"integer", 1, 1, false, 4, 0},      {"real", 2, 2, false, 4, 0},
+        {"bit", 3, 3, true, 1, 0},           {"time", 4, 4, false, 8, 0},
+        {"string", 5, 5, false, 0, 0},       {"boolean", 6, 6, true, 1, 0},
+        {"character", 7, 7, true, 1, 0},     {"nothing8", 8, 8, false, 0, 0},
+        {"nothing9", 9, 9, false, 0, 0},     {"natural", 11, 1, false, 4, 0},
+        {"state", 12, 12, true, 1, 0},       {"e256", 12, 12, true, 1, 0},
+        {"e257", 12, 12, false, 4, 0},       {"rec", 13, 13, false, 9, 0},
+        {"mat", 14, 14, false, 24, 6},       {"one", 14, 14, false, 1, 1},
+        {"none", 14, 14, false, 0, 0},       {"recs", 14, 14, false, 18, 2},
+        {"bit_vector", 15, 15, false, 0, 0}, {"rec_ptr", 16, 16, false, 4, 0},
         {"int_file", 17, 17, false, 0, 0},
     };
     for (const Row& r : rows) {
@@ -71,8 +59,7 @@ TEST_F(TypesTest, EveryKindIsReadResolvedAndSized)
     }
 }
 
-TEST_F(TypesTest, PayloadsKeepTheirOrderAndResolveTheirBases)
-{
+TEST_F(TypesTest, PayloadsKeepTheirOrderAndResolveTheirBases) {
     simtype* rec = type("rec");
     std::vector<std::string> fields;
     for (field_node* f = rec->fields; f; f = f->next) {
@@ -103,8 +90,7 @@ TEST_F(TypesTest, PayloadsKeepTheirOrderAndResolveTheirBases)
     EXPECT_EQ(array_element_base(type("bit_vector"))->kind, vx::TK_BIT);
 }
 
-TEST_F(TypesTest, LookupBySubIdAndPredefinedFallback)
-{
+TEST_F(TypesTest, LookupBySubIdAndPredefinedFallback) {
     // The table's own "integer" hides the predefined one.
     simtype* integer = type("integer");
     EXPECT_NE(integer, predefined_simtype(vx::TK_INTEGER));
@@ -119,8 +105,7 @@ TEST_F(TypesTest, LookupBySubIdAndPredefinedFallback)
 struct Bytes {
     std::vector<uint8_t> b;
     template <class T>
-    Bytes& put(T v)
-    {
+    Bytes& put(T v) {
         size_t at = b.size();
         b.resize(at + sizeof v);
         memcpy(b.data() + at, &v, sizeof v);
@@ -129,15 +114,16 @@ struct Bytes {
     uint8_t* data() { return b.data(); }
 };
 
-uint32_t addr(const void* p)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-}
+uint32_t addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-TEST_F(TypesTest, ValueTextsFollowTheFieldListAndTheKinds)
-{
+TEST_F(TypesTest, ValueTextsFollowTheFieldListAndTheKinds) {
     Bytes rec;  // c, b(0 to 3), a
-    rec.put<uint8_t>(1).put<uint8_t>(0).put<uint8_t>(1).put<uint8_t>(1).put<uint8_t>(0).put<int32_t>(-5);
+    rec.put<uint8_t>(1)
+        .put<uint8_t>(0)
+        .put<uint8_t>(1)
+        .put<uint8_t>(1)
+        .put<uint8_t>(0)
+        .put<int32_t>(-5);
     EXPECT_STREQ(format_value_text(type("rec"), rec.data(), 0), "'1',{'0','1','1','0'},-5");
     EXPECT_EQ(append_value_text(type("rec"), rec.data(), 0, 0), rec.data() + 9);
     EXPECT_STREQ(element_text(type("rec"), rec.data(), 0, 1), "'0','1','1','0'");
@@ -146,8 +132,7 @@ TEST_F(TypesTest, ValueTextsFollowTheFieldListAndTheKinds)
     EXPECT_STREQ(numeric_text(type("rec"), rec.data(), 0), "1,0,1,1,0,-5");
 
     Bytes mat;
-    for (int i = 1; i <= 6; ++i)
-        mat.put<int32_t>(i);
+    for (int i = 1; i <= 6; ++i) mat.put<int32_t>(i);
     EXPECT_STREQ(format_value_text(type("mat"), mat.data(), 0), "1,2,3,4,5,6");
     EXPECT_STREQ(element_text(type("mat"), mat.data(), 0, 4), "5");
     EXPECT_STREQ(element_text(type("mat"), mat.data(), 0, 6), "");
@@ -190,9 +175,9 @@ TEST_F(TypesTest, ValueTextsFollowTheFieldListAndTheKinds)
     EXPECT_STREQ(format_value_text(type("rec_ptr"), to_rec.data(), 0), "'1',{'0','1','1','0'},-5");
 }
 
-TEST_F(TypesTest, TypeTexts)
-{
-    EXPECT_STREQ(type_text(type("rec"), nullptr, 0), "REC (c bit b ARRAY (0 to 3) of bit a integer)");
+TEST_F(TypesTest, TypeTexts) {
+    EXPECT_STREQ(type_text(type("rec"), nullptr, 0),
+                 "REC (c bit b ARRAY (0 to 3) of bit a integer)");
     EXPECT_STREQ(type_text(type("mat"), nullptr, 0), "ARRAY (0 to 1,2 downto 0) of integer");
     EXPECT_STREQ(type_text(type("state"), nullptr, 0), "(idle run stop)");
     EXPECT_STREQ(type_text(type("chars"), nullptr, 0), "('a' 'b')");
@@ -204,8 +189,7 @@ TEST_F(TypesTest, TypeTexts)
     EXPECT_STREQ(type_text(type("nothing8"), nullptr, 0), "");
 }
 
-TEST_F(TypesTest, ScalarTextsAndParsing)
-{
+TEST_F(TypesTest, ScalarTextsAndParsing) {
     uint8_t b = 0;
     parse_scalar_text(type("state"), "RUN", &b);
     EXPECT_EQ(b, 1);
@@ -235,8 +219,7 @@ TEST_F(TypesTest, ScalarTextsAndParsing)
     EXPECT_STREQ(scalar_text(type("rec"), reinterpret_cast<uint8_t*>(&null_ptr)), "");
 }
 
-TEST_F(TypesTest, NumericTextReadsBackAndValuesCompareAndCopy)
-{
+TEST_F(TypesTest, NumericTextReadsBackAndValuesCompareAndCopy) {
     Bytes rec;
     rec.put<uint8_t>(0).put<uint32_t>(0).put<int32_t>(0);
     uint8_t* end = numeric_text_to_value("1, 0,1 ,1,0,  77", type("rec"), rec.data(), 0);
@@ -260,8 +243,7 @@ TEST_F(TypesTest, NumericTextReadsBackAndValuesCompareAndCopy)
 }
 
 // An array of n integers, each shown as -2147483648.
-std::string long_value_text(uint32_t n)
-{
+std::string long_value_text(uint32_t n) {
     simtype integer{};
     integer.kind = vx::TK_INTEGER;
     range_node r{};
@@ -276,23 +258,20 @@ std::string long_value_text(uint32_t n)
     return format_value_text(&array, reinterpret_cast<uint8_t*>(values.data()), 0);
 }
 
-TEST(ValueText, ALongTextIsWhole)
-{
+TEST(ValueText, ALongTextIsWhole) {
     const std::string text = long_value_text(5000);
     EXPECT_EQ(text.size(), 5000u * 12 - 1);
     EXPECT_EQ(text.substr(0, 12), "-2147483648,");
     EXPECT_EQ(text.substr(text.size() - 12), ",-2147483648");
 }
 
-TEST(ValueText, ATextBeyondTheLimitIsCutThere)
-{
+TEST(ValueText, ATextBeyondTheLimitIsCutThere) {
     const std::string text = long_value_text(SimtypeState::kTextLimit / 12 + 10);
     EXPECT_EQ(text.size(), SimtypeState::kTextLimit);
     EXPECT_EQ(text.substr(0, 12), "-2147483648,");
 }
 
-TEST(ValueText, ACyclicAccessChainEnds)
-{
+TEST(ValueText, ACyclicAccessChainEnds) {
     simtype access{};
     designated_node d{&access, &access};  // an access to values of its own type
     access.kind = vx::TK_ACCESS;

@@ -21,22 +21,22 @@ struct Stop {
 };
 
 // The entries ignore their arguments: a call without any is enough.
-std::string stop_message(uintptr_t entry)
-{
+std::string stop_message(uintptr_t entry) {
     test_front_end().reset();
     auto call = reinterpret_cast<void (*)()>(entry);
     EXPECT_THROW(call(), FatalError);
     return test_front_end().output;
 }
 
-TEST(UnsupportedServices, ServiceSlotsStopNamingTheFeature)
-{
+TEST(UnsupportedServices, ServiceSlotsStopNamingTheFeature) {
     const Stop stops[] = {
         {vx::SVC_INIT_ARRAY, "Array values are not supported (init_array).\n"},
         {vx::SVC_VITAL_RECOVERY_REMOVAL_CHECK,
          "VITAL timing checks are not supported (vital_recovery_removal_check).\n"},
-        {vx::SVC_VITAL_SETUP_HOLD_CHECK, "VITAL timing checks are not supported (vital_setup_hold_check).\n"},
-        {vx::SVC_VITAL_PERIOD_PULSE_CHECK, "VITAL timing checks are not supported (vital_period_pulse_check).\n"},
+        {vx::SVC_VITAL_SETUP_HOLD_CHECK,
+         "VITAL timing checks are not supported (vital_setup_hold_check).\n"},
+        {vx::SVC_VITAL_PERIOD_PULSE_CHECK,
+         "VITAL timing checks are not supported (vital_period_pulse_check).\n"},
         {vx::SVC_VITAL_CALC_DELAY, "VITAL timing checks are not supported (vital_calc_delay).\n"},
     };
     std::vector<uint8_t> header(vx::HDR_SIZE);
@@ -49,10 +49,10 @@ TEST(UnsupportedServices, ServiceSlotsStopNamingTheFeature)
     }
 }
 
-TEST(UnsupportedServices, ImportedEntriesStopNamingTheFeature)
-{
+TEST(UnsupportedServices, ImportedEntriesStopNamingTheFeature) {
     const Stop stops[] = {
-        {vx::IMP_RESOLVE_FOREIGN_CALL, "Foreign subprogram calls are not supported (resolve_foreign_call).\n"},
+        {vx::IMP_RESOLVE_FOREIGN_CALL,
+         "Foreign subprogram calls are not supported (resolve_foreign_call).\n"},
         {vx::IMP_AX_ENTRY_5, "VITAL acceleration is not supported (activate_gate).\n"},
         {vx::IMP_AX_ENTRY_6, "VITAL acceleration is not supported (propagate_port).\n"},
         {vx::IMP_INIT_AX_SIM, "VITAL acceleration is not supported (init_ax_sim).\n"},

@@ -15,21 +15,17 @@ public:
     ~WatchedDesign() { free_kwatches(); }
 };
 
-const kwatch& record(size_t i)
-{
-    return *kernel().watches.records.at(i);
-}
+const kwatch& record(size_t i) { return *kernel().watches.records.at(i); }
 
-std::string history_text(const kwatch& w)
-{
+std::string history_text(const kwatch& w) {
     std::string out;
     for (size_t i = 0; i < w.history.times.size(); ++i)
-        out += std::to_string(w.history.times[i]) + ":" + std::to_string(w.history.value(i)[0]) + " ";
+        out +=
+            std::to_string(w.history.times[i]) + ":" + std::to_string(w.history.value(i)[0]) + " ";
     return out;
 }
 
-TEST(WatchRecords, ATraceKeepsEveryChangeAndAWatchTheLast)
-{
+TEST(WatchRecords, ATraceKeepsEveryChangeAndAWatchTheLast) {
     WatchedDesign d;
     add_kwatch(node_named("top.clk"), 0);
     add_kwatch(node_named("top.clk"), 1);
@@ -41,8 +37,7 @@ TEST(WatchRecords, ATraceKeepsEveryChangeAndAWatchTheLast)
     EXPECT_EQ(record(0).name, "top.clk");
 }
 
-TEST(WatchRecords, TheSameValueAgainAddsNoEntry)
-{
+TEST(WatchRecords, TheSameValueAgainAddsNoEntry) {
     WatchedDesign d;
     add_kwatch(node_named("top.n"), 0);
     schedule_signal_text(node_named("top.n"), "42");
@@ -54,8 +49,7 @@ TEST(WatchRecords, TheSameValueAgainAddsNoEntry)
     EXPECT_EQ(record(0).history.value(1)[0], 7);
 }
 
-TEST(WatchRecords, RemovingAWatchLeavesATraceOfTheSameName)
-{
+TEST(WatchRecords, RemovingAWatchLeavesATraceOfTheSameName) {
     WatchedDesign d;
     add_kwatch(node_named("top.b"), 0);
     remove_kwatch("top.b", 1);
@@ -65,13 +59,11 @@ TEST(WatchRecords, RemovingAWatchLeavesATraceOfTheSameName)
     EXPECT_TRUE(kernel().watches.by_place.empty());
 }
 
-TEST(WatchRecords, AHexNodeFollowsItsVectorAsANumber)
-{
+TEST(WatchRecords, AHexNodeFollowsItsVectorAsANumber) {
     WatchedDesign d;
     interface_t* hex = nullptr;
     for (interface_t* c = node_named("top.v")->children; c; c = c->next)
-        if (c->desc->flags & SIG_HEX)
-            hex = c;
+        if (c->desc->flags & SIG_HEX) hex = c;
     ASSERT_NE(hex, nullptr);
     add_kwatch(hex, 0);
     EXPECT_EQ(record(0).name, "top.v");
@@ -87,8 +79,7 @@ TEST(WatchRecords, AHexNodeFollowsItsVectorAsANumber)
     EXPECT_EQ(record(0).history.times.size(), 2u);
 }
 
-TEST(WatchRecords, AChangeOfOneElementUpdatesTheVectorsRecord)
-{
+TEST(WatchRecords, AChangeOfOneElementUpdatesTheVectorsRecord) {
     WatchedDesign d;
     add_kwatch(node_named("top.iv"), 0);
     run_for(1000000);
@@ -100,8 +91,7 @@ TEST(WatchRecords, AChangeOfOneElementUpdatesTheVectorsRecord)
     EXPECT_EQ(third, 9);
 }
 
-TEST(WatchRecords, ChangesAtTimeZeroRefreshTheFirstEntry)
-{
+TEST(WatchRecords, ChangesAtTimeZeroRefreshTheFirstEntry) {
     WatchedDesign d;
     add_kwatch(node_named("top.n"), 0);
     schedule_signal_text(node_named("top.n"), "5");
@@ -109,8 +99,7 @@ TEST(WatchRecords, ChangesAtTimeZeroRefreshTheFirstEntry)
     EXPECT_EQ(history_text(record(0)), "0:5 ");
 }
 
-TEST(WatchRecords, RestartMakesEveryRecordAgain)
-{
+TEST(WatchRecords, RestartMakesEveryRecordAgain) {
     WatchedDesign d;
     add_kwatch(node_named("top.clk"), 0);
     run_for(10000000);
@@ -119,8 +108,7 @@ TEST(WatchRecords, RestartMakesEveryRecordAgain)
     EXPECT_EQ(history_text(record(0)), "10000000:0 ");
 }
 
-TEST(HandleTypes, EquivalentTypesAreAcceptedForLiveNodesOnly)
-{
+TEST(HandleTypes, EquivalentTypesAreAcceptedForLiveNodesOnly) {
     WatchedDesign d;
     register_handle_type("_interface_t", "_interface_s");
     interface_t* n = node_named("top.clk");

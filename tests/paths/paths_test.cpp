@@ -18,12 +18,8 @@ TEST(Paths, JoinPutsOneSlashBetween) {
         const char* name;
         const char* joined;
     } cases[] = {
-        {"a", "x", "a/x"},
-        {"a/", "x", "a/x"},
-        {"/", "x", "/x"},
-        {"", "x", "x"},
-        {"a//", "x", "a//x"},
-        {".", "x", "./x"},
+        {"a", "x", "a/x"}, {"a/", "x", "a/x"},   {"/", "x", "/x"},
+        {"", "x", "x"},    {"a//", "x", "a//x"}, {".", "x", "./x"},
     };
     for (const auto& c : cases) EXPECT_EQ(join_path(c.directory, c.name), c.joined) << c.directory;
 }
@@ -34,12 +30,9 @@ TEST(Paths, PartsOfAPath) {
         const char* base;
         std::optional<std::string> directory;
     } cases[] = {
-        {"a/b/c.vx", "c.vx", "a/b"},
-        {"plain", "plain", std::nullopt},
-        {"/tool", "tool", "/"},
-        {"/", "", "/"},
-        {"dir/", "", "dir"},
-        {"a/..", "..", "a"},
+        {"a/b/c.vx", "c.vx", "a/b"}, {"plain", "plain", std::nullopt},
+        {"/tool", "tool", "/"},      {"/", "", "/"},
+        {"dir/", "", "dir"},         {"a/..", "..", "a"},
         {"", "", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -62,7 +55,7 @@ TEST(Paths, ExtensionsLookAtTheLastComponentOnly) {
         {"dir/.name", "dir/.name", "dir/"},
         {"a/b.c.d", "a/b.c.d", "a/b.c"},
         {"top", "top.an", "top"},
-        {"file.", "file.", "file"},          // a trailing dot is an empty extension
+        {"file.", "file.", "file"},  // a trailing dot is an empty extension
         {"dir/..", "dir/..", "dir/."},
         {"dir/", "dir/.an", "dir/"},
         {"", ".an", ""},
@@ -91,12 +84,12 @@ TEST(Paths, CleanPathResolvesDotsAtTheRootAndAtTheEnd) {
         {"/", "/"},
         {"/a/b/", "/a/b/"},
         {"/a//b", "/a/b"},
-        {"/a//../b", "/b"},          // an empty step is no directory to leave
+        {"/a//../b", "/b"},  // an empty step is no directory to leave
         {"//x", "/x"},
         {"/a/.hidden/b", "/a/.hidden/b"},
         {"/a/..b/c", "/a/..b/c"},
         {"/a/...", "/a/..."},
-        {"a/../b", "a/../b"},        // relative paths stay as they are
+        {"a/../b", "a/../b"},  // relative paths stay as they are
         {"", ""},
     };
     for (const auto& [in, out] : cases) {
@@ -119,8 +112,7 @@ TEST(Paths, SearchPathListsLeaveEmptyEntriesOut) {
 class PathsInDirectory : public ::testing::Test {
 protected:
     PathsInDirectory() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("paths_test_" + std::to_string(getpid()));
+        dir_ = std::filesystem::temp_directory_path() / ("paths_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_ / "sub");
         std::FILE* f = std::fopen((dir_ / "file").c_str(), "w");
         std::fputs("x", f);
@@ -147,7 +139,7 @@ TEST_F(PathsInDirectory, MakeAbsolutePutsTheWorkingDirectoryInFront) {
     std::filesystem::current_path("/");
     path = "top.vhd";
     make_absolute(path);
-    EXPECT_EQ(path, "/top.vhd");     // no doubled '/' at the root
+    EXPECT_EQ(path, "/top.vhd");  // no doubled '/' at the root
 }
 
 TEST_F(PathsInDirectory, OpenFileTakesFilesNotDirectories) {

@@ -45,7 +45,7 @@ TEST_F(SdfParserTest, Header) {
 struct ValueCase {
     const char* written;
     sdf_rvalue_kind kind;
-    const char* parts;          // min/typ/max or the single value, "-" for absent
+    const char* parts;  // min/typ/max or the single value, "-" for absent
 };
 
 TEST_F(SdfParserTest, ValueTable) {
@@ -63,14 +63,16 @@ TEST_F(SdfParserTest, ValueTable) {
         return std::string(n->has_sign ? (n->negative ? "-" : "+") : "") + n->text;
     };
     for (const ValueCase& c : cases) {
-        ParsedSdf parsed = parse(sdf_with_cell(std::string("(DELAY (ABSOLUTE (PORT A ") + c.written + ")))"));
+        ParsedSdf parsed =
+            parse(sdf_with_cell(std::string("(DELAY (ABSOLUTE (PORT A ") + c.written + ")))"));
         ASSERT_TRUE(host_.errors.empty()) << c.written << parsed.messages;
         const sdf_rvalue& value = first_entry(parsed).values.at(0);
         EXPECT_EQ(value.kind, c.kind) << c.written;
         std::string parts;
         if (value.kind == sdf_rvalue_kind::single) parts = show(value.single);
         if (value.kind == sdf_rvalue_kind::triple)
-            parts = show(value.triple.min) + "/" + show(value.triple.typ) + "/" + show(value.triple.max);
+            parts = show(value.triple.min) + "/" + show(value.triple.typ) + "/" +
+                    show(value.triple.max);
         EXPECT_EQ(parts, c.parts) << c.written;
     }
 }
@@ -108,9 +110,9 @@ TEST_F(SdfParserTest, PathsPortsAndInstances) {
 }
 
 TEST_F(SdfParserTest, ConstraintsParse) {
-    ParsedSdf parsed = parse(sdf_with_cell(
-        "(TIMINGCHECK (PATHCONTRAINT a b c (1) (2)) (SUM (a b) (c d) (e f) (1) (2))\n"
-        " (DIFF (a b) (c d) (1)) (SKEWCONTRAINT (posedge a) (1)))"));
+    ParsedSdf parsed = parse(
+        sdf_with_cell("(TIMINGCHECK (PATHCONTRAINT a b c (1) (2)) (SUM (a b) (c d) (e f) (1) (2))\n"
+                      " (DIFF (a b) (c d) (1)) (SKEWCONTRAINT (posedge a) (1)))"));
     ASSERT_TRUE(host_.errors.empty()) << parsed.messages;
     const std::vector<sdf_tchk_def>& checks = parsed.file->cells.at(0).timing_specs.at(0).checks;
     ASSERT_EQ(checks.size(), 4u);
@@ -130,33 +132,47 @@ struct ErrorCase {
 };
 
 std::string cell_lines(const std::string& entries) {
-    return "(DELAYFILE\n(SDFVERSION \"3.0\")\n(CELL (CELLTYPE \"c\") (INSTANCE u1)\n(DELAY (ABSOLUTE\n" + entries +
-           ")))\n)\n";
+    return "(DELAYFILE\n(SDFVERSION \"3.0\")\n(CELL (CELLTYPE \"c\") (INSTANCE u1)\n(DELAY "
+           "(ABSOLUTE\n" +
+           entries + ")))\n)\n";
 }
 
 TEST_F(SdfParserTest, SyntaxErrorTable) {
     const ErrorCase cases[] = {
-        {"junk in an entry", cell_lines("(IOPATH A Z (1) junk)\n(IOPATH B Z (2))\n"),
-         {"SDF syntax error on line 5"}, "    Not expecting [name] skipping input up to [)].\n"},
-        {"misspelt constraint", sdf_with_cell("(TIMINGCHECK (PATHCONSTRAINT a b (1) (2)))"),
-         {"SDF syntax error on line 3"}, "    Not expecting [name] skipping input up to [)].\n"},
-        {"two errors on one line count once", cell_lines("(IOPATH A Z (1 ;) (2 #))\n(IOPATH B Z (2))\n"),
+        {"junk in an entry",
+         cell_lines("(IOPATH A Z (1) junk)\n(IOPATH B Z (2))\n"),
+         {"SDF syntax error on line 5"},
+         "    Not expecting [name] skipping input up to [)].\n"},
+        {"misspelt constraint",
+         sdf_with_cell("(TIMINGCHECK (PATHCONSTRAINT a b (1) (2)))"),
+         {"SDF syntax error on line 3"},
+         "    Not expecting [name] skipping input up to [)].\n"},
+        {"two errors on one line count once",
+         cell_lines("(IOPATH A Z (1 ;) (2 #))\n(IOPATH B Z (2))\n"),
          {"SDF syntax error on line 5"},
          "    Not expecting [bad character] skipping input up to [)].\n"
          "      skipping input up to [)].\n"},
-        {"errors on two lines count twice", cell_lines("(IOPATH A Z (1 ;))\n(IOPATH B Z (2 ;))\n"),
+        {"errors on two lines count twice",
+         cell_lines("(IOPATH A Z (1 ;))\n(IOPATH B Z (2 ;))\n"),
          {"SDF syntax error on line 5", "SDF syntax error on line 6"},
          "    Not expecting [bad character] skipping input up to [)].\n"
          "    Not expecting [bad character] skipping input up to [)].\n"},
-        {"missing closing parenthesis", cell_lines("(IOPATH A Z (1)\n(IOPATH B Z (2))\n"),
+        {"missing closing parenthesis",
+         cell_lines("(IOPATH A Z (1)\n(IOPATH B Z (2))\n"),
          {"SDF syntax error on line 6", "SDF syntax error on line 9"},
          "    Not expecting [IOPATH] skipping input up to [(].\n"
          "    Not expecting [end of file] skipping input up to [end of file].\n"},
-        {"unknown entry", cell_lines("(FOO A Z (1))\n(IOPATH B Z (2))\n"),
-         {"SDF syntax error on line 5"}, "    Not expecting [name] skipping input up to [)].\n"},
-        {"end of file inside a cell", "(DELAYFILE (SDFVERSION \"3.0\")\n(CELL (CELLTYPE \"c\") (INSTANCE u1)\n(DELAY",
-         {"SDF syntax error on line 3"}, "    Not expecting [end of file] skipping input up to [end of file].\n"},
-        {"empty file", "", {"SDF syntax error on line 1"},
+        {"unknown entry",
+         cell_lines("(FOO A Z (1))\n(IOPATH B Z (2))\n"),
+         {"SDF syntax error on line 5"},
+         "    Not expecting [name] skipping input up to [)].\n"},
+        {"end of file inside a cell",
+         "(DELAYFILE (SDFVERSION \"3.0\")\n(CELL (CELLTYPE \"c\") (INSTANCE u1)\n(DELAY",
+         {"SDF syntax error on line 3"},
+         "    Not expecting [end of file] skipping input up to [end of file].\n"},
+        {"empty file",
+         "",
+         {"SDF syntax error on line 1"},
          "    Not expecting [end of file] skipping input up to [end of file].\n"},
     };
     for (const ErrorCase& c : cases) {
@@ -169,10 +185,12 @@ TEST_F(SdfParserTest, SyntaxErrorTable) {
 
 // After an error in one entry the next entry is read whole.
 TEST_F(SdfParserTest, RecoveryAtTheNextEntry) {
-    ParsedSdf parsed = parse(cell_lines("(IOPATH A Z (1) junk)\n(IOPATH B Z (2) (3))\n(PORT C (4))\n") +
-                             "(CELL (CELLTYPE \"d\") (INSTANCE u2))\n");
+    ParsedSdf parsed =
+        parse(cell_lines("(IOPATH A Z (1) junk)\n(IOPATH B Z (2) (3))\n(PORT C (4))\n") +
+              "(CELL (CELLTYPE \"d\") (INSTANCE u2))\n");
     EXPECT_EQ(host_.errors, std::vector<std::string>{"SDF syntax error on line 5"});
-    const std::vector<sdf_del_def>& defs = parsed.file->cells.at(0).timing_specs.at(0).deltypes.at(0).definitions;
+    const std::vector<sdf_del_def>& defs =
+        parsed.file->cells.at(0).timing_specs.at(0).deltypes.at(0).definitions;
     ASSERT_EQ(defs.size(), 3u);
     EXPECT_EQ(defs[1].input.port.name.elements.at(0).name, get_name_id("B"));
     EXPECT_EQ(defs[1].values.size(), 2u);
@@ -202,7 +220,8 @@ struct CorpusCounts {
 };
 
 TEST_F(SdfParserTest, CorpusFilesParseWithoutErrors) {
-    ASSERT_TRUE(std::filesystem::is_directory(corpus_sdf())) << corpus_sdf() << " (set TARN_CORPUS_DIR)";
+    ASSERT_TRUE(std::filesystem::is_directory(corpus_sdf()))
+        << corpus_sdf() << " (set TARN_CORPUS_DIR)";
     int files = 0;
     for (const auto& file : std::filesystem::directory_iterator(corpus_sdf())) {
         if (file.path().extension() != ".sdf") continue;
@@ -215,7 +234,8 @@ TEST_F(SdfParserTest, CorpusFilesParseWithoutErrors) {
         std::fclose(out);
         std::string messages(buffer, size);
         std::free(buffer);
-        EXPECT_TRUE(host_.errors.empty()) << file.path() << ": " << host_.errors.front() << "\n" << messages;
+        EXPECT_TRUE(host_.errors.empty()) << file.path() << ": " << host_.errors.front() << "\n"
+                                          << messages;
 
         // Every entry has its generic name.
         CorpusCounts counts;

@@ -51,10 +51,14 @@ const TokenCase token_cases[] = {
     {"0Z is a number and a name", "0Z", {"number:0", "name:Z"}},
     {"scalar keywords in any case", "Z0 z1", {"z0", "z1"}},
     {"bit literals", "1'b1 'B0 'b0 'B1", {"number:1", "'b1", "'B0", "'b0", "'B1"}},
-    {"keywords in any case", "delayfile DelayFile posedge NEGEDGE", {"DELAYFILE", "DELAYFILE", "posedge", "negedge"}},
+    {"keywords in any case",
+     "delayfile DelayFile posedge NEGEDGE",
+     {"DELAYFILE", "DELAYFILE", "posedge", "negedge"}},
     {"escaped keyword", "\\DELAY", {"DELAY"}},
     {"escaped brackets", "a\\[3\\]", {"name:a[3]"}},
-    {"escaped point in a path", "clkbuf_0_divider2\\.out/X", {"name:clkbuf_0_divider2.out", "/", "name:X"}},
+    {"escaped point in a path",
+     "clkbuf_0_divider2\\.out/X",
+     {"name:clkbuf_0_divider2.out", "/", "name:X"}},
     {"misspelt constraint is a name", "PATHCONSTRAINT", {"name:PATHCONSTRAINT"}},
     {"time scale", "1ns 10 ps", {"number:1", "ns", "number:10", "ps"}},
     {"strings", "\"a b\" \"\" \"q\\\"q\"", {"string:\"a b\"", "string:\"\"", "string:\"q\\\"q\""}},
@@ -62,11 +66,17 @@ const TokenCase token_cases[] = {
     {"line comment at the end", "a // no line end", {"name:a"}},
     {"unterminated block comment", "a /* b", {"name:a", "/", "*", "name:b"}},
     {"comparison operators", "== === != !== !", {"==", "===", "!=", "!==", "!"}},
-    {"logical operators", "& && | || ~ ~& ~| ~^ ^ ^~", {"&", "&&", "|", "||", "~", "~&", "~|", "~^", "^", "^~"}},
+    {"logical operators",
+     "& && | || ~ ~& ~| ~^ ^ ^~",
+     {"&", "&&", "|", "||", "~", "~&", "~|", "~^", "^", "^~"}},
     {"relations and shifts", "< <= << > >= >>", {"<", "<=", "<<", ">", ">=", ">>"}},
-    {"punctuation", "()*+,-:?[]{}%/", {"(", ")", "*", "+", ",", "-", ":", "?", "[", "]", "{", "}", "%", "/"}},
-    {"bad characters", "= ' ; # $ \x80", {"bad character", "bad character", "bad character", "bad character",
-                                          "bad character", "bad character"}},
+    {"punctuation",
+     "()*+,-:?[]{}%/",
+     {"(", ")", "*", "+", ",", "-", ":", "?", "[", "]", "{", "}", "%", "/"}},
+    {"bad characters",
+     "= ' ; # $ \x80",
+     {"bad character", "bad character", "bad character", "bad character", "bad character",
+      "bad character"}},
 };
 
 TEST_F(SdfScannerTest, TokenTable) {
@@ -92,11 +102,11 @@ TEST_F(SdfScannerTest, LinesAdvanceWithConsumedTokens) {
     SdfScanner scanner("a\nb\n\nc");
     scanner.sdf_fill(3);
     EXPECT_EQ(scanner.line(), 1);
-    scanner.sdf_consume();                  // a and the line end after it
+    scanner.sdf_consume();  // a and the line end after it
     EXPECT_EQ(scanner.line(), 2);
-    scanner.sdf_consume();                  // b
+    scanner.sdf_consume();  // b
     EXPECT_EQ(scanner.line(), 3);
-    scanner.sdf_consume();                  // c, after an empty line
+    scanner.sdf_consume();  // c, after an empty line
     EXPECT_EQ(scanner.line(), 4);
     EXPECT_EQ(scanner.peek(5), sdf_tok_eof);
 }
@@ -114,9 +124,10 @@ TEST_F(SdfScannerTest, OverlongTokensAreCountedErrorsAndCut) {
     EXPECT_EQ(seen[1], "name:x");
     std::string number(3000, '7');
     EXPECT_EQ(tokens(number + " \"" + std::string(2000, 's') + "\"").size(), 2u);
-    EXPECT_EQ(host_.errors, (std::vector<std::string>{"SDF token longer than 1023 characters on line 2",
-                                                      "SDF token longer than 1023 characters on line 1",
-                                                      "SDF token longer than 1023 characters on line 1"}));
+    EXPECT_EQ(host_.errors,
+              (std::vector<std::string>{"SDF token longer than 1023 characters on line 2",
+                                        "SDF token longer than 1023 characters on line 1",
+                                        "SDF token longer than 1023 characters on line 1"}));
 }
 
 TEST_F(SdfScannerTest, OverlongExponentIsFatal) {

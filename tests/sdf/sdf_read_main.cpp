@@ -68,14 +68,16 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     std::unique_ptr<tarn::sdf_delay_file> file = tarn::read_sdf(argv[argc - 1]);
     Counts counts = count_entries(*file);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (stats) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         std::printf("cells %ld entries %ld names %ld errors %d seconds %.3f cpu %.3f peak_kb %ld\n",
-                    counts.cells, counts.entries, counts.names, host.errors, seconds, cpu, usage.ru_maxrss);
+                    counts.cells, counts.entries, counts.names, host.errors, seconds, cpu,
+                    usage.ru_maxrss);
     }
     return host.errors ? 1 : 0;
 }

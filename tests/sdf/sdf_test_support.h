@@ -14,7 +14,7 @@ namespace tarn::testing {
 
 struct ParsedSdf {
     std::unique_ptr<sdf_delay_file> file;
-    std::string messages;       // what the reader printed besides its errors
+    std::string messages;  // what the reader printed besides its errors
 };
 
 class SdfTest : public CoreTest {
@@ -34,8 +34,8 @@ protected:
 
 // One cell of type "c" at instance top/u1 around `body` (timing specs).
 inline std::string sdf_with_cell(const std::string& body, const std::string& instance = "top/u1") {
-    return "(DELAYFILE (SDFVERSION \"3.0\") (DIVIDER /)\n(CELL (CELLTYPE \"c\") (INSTANCE " + instance +
-           ")\n" + body + "))\n";
+    return "(DELAYFILE (SDFVERSION \"3.0\") (DIVIDER /)\n(CELL (CELLTYPE \"c\") (INSTANCE " +
+           instance + ")\n" + body + "))\n";
 }
 
 }  // namespace tarn::testing

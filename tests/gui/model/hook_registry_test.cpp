@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(HookRegistry, SameTextSameIndex)
-{
+TEST(HookRegistry, SameTextSameIndex) {
     HookRegistry registry;
     std::string first = "Orv.StopedHere";
     std::string copy = first;
@@ -25,25 +24,23 @@ struct CallCase {
 
 class HookCalls : public testing::TestWithParam<CallCase> {};
 
-TEST_P(HookCalls, NewestFirst)
-{
+TEST_P(HookCalls, NewestFirst) {
     HookRegistry registry;
     std::vector<std::string> calls;
     for (const std::string& name : GetParam().hooks)
-        registry.add_hook("key", [&calls, name](const std::string& text) { calls.push_back(name + ":" + text); });
+        registry.add_hook(
+            "key", [&calls, name](const std::string& text) { calls.push_back(name + ":" + text); });
     size_t index = GetParam().known_index ? *registry.register_caller("key") : 7;
     registry.call_hooks(index, "x");
     EXPECT_EQ(calls, GetParam().calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, HookCalls, testing::Values(
-    CallCase{{"a", "b"}, true, {"b:x", "a:x"}},
-    CallCase{{"a"}, true, {"a:x"}},
-    CallCase{{}, true, {}},
-    CallCase{{"a", "b"}, false, {}}));
+INSTANTIATE_TEST_SUITE_P(Orders, HookCalls,
+                         testing::Values(CallCase{{"a", "b"}, true, {"b:x", "a:x"}},
+                                         CallCase{{"a"}, true, {"a:x"}}, CallCase{{}, true, {}},
+                                         CallCase{{"a", "b"}, false, {}}));
 
-TEST(HookRegistry, RefusesKeysBeyondTheLimit)
-{
+TEST(HookRegistry, RefusesKeysBeyondTheLimit) {
     HookRegistry registry;
     for (size_t i = 0; i < HookRegistry::kMaxKeys; ++i)
         ASSERT_EQ(registry.register_caller("k" + std::to_string(i)), i);
@@ -52,8 +49,7 @@ TEST(HookRegistry, RefusesKeysBeyondTheLimit)
     EXPECT_EQ(registry.register_caller("k5"), 5u);
 }
 
-TEST(HookRegistry, ACallbackMayAddHooks)
-{
+TEST(HookRegistry, ACallbackMayAddHooks) {
     HookRegistry registry;
     int calls = 0;
     registry.add_hook("key", [&](const std::string&) {

@@ -20,13 +20,11 @@ struct OptionCase {
 
 class GuiOptionsTable : public testing::TestWithParam<OptionCase> {};
 
-TEST_P(GuiOptionsTable, Parses)
-{
+TEST_P(GuiOptionsTable, Parses) {
     const OptionCase& c = GetParam();
     std::optional<GuiOptions> options = parse_gui_options(c.args, "/home/u/work");
     ASSERT_EQ(options.has_value(), c.accepted);
-    if (!options)
-        return;
+    if (!options) return;
     EXPECT_EQ(options->timing_checks_off, c.timing_checks_off);
     EXPECT_EQ(options->debug_number, c.debug);
     EXPECT_EQ(options->severity_threshold, c.severity);
@@ -34,15 +32,30 @@ TEST_P(GuiOptionsTable, Parses)
     EXPECT_EQ(options->setup_file, c.setup);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, GuiOptionsTable, testing::Values(
-    OptionCase{{}, true, false, {}, {}, "", ""},
-    OptionCase{{"-x"}, false, false, {}, {}, "", ""},
-    OptionCase{{"-"}, false, false, {}, {}, "", ""},
-    OptionCase{{"-I", "-x"}, false, false, {}, {}, "", ""},
-    OptionCase{{"-helponly"}, false, false, {}, {}, "", ""},
-    OptionCase{{"-Ianything"}, true, true, {}, {}, "", ""},
-    OptionCase{{"-I", "-d5", "-v2", "top.vx", "top.env"}, true, true, 5, 2, "/home/u/work/top.vx", "/home/u/work/top.env"},
-    OptionCase{{"../d/top.vx", "/abs/s.env", "ignored"}, true, false, {}, {}, "/home/u/d/top.vx", "/abs/s.env"},
-    OptionCase{{"top.vx", "-I"}, true, false, {}, {}, "/home/u/work/top.vx", "/home/u/work/-I"}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GuiOptionsTable,
+    testing::Values(
+        OptionCase{{}, true, false, {}, {}, "", ""},
+        OptionCase{{"-x"}, false, false, {}, {}, "", ""},
+        OptionCase{{"-"}, false, false, {}, {}, "", ""},
+        OptionCase{{"-I", "-x"}, false, false, {}, {}, "", ""},
+        OptionCase{{"-helponly"}, false, false, {}, {}, "", ""},
+        OptionCase{{"-Ianything"}, true, true, {}, {}, "", ""},
+        OptionCase{{"-I", "-d5", "-v2", "top.vx", "top.env"},
+                   true,
+                   true,
+                   5,
+                   2,
+                   "/home/u/work/top.vx",
+                   "/home/u/work/top.env"},
+        OptionCase{{"../d/top.vx", "/abs/s.env", "ignored"},
+                   true,
+                   false,
+                   {},
+                   {},
+                   "/home/u/d/top.vx",
+                   "/abs/s.env"},
+        OptionCase{
+            {"top.vx", "-I"}, true, false, {}, {}, "/home/u/work/top.vx", "/home/u/work/-I"}));
 
 }  // namespace

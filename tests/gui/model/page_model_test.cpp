@@ -14,23 +14,19 @@ struct MainPages {
     PageModel::PageId watch = model.add_page("Watch");
     PageModel::PageId trace = model.add_page("Trace");
 
-    std::vector<std::string> tabs() const
-    {
+    std::vector<std::string> tabs() const {
         std::vector<std::string> names;
-        for (PageModel::PageId id : model.order())
-            names.push_back(model.name(id));
+        for (PageModel::PageId id : model.order()) names.push_back(model.name(id));
         return names;
     }
 };
 
-TEST(PageModel, TabsShowTheNewestPageFirst)
-{
+TEST(PageModel, TabsShowTheNewestPageFirst) {
     MainPages pages;
     EXPECT_EQ(pages.tabs(), (std::vector<std::string>{"Trace", "Watch", "TextIO"}));
 }
 
-TEST(PageModel, TheFirstAttachedPageBecomesCurrent)
-{
+TEST(PageModel, TheFirstAttachedPageBecomesCurrent) {
     MainPages pages;
     EXPECT_FALSE(pages.model.current());
     pages.model.attach(pages.trace);
@@ -46,21 +42,19 @@ struct ClickCase {
 
 class TabClick : public testing::TestWithParam<ClickCase> {};
 
-TEST_P(TabClick, SelectsThePageUnderTheMouse)
-{
+TEST_P(TabClick, SelectsThePageUnderTheMouse) {
     const ClickCase& c = GetParam();
     PageModel model;
-    for (int i = 0; i < c.pages; ++i)
-        model.add_page("p" + std::to_string(i));
+    for (int i = 0; i < c.pages; ++i) model.add_page("p" + std::to_string(i));
     std::optional<PageModel::PageId> expected;
-    if (c.position)
-        expected = model.order()[*c.position];
+    if (c.position) expected = model.order()[*c.position];
     EXPECT_EQ(model.page_at(c.x), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clicks, TabClick, testing::Values(
-    ClickCase{3, 130, 2}, ClickCase{4, 250, std::nullopt}, ClickCase{3, 0, 0},
-    ClickCase{3, 59, 0}, ClickCase{3, 60, 1}, ClickCase{3, -1, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Clicks, TabClick,
+                         testing::Values(ClickCase{3, 130, 2}, ClickCase{4, 250, std::nullopt},
+                                         ClickCase{3, 0, 0}, ClickCase{3, 59, 0},
+                                         ClickCase{3, 60, 1}, ClickCase{3, -1, std::nullopt}));
 
 struct RemoveCase {
     std::string current;
@@ -70,24 +64,21 @@ struct RemoveCase {
 
 class RemovePage : public testing::TestWithParam<RemoveCase> {};
 
-TEST_P(RemovePage, MovesTheCurrentPage)
-{
+TEST_P(RemovePage, MovesTheCurrentPage) {
     MainPages pages;
     pages.model.select(*pages.model.find(GetParam().current));
     pages.model.remove(*pages.model.find(GetParam().removed));
     std::optional<std::string> current;
-    if (pages.model.current())
-        current = pages.model.name(*pages.model.current());
+    if (pages.model.current()) current = pages.model.name(*pages.model.current());
     EXPECT_EQ(current, GetParam().next);
 }
 
-INSTANTIATE_TEST_SUITE_P(Removals, RemovePage, testing::Values(
-    RemoveCase{"Trace", "Trace", "Watch"},
-    RemoveCase{"TextIO", "TextIO", "Watch"},
-    RemoveCase{"Watch", "Trace", "Watch"}));
+INSTANTIATE_TEST_SUITE_P(Removals, RemovePage,
+                         testing::Values(RemoveCase{"Trace", "Trace", "Watch"},
+                                         RemoveCase{"TextIO", "TextIO", "Watch"},
+                                         RemoveCase{"Watch", "Trace", "Watch"}));
 
-TEST(PageModel, RemovingTheLastPageLeavesNoneCurrent)
-{
+TEST(PageModel, RemovingTheLastPageLeavesNoneCurrent) {
     PageModel model;
     PageModel::PageId only = model.add_page("only");
     model.attach(only);
@@ -96,8 +87,7 @@ TEST(PageModel, RemovingTheLastPageLeavesNoneCurrent)
     EXPECT_TRUE(model.order().empty());
 }
 
-TEST(PageModel, SelectReturnsThePreviousPage)
-{
+TEST(PageModel, SelectReturnsThePreviousPage) {
     MainPages pages;
     pages.model.attach(pages.trace);
     EXPECT_EQ(pages.model.select(pages.textio), pages.trace);
@@ -111,17 +101,15 @@ struct GeometryCase {
 
 class PageGeometry : public testing::TestWithParam<GeometryCase> {};
 
-TEST_P(PageGeometry, PlacesTheWindowInsideTheEdges)
-{
+TEST_P(PageGeometry, PlacesTheWindowInsideTheEdges) {
     EXPECT_EQ(page_window_area(GetParam().area), GetParam().window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, PageGeometry, testing::Values(
-    GeometryCase{{0, 27, 560, 380}, {10, 57, 520, 340}},
-    GeometryCase{{0, 0, 600, 400}, {10, 30, 560, 360}}));
+INSTANTIATE_TEST_SUITE_P(Areas, PageGeometry,
+                         testing::Values(GeometryCase{{0, 27, 560, 380}, {10, 57, 520, 340}},
+                                         GeometryCase{{0, 0, 600, 400}, {10, 30, 560, 360}}));
 
-TEST(PageGeometry, EdgesAndTabs)
-{
+TEST(PageGeometry, EdgesAndTabs) {
     PageEdges e = page_edges({0, 27, 560, 380});
     EXPECT_EQ(e.left, (Rect{0, 57, 10, 350}));
     EXPECT_EQ(e.right, (Rect{530, 27, 30, 380}));

@@ -18,23 +18,21 @@ struct LimitCase {
 
 class TextLinesLimit : public testing::TestWithParam<LimitCase> {};
 
-TEST_P(TextLinesLimit, KeepsTheNewestLines)
-{
+TEST_P(TextLinesLimit, KeepsTheNewestLines) {
     const LimitCase& c = GetParam();
     TextLines lines;
     lines.set_limit(c.limit);
-    for (int i = 1; i <= c.appended; ++i)
-        lines.append_line("line " + std::to_string(i));
+    for (int i = 1; i <= c.appended; ++i) lines.append_line("line " + std::to_string(i));
     ASSERT_EQ(lines.size(), c.kept);
     EXPECT_EQ(lines.line(1).text, c.first);
     EXPECT_EQ(lines.line(lines.size()).text, c.last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, TextLinesLimit, testing::Values(
-    LimitCase{50, 51, 50, "line 2", "line 51"},
-    LimitCase{50, 50, 50, "line 1", "line 50"},
-    LimitCase{std::nullopt, 51, 51, "line 1", "line 51"},
-    LimitCase{1, 3, 1, "line 3", "line 3"}));
+INSTANTIATE_TEST_SUITE_P(Limits, TextLinesLimit,
+                         testing::Values(LimitCase{50, 51, 50, "line 2", "line 51"},
+                                         LimitCase{50, 50, 50, "line 1", "line 50"},
+                                         LimitCase{std::nullopt, 51, 51, "line 1", "line 51"},
+                                         LimitCase{1, 3, 1, "line 3", "line 3"}));
 
 struct SplitCase {
     std::string text;
@@ -43,24 +41,20 @@ struct SplitCase {
 
 class TextLinesSplit : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(TextLinesSplit, EachLineEndStartsALine)
-{
+TEST_P(TextLinesSplit, EachLineEndStartsALine) {
     TextLines lines;
     lines.append_text(GetParam().text);
     std::vector<std::string> got;
-    for (size_t n = 1; n <= lines.size(); ++n)
-        got.push_back(lines.line(n).text);
+    for (size_t n = 1; n <= lines.size(); ++n) got.push_back(lines.line(n).text);
     EXPECT_EQ(got, GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextLinesSplit, testing::Values(
-    SplitCase{"a\nb\nc", {"a", "b", "c"}},
-    SplitCase{"a\n", {"a", ""}},
-    SplitCase{"", {""}},
-    SplitCase{"one", {"one"}}));
+INSTANTIATE_TEST_SUITE_P(Texts, TextLinesSplit,
+                         testing::Values(SplitCase{"a\nb\nc", {"a", "b", "c"}},
+                                         SplitCase{"a\n", {"a", ""}}, SplitCase{"", {""}},
+                                         SplitCase{"one", {"one"}}));
 
-TEST(TextLines, GotoOutsideTheLinesChangesNothing)
-{
+TEST(TextLines, GotoOutsideTheLinesChangesNothing) {
     TextLines lines;
     lines.append_text("a\nb\nc");
     lines.goto_line(2);
@@ -72,8 +66,7 @@ TEST(TextLines, GotoOutsideTheLinesChangesNothing)
     EXPECT_EQ(lines.current(), 3u);
 }
 
-TEST(TextLines, NewLinesHaveDefaultColoursAndTheLongestIsKept)
-{
+TEST(TextLines, NewLinesHaveDefaultColoursAndTheLongestIsKept) {
     TextLines lines;
     lines.append_text("ab\nabcd\nx");
     EXPECT_EQ(lines.longest(), 4u);
