@@ -13,34 +13,6 @@ namespace tarn {
 
 namespace {
 
-enum : int {
-    op_leaf = 0,
-    op_and = 1,
-    op_or = 2,
-    op_xor = 3,
-    op_nand = 4,
-    op_nor = 5,
-    op_abs = 6,
-    op_not = 7,
-    op_pow = 8,
-    op_mul = 9,
-    op_div = 10,
-    op_mod = 11,
-    op_rem = 12,
-    op_add = 13,
-    op_sub = 14,
-    op_cat = 15,
-    op_eq = 16,
-    op_ne = 17,
-    op_lt = 18,
-    op_le = 19,
-    op_gt = 20,
-    op_ge = 21,
-    op_pending = 22,
-    op_to_integer = 30,
-    op_to_real = 31,
-};
-
 [[noreturn]] void bad_operand() { fatal("C0034 : Internal error: compactor"); }
 
 void divide_by_zero() { core().host->print_error("C0033 : Divide by Zero"); }

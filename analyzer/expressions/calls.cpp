@@ -26,8 +26,6 @@ namespace tarn {
 namespace {
 
 // Operators of the conversions between INTEGER and REAL.
-constexpr int op_to_integer = 30;
-constexpr int op_to_real = 31;
 
 // Predefined functions that convert a positional actual.
 constexpr int id_to_integer_function = 494;

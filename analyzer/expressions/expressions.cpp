@@ -20,37 +20,6 @@ namespace tarn {
 
 namespace {
 
-enum : int {
-    op_and = 1,
-    op_or = 2,
-    op_xor = 3,
-    op_nand = 4,
-    op_nor = 5,
-    op_abs = 6,
-    op_not = 7,
-    op_pow = 8,
-    op_mul = 9,
-    op_div = 10,
-    op_mod = 11,
-    op_rem = 12,
-    op_add = 13,
-    op_sub = 14,
-    op_cat = 15,
-    op_eq = 16,
-    op_ne = 17,
-    op_lt = 18,
-    op_le = 19,
-    op_gt = 20,
-    op_ge = 21,
-    op_xnor = 23,
-    op_rol = 24,
-    op_ror = 25,
-    op_sll = 26,
-    op_srl = 27,
-    op_sla = 28,
-    op_sra = 29,
-};
-
 int relational_operator(int token) {
     switch (token) {
     case tok_eq: return op_eq;
