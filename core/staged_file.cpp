@@ -22,7 +22,7 @@ std::vector<std::string>& tracked() {
     return *names;
 }
 
-constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 class InterruptsBlocked {
 public:

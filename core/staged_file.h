@@ -17,10 +17,11 @@ namespace tarn {
 
 // Creates "<base>.XXXXXX" exclusively, open for writing and reading back;
 // none on failure. The file is removed when the program ends through exit()
-// or is stopped by SIGINT, SIGTERM or SIGHUP (which then exit with status 1),
+// or is stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE (which then exit with
+// status 1),
 // unless untrack_temporary was called for it first.
 std::FILE* create_temporary(const std::string& base, std::string& name);
-// Installs the handlers of SIGINT, SIGTERM and SIGHUP (signals ignored at
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGPIPE (signals ignored at
 // start stay ignored); create_temporary installs them too. Programs call it
 // first thing, so that an interrupt at any moment exits with status 1.
 void remove_temporaries_on_interrupt();

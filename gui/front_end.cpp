@@ -10,7 +10,7 @@
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
 #include "kernel/runtime.h"
-#include "kernel/watch_records.h"
+#include "kernel/commands/watch_records.h"
 
 void textio_write_line(const char* text) {
     if (FrameClass2* frame = wxGetApp().main_frame()) frame->textio_output(text);
