@@ -81,17 +81,23 @@ void set_name(decl_node* a, decl_node* name, decl_node* type) {
     p->actual_type = type;
 }
 
+// The name that begins with the current identifier, built on the
+// unresolved-formal placeholder.
+void name_on_placeholder(decl_node* a, const token_set* stop) {
+    const int id = analyzer().scanner.current.value;
+    expressions().last_identifier = id;
+    decl_node* placeholder = unresolved_formal(id);
+    accept_token();
+    set_name(a, name_part(placeholder, stop), error_type());
+}
+
 // The actual of an element: an expression, a name, or `open`. With
 // `on_placeholder`, an identifier that is not visible starts a name built on
 // the unresolved-formal placeholder.
 void actual_or_formal(decl_node* a, bool on_placeholder, const token_set* stop) {
     const int token = token_kind();
     if (token == tok_name && on_placeholder && !lookup_ident(analyzer().scanner.current.value)) {
-        const int id = analyzer().scanner.current.value;
-        expressions().last_identifier = id;
-        decl_node* placeholder = unresolved_formal(id);
-        accept_token();
-        set_name(a, name_part(placeholder, stop), error_type());
+        name_on_placeholder(a, stop);
         return;
     }
     if (set_member(sets().first_expression, token)) {
@@ -168,11 +174,7 @@ bool indexed_formal_follows() {
 void formal_part(decl_node* a, bool declare_undefined, const token_set* stop) {
     if (token_kind() == tok_name && named_formal(analyzer().scanner.current.value) &&
         indexed_formal_follows()) {
-        const int id = analyzer().scanner.current.value;
-        expressions().last_identifier = id;
-        decl_node* placeholder = unresolved_formal(id);
-        accept_token();
-        set_name(a, name_part(placeholder, stop), error_type());
+        name_on_placeholder(a, stop);
         return;
     }
     actual_or_formal(a, expressions().positional_actual || declare_undefined, stop);

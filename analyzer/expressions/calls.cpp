@@ -59,9 +59,9 @@ expr_node* qualified_operand(decl_node** type, const token_set* stop) {
     LocalSet local;
     stop_set(local, stop, {}, {tok_bar, tok_arrow, tok_comma, kw_to, kw_downto, tok_rparen});
     expr_node* e = expression(local, type);
-    if (token_kind() != tok_rparen &&
-        (token_kind() == tok_arrow || token_kind() == tok_comma || token_kind() == tok_bar ||
-         token_kind() == kw_to || token_kind() == kw_downto)) {
+    const int next = token_kind();
+    if (next == tok_arrow || next == tok_comma || next == tok_bar || next == kw_to ||
+        next == kw_downto) {
         decl_node* a = aggregate_after_first(e, *type, stop);
         *type = ident_type(a);
         return primary_leaf(a);
