@@ -39,7 +39,7 @@ class Case:
     absent: list = dataclasses.field(default_factory=list)  # glob patterns
     bytes: dict = dataclasses.field(default_factory=dict)   # name -> [(offset, "hex bytes")]
     setup: list = dataclasses.field(default_factory=list)  # steps before run: argv lists, or callables(dir)
-    check: Optional[Callable] = None   # check(dir[, bindir]) -> None, raises AssertionError
+    check: Optional[Callable] = None   # check(dir[, bindir[, stdout]]) -> None, raises AssertionError
     file_size_limit: Optional[int] = None   # bytes a written file may reach (writes beyond fail)
     timeout: int = 60
     display: bool = False          # run under a virtual X display (xvfb-run -a)
@@ -147,7 +147,10 @@ def run_case(case, mod, bindir):
                     problems.append(f"{name} at {off}: {got.hex(' ')} != {want_b.hex(' ')}")
         if case.check and not problems:
             try:
-                if len(inspect.signature(case.check).parameters) >= 2:
+                n = len(inspect.signature(case.check).parameters)
+                if n >= 3:
+                    case.check(d, bindir, out)
+                elif n == 2:
                     case.check(d, bindir)
                 else:
                     case.check(d)

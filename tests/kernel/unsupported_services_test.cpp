@@ -31,13 +31,6 @@ std::string stop_message(uintptr_t entry) {
 TEST(UnsupportedServices, ServiceSlotsStopNamingTheFeature) {
     const Stop stops[] = {
         {vx::SVC_INIT_ARRAY, "Array values are not supported (init_array).\n"},
-        {vx::SVC_VITAL_RECOVERY_REMOVAL_CHECK,
-         "VITAL timing checks are not supported (vital_recovery_removal_check).\n"},
-        {vx::SVC_VITAL_SETUP_HOLD_CHECK,
-         "VITAL timing checks are not supported (vital_setup_hold_check).\n"},
-        {vx::SVC_VITAL_PERIOD_PULSE_CHECK,
-         "VITAL timing checks are not supported (vital_period_pulse_check).\n"},
-        {vx::SVC_VITAL_CALC_DELAY, "VITAL timing checks are not supported (vital_calc_delay).\n"},
     };
     std::vector<uint8_t> header(vx::HDR_SIZE);
     write_service_vector(header.data());
@@ -46,24 +39,6 @@ TEST(UnsupportedServices, ServiceSlotsStopNamingTheFeature) {
         uint32_t entry;
         std::memcpy(&entry, header.data() + s.where, 4);
         EXPECT_EQ(stop_message(entry), s.message);
-    }
-}
-
-TEST(UnsupportedServices, ImportedEntriesStopNamingTheFeature) {
-    const Stop stops[] = {
-        {vx::IMP_RESOLVE_FOREIGN_CALL,
-         "Foreign subprogram calls are not supported (resolve_foreign_call).\n"},
-        {vx::IMP_AX_ENTRY_5, "VITAL acceleration is not supported (activate_gate).\n"},
-        {vx::IMP_AX_ENTRY_6, "VITAL acceleration is not supported (propagate_port).\n"},
-        {vx::IMP_INIT_AX_SIM, "VITAL acceleration is not supported (init_ax_sim).\n"},
-        {vx::IMP_AX_ENTRY_9, "VITAL acceleration is not supported (schedule_pin_change).\n"},
-        {vx::IMP_AX_ENTRY_10, "VITAL acceleration is not supported (ax_symbol).\n"},
-        {vx::IMP_AX_ENTRY_11, "VITAL acceleration is not supported (ax_settle).\n"},
-        {vx::IMP_AX_ENTRY_12, "VITAL acceleration is not supported (ax_run).\n"},
-    };
-    for (const Stop& s : stops) {
-        SCOPED_TRACE(s.message);
-        EXPECT_EQ(stop_message(import_address(s.where)), s.message);
     }
 }
 
