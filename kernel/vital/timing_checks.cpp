@@ -17,7 +17,7 @@
 namespace {
 
 // std_ulogic positions of the X01 subtype and 'Z'.
-enum : uint8_t { LOGIC_X = 1, LOGIC_0 = 2, LOGIC_1 = 3, LOGIC_Z = 4 };
+constexpr uint8_t LOGIC_X = 1, LOGIC_0 = 2, LOGIC_1 = 3, LOGIC_Z = 4;
 
 uint8_t to_x01(uint8_t v) {
     static const uint8_t kX01[9] = {LOGIC_X, LOGIC_X, LOGIC_0, LOGIC_1, LOGIC_X,
@@ -41,10 +41,14 @@ uint8_t transition_bit(uint8_t from, uint8_t to) {
 enum EdgeSymbol : uint32_t { EDGE_P = 2, EDGE_N = 3, EDGE_LOW_P = 6, EDGE_LOW_N = 7 };
 
 bool edge_matches(uint32_t symbol, uint8_t from, uint8_t to) {
-    static const uint8_t kEdges[16] = {T01, T10,       T01 | TX1, T10 | TX0,       T0X,
-                                       T1X, T01 | T0X, T10 | T1X, T01 | T0X | TX1, T10 | T1X | TX0,
-                                       TX1, TX0,       TX0 | TX1, T0X | TX1,       T1X | TX0,
-                                       0x3f};
+    // clang-format off
+    static const uint8_t kEdges[16] = {
+        T01, T10, T01 | TX1, T10 | TX0,              // / \ P N
+        T0X, T1X, T01 | T0X, T10 | T1X,              // r f p n
+        T01 | T0X | TX1, T10 | T1X | TX0, TX1, TX0,  // R F ^ v
+        TX0 | TX1, T0X | TX1, T1X | TX0, 0x3f,       // E A D *
+    };
+    // clang-format on
     return symbol < 16 && (kEdges[symbol] & transition_bit(from, to));
 }
 
@@ -294,7 +298,8 @@ enum { TR01, TR10, TR0Z, TRZ1, TR1Z, TRZ0 };
 // One delay, or the smaller or larger of two.
 struct DelayChoice {
     enum { ONE, MIN, MAX } how;
-    int a, b;
+    int a;
+    int b = 0;
 };
 
 const sim_time* chosen_delay(const sim_time* delays, DelayChoice c) {

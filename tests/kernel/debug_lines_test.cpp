@@ -84,7 +84,9 @@ TEST_F(DebugLinesTest, LineDeltasMapBothWays) {
         int line = 0, kind = -1;
         const char* file = nullptr;
         EXPECT_EQ(address_to_line(at(r.offset), &line, &file, &kind), r.line != 0);
-        if (r.line) EXPECT_EQ(line, r.line);
+        if (r.line) {
+            EXPECT_EQ(line, r.line);
+        }
     }
     const Round to_address[] = {{10, 4}, {16, 5}};
     for (const Round& r : to_address) {
