@@ -62,6 +62,9 @@ void scan_items(item_cell* items) {
 
 void scan_association(decl_node* node) {
     auto* p = node->as<association_payload>();
+    // Conversion functions of the formal and of the actual are called too.
+    if (p->formal && p->formal->conversion) bind_called(&p->formal->conversion);
+    if (p->conversion) bind_called(&p->conversion);
     switch (p->actual_kind) {
     case 0:
         if (p->actual_name) scan_id(&p->actual_name);
@@ -90,6 +93,21 @@ void scan_aggregate(decl_node* node) {
         scan_expr(&e->expr);
     }
     if (p->type) scan_id(&p->type);
+}
+
+// Pass 4: each entity a specification names gets it at the head of its
+// attribute list.
+void note_attribute_specification(decl_node* specification) {
+    auto& lists = state().attribute_lists;
+    for (item_cell* named = specification->as<attribute_payload>()->entity_names; named;
+         named = named->next) {
+        if (!named->node) continue;
+        auto* cell = alloc_record<item_cell>();
+        cell->node = specification;
+        item_cell*& head = lists[named->node];
+        cell->next = head;
+        head = cell;
+    }
 }
 
 // The walk of a called body, once per pass.
@@ -190,7 +208,8 @@ void scan_id(decl_node** slot) {
         if (o->object_type) scan_id(&o->object_type);
         break;
     }
-    case kind_constant: {
+    case kind_constant:
+    case kind_generic_constant: {
         auto* v = node->as<value_record>();
         if (v->type) scan_id(&v->type);
         break;
@@ -334,6 +353,9 @@ void scan_decl(decl_node** slot) {
         }
         break;
     }
+    case kind_attribute:
+        if (current == 4) note_attribute_specification(node);
+        break;
     case kind_block: scan_region(node->as<block_payload>()->region); break;
     case kind_generate: scan_region(node->as<generate_payload>()->region); break;
     case kind_loop: scan_region(node->as<loop_payload>()->region); break;
@@ -343,6 +365,12 @@ void scan_decl(decl_node** slot) {
         if (current == 10) scan_id(slot);
         break;
     }
+}
+
+item_cell* attribute_list(decl_node* node) {
+    auto& lists = state().attribute_lists;
+    auto it = lists.find(node);
+    return it == lists.end() ? nullptr : it->second;
 }
 
 void scan_region(decl_list* region) {

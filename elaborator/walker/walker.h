@@ -60,6 +60,9 @@ bool is_open_target(decl_node* name);
 // pending list, collects bodies on the body lists and walks them.
 void bind_called(decl_node** slot);
 
+// The attribute specifications that name `node`, newest first (pass 4).
+item_cell* attribute_list(decl_node* node);
+
 // The pass code for the lifetime of the guard.
 class PassGuard {
 public:
