@@ -32,10 +32,10 @@ begin
     generic (tpd_a_z : VitalDelayType01 := (0 ns, 0 ns);
              tipd_a : VitalDelayType := 0 ns;
              tpd_d_z : VitalDelayArrayType01(0 to 3);
-             tsetup_a_z : VitalDelayType := 0 ns;
+             tsetup_a_z_noedge_posedge : VitalDelayType := 0 ns;
              tipd_n : integer := 0);
     generic map (tpd_a_z => (5 ns, 6 ns), tipd_a => open,
-                 tpd_d_z => (others => (0 ns, 0 ns)), tsetup_a_z => 1 ns, tipd_n => 3);
+                 tpd_d_z => (others => (0 ns, 0 ns)), tsetup_a_z_noedge_posedge => 1 ns, tipd_n => 3);
     port (a : in std_ulogic; d : in std_logic_vector(0 to 3); z : out std_ulogic);
     port map (a => x, d => v, z => y);
   begin
@@ -111,7 +111,7 @@ CASES = [
     annotated("an indexed port fills its element of an array generic",
               "(DELAY (ABSOLUTE (IOPATH d[2] z (1) (2))))", loaded(),
               check=holds([0, 0, 0, 0, 1 * NS, 2 * NS, 0, 0])),
-    annotated("a timing check replaces the actual", "(TIMINGCHECK (SETUP a z (4)))", loaded(),
+    annotated("a timing check replaces the actual", "(TIMINGCHECK (SETUP a (posedge z) (4)))", loaded(),
               check=holds(4 * NS)),
     annotated("a TIMESCALE of 10 ps", IOPATH, loaded(),
               sdf_text=sdf(IOPATH, header='(DESIGN "top")\n (TIMESCALE 10ps)'),
@@ -139,6 +139,18 @@ CASES = [
                    "Error C0191 : tpd_a_z type does not match SDF file.\n", 2)),
     refused("a port element outside the generic's range", "(DELAY (ABSOLUTE (IOPATH d[7] z (1))))",
             failed("Error C0191 : tpd_d_z type does not match SDF file.\n", 1)),
-    refused("a syntax error annotates nothing", "(DELAY (ABSOLUTE (IOPATH a z (1)) (BOGUS)))",
-            None),
+    refused("syntax errors are reported entry by entry and nothing is annotated",
+            "(DELAY (ABSOLUTE (BOGUS 1)\n  (IOPATH a z (1))\n  (NOPE)))",
+            failed("Error SDF syntax error on line 6.\n"
+                   "    Not expecting [name] skipping input up to [)].\n"
+                   "Error SDF syntax error on line 8.\n"
+                   "    Not expecting [name] skipping input up to [)].\n", 2)),
+] + [
+    # Files written by timing tools: read without errors; their cells name
+    # instances this design lacks, which are warnings only.
+    Case(f"the corpus file {name} is read and its cells looked up",
+         run=["tarnlink", "-sdf", os.path.join(corpus_root(), "sdf", name), "out.img", "top.an",
+              "top"],
+         files={"top.vhd": TOP}, setup=SETUP, exit=0, present=["out.img"])
+    for name in sorted(os.listdir(os.path.join(corpus_root(), "sdf"))) if name.endswith(".sdf")
 ]
