@@ -265,6 +265,49 @@ TEST_F(SdfAnnotationTest, BlocksFoundByPaths) {
     EXPECT_EQ(find_cell_instance(top, path({"u2"})), nullptr);
     EXPECT_EQ(find_cell_instance(top, path({"u1", "u2", "u4"})), nullptr);
     EXPECT_EQ(annotation_target(u1), static_cast<block_operands*>(u1->operands)->block);
+
+    // A block made from an instance of inv is a wildcard's target.
+    EXPECT_EQ(instantiated_unit(u1), 0);
+    decl_node* instance = new_anon_node(kind_instance);
+    decl_node* component = new_anon_node(kind_component);
+    component->name = get_name_id("INV");
+    instance->as<instance_payload>()->component = component;
+    static_cast<block_operands*>(u1->operands)->node = instance;
+    EXPECT_EQ(instantiated_unit(u1), get_name_id("inv"));
+}
+
+// Values the entry does not give keep the static value of the old actual;
+// an actual that cannot be computed leaves them 0 with a warning.
+TEST_F(SdfAnnotationTest, UnsuppliedValuesKeepTheStaticActual) {
+    add_generic("tpd_a_z", vital_type("VitalDelayType01Z", 6));
+    add_generic("tpd_b_z", vital_type("VitalDelayType01", 2));
+    auto* map = block_->as<block_payload>()->generic_map;
+    auto expression_of = [](decl_node* operand) {
+        expr_node* e = new_expr();
+        e->operand = operand;
+        return e;
+    };
+    decl_node* seed = new_anon_node(kind_constant);
+    auto* v = seed->as<value_record>();
+    v->kind = value_time_array;
+    v->integer = 6;
+    v->reals = static_cast<double*>(mem_alloc(6 * sizeof(double)));
+    for (int i = 0; i < 6; ++i) v->reals[i] = 10 + i;
+    map->node->as<association_payload>()->actual_kind = 2;
+    map->node->as<association_payload>()->actual_expr = expression_of(seed);
+    map->next->node->as<association_payload>()->actual_kind = 2;
+    map->next->node->as<association_payload>()->actual_expr =
+        expression_of(new_anon_node(kind_signal));
+    SdfValues values(sdf_setup(2, nullptr));
+
+    EXPECT_TRUE(annotate(values, "tpd_a_z", "(IOPATH a z (1) (2) (3) (4))", sdf_mode::replace));
+    EXPECT_EQ(actual("tpd_a_z"), (std::vector<double>{1, 2, 3, 4, 14, 15}));
+    EXPECT_TRUE(annotate(values, "tpd_a_z", "(IOPATH a z (1) (2) (3) (4) ())", sdf_mode::add));
+    EXPECT_EQ(actual("tpd_a_z"), (std::vector<double>{2, 4, 6, 8, 14, 15}));
+    EXPECT_EQ(context_.diagnostics.warning_count, 0);
+    EXPECT_TRUE(annotate(values, "tpd_b_z", "(IOPATH b z (1::3))", sdf_mode::add));
+    EXPECT_EQ(actual("tpd_b_z"), (std::vector<double>{0, 0}));
+    EXPECT_EQ(context_.diagnostics.warning_count, 1);
 }
 
 }  // namespace
