@@ -175,6 +175,9 @@ struct ElabState {
     // The attribute specifications naming each declaration, newest first
     // (collected in pass 4).
     std::unordered_map<decl_node*, item_cell*> attribute_lists;
+    // The declarations of the global region by name, unit, origin and kind,
+    // for the copies other object files carry of them (pass 4).
+    std::unordered_map<std::uint64_t, decl_node*> global_declarations;
     int file_open_id = 0;
     int file_close_id = 0;
 };

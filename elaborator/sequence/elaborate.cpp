@@ -218,6 +218,7 @@ void drop_unreached_units() {
 
 void pass4() {
     PassGuard guard(4);
+    index_global_declarations();
     for (elab_unit* u = elab().units.first; u; u = u->next) {
         int kind = u->node ? u->node->kind : 0;
         if (kind == kind_subprogram || kind == kind_entity || kind == kind_architecture)

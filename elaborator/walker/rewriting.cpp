@@ -95,6 +95,45 @@ void scan_aggregate(decl_node* node) {
     if (p->type) scan_id(&p->type);
 }
 
+// Declarations of packages that a user's object file carries copies of:
+// types, literals, attributes and objects; subprograms are bound by calls.
+bool copied_kind(int kind) {
+    if (is_type_kind(kind)) return true;
+    switch (kind) {
+    case kind_enum_literal:
+    case kind_attribute:
+    case kind_constant:
+    case kind_signal:
+    case kind_file_object:
+    case kind_variable: return true;
+    default: return false;
+    }
+}
+
+std::uint64_t declaration_key(const decl_node* n) {
+    auto mix = [](std::uint64_t h, std::uint32_t v) { return (h ^ v) * 0x100000001b3ULL; };
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::int32_t v : {n->name, n->unit, n->origin, n->kind})
+        h = mix(h, static_cast<std::uint32_t>(v));
+    return h;
+}
+
+bool same_declaration(const decl_node* a, const decl_node* b) {
+    return a->name == b->name && a->unit == b->unit && a->origin == b->origin &&
+           a->kind == b->kind;
+}
+
+// Pass 4: the package's own declaration for a copy of it read with another
+// object file; none for anything else.
+decl_node* package_original(decl_node* node) {
+    if (node->origin == 0 || node->name == id_anonymous || !copied_kind(node->kind)) return nullptr;
+    auto& index = state().global_declarations;
+    auto it = index.find(declaration_key(node));
+    if (it == index.end() || it->second == node || !same_declaration(it->second, node))
+        return nullptr;
+    return it->second;
+}
+
 // Pass 4: each entity a specification names gets it at the head of its
 // attribute list.
 void note_attribute_specification(decl_node* specification) {
@@ -173,10 +212,25 @@ void bind_called(decl_node** slot) {
     *slot = body->node;
 }
 
+void index_global_declarations() {
+    auto& index = state().global_declarations;
+    index.clear();
+    decl_list* global = region_of_unit(state().root);
+    for (decl_cell* c = global ? global->first : nullptr; c; c = c->next)
+        if (c->node && c->node->origin != 0 && c->node->name != id_anonymous &&
+            copied_kind(c->node->kind))
+            index.emplace(declaration_key(c->node), c->node);
+}
+
 void scan_id(decl_node** slot) {
     decl_node* node = slot ? *slot : nullptr;
     if (!node) return;
     int current = pass();
+    if (current == 4)
+        if (decl_node* original = package_original(node)) {
+            *slot = original;
+            return;
+        }
     if (current == 10 && (node->flags & flag_replaced)) {
         *slot = copy_word(node);
         return;
@@ -266,6 +320,11 @@ void scan_decl(decl_node** slot) {
     decl_node* node = slot ? *slot : nullptr;
     if (!node) return;
     int current = pass();
+    if (current == 4)
+        if (decl_node* original = package_original(node)) {
+            *slot = original;
+            return;
+        }
     if (current == 10 && (node->flags & flag_replaced)) {
         *slot = copy_word(node);
         return;
