@@ -90,42 +90,34 @@ struct generic_lists {
     item_cell* actuals = nullptr;
 };
 
-item_cell* unit_generics(decl_node* unit) {
+enum class interface_kind { generics, ports };
+
+// An entity's or component's generics or ports.
+item_cell* unit_interface(decl_node* unit, interface_kind which) {
     if (!unit || !unit->payload) return nullptr;
-    if (unit->kind == kind_entity) return unit->as<entity_payload>()->generics;
-    if (unit->kind == kind_component) return unit->as<component_payload>()->generics;
+    bool generics = which == interface_kind::generics;
+    if (unit->kind == kind_entity) {
+        auto* e = unit->as<entity_payload>();
+        return generics ? e->generics : e->ports;
+    }
+    if (unit->kind == kind_component) {
+        auto* c = unit->as<component_payload>();
+        return generics ? c->generics : c->ports;
+    }
     return nullptr;
 }
 
-item_cell* unit_ports(decl_node* unit) {
-    if (!unit || !unit->payload) return nullptr;
-    if (unit->kind == kind_entity) return unit->as<entity_payload>()->ports;
-    if (unit->kind == kind_component) return unit->as<component_payload>()->ports;
-    return nullptr;
-}
-
-generic_lists generics_of(decl_node* target) {
+generic_lists interface_of(decl_node* target, interface_kind which) {
     if (!target || !target->payload) return {};
+    bool generics = which == interface_kind::generics;
     if (target->kind == kind_block) {
         auto* b = target->as<block_payload>();
-        return {b->generics, b->generic_map};
+        return generics ? generic_lists{b->generics, b->generic_map}
+                        : generic_lists{b->ports, b->port_map};
     }
     if (target->kind == kind_instance) {
         auto* i = target->as<instance_payload>();
-        return {unit_generics(i->component), i->generic_map};
-    }
-    return {};
-}
-
-generic_lists ports_of(decl_node* target) {
-    if (!target || !target->payload) return {};
-    if (target->kind == kind_block) {
-        auto* b = target->as<block_payload>();
-        return {b->ports, b->port_map};
-    }
-    if (target->kind == kind_instance) {
-        auto* i = target->as<instance_payload>();
-        return {unit_ports(i->component), i->port_map};
+        return {unit_interface(i->component, which), generics ? i->generic_map : i->port_map};
     }
     return {};
 }
@@ -135,7 +127,7 @@ generic_lists ports_of(decl_node* target) {
 decl_node* port_type(decl_node* target, const sdf_port_instance& port) {
     const sdf_ident* last = port.name.last();
     if (!last) return nullptr;
-    generic_lists ports = ports_of(target);
+    generic_lists ports = interface_of(target, interface_kind::ports);
     item_cell* actual = ports.actuals;
     for (item_cell* formal = ports.formals; formal; formal = formal->next) {
         decl_node* association = actual ? actual->node : nullptr;
@@ -316,7 +308,7 @@ bool SdfValues::type_mismatch(int name) {
 }
 
 std::optional<SdfValues::generic_value> SdfValues::lookup_generic(int name, decl_node* target) {
-    generic_lists lists = generics_of(target);
+    generic_lists lists = interface_of(target, interface_kind::generics);
     item_cell* actual = lists.actuals;
     item_cell* formal = lists.formals;
     for (; formal && actual; formal = formal->next, actual = actual->next)
@@ -418,57 +410,47 @@ std::optional<std::vector<int>> SdfValues::element_positions(decl_node* target,
     return positions;
 }
 
+bool SdfValues::annotate_generic(int name, decl_node* target, const sdf_port_instance* first,
+                                 const sdf_port_instance* second, const element_writer& write) {
+    std::optional<generic_value> g = lookup_generic(name, target);
+    if (!g) return true;
+    bool indexed = has_index(first) || has_index(second);
+    if (!indexed) {
+        if (!g->info.scalar) return type_mismatch(name);
+        if (g->value->kind == value_time)
+            write(&g->value->real, 1);
+        else
+            write(g->value->reals, std::min(std::max(g->info.transitions, 1), g->count));
+        return true;
+    }
+    if (g->info.scalar) return type_mismatch(name);
+    std::optional<std::vector<int>> positions = element_positions(target, first, second, *g);
+    if (!positions) return type_mismatch(name);
+    int n = std::max(g->info.transitions, 1);
+    for (int position : *positions) {
+        if ((position + 1) * n > g->count) return type_mismatch(name);
+        write(g->value->reals + position * n, n);
+    }
+    return true;
+}
+
 bool SdfValues::annotate_delay_generic(int name, decl_node* target, sdf_mode mode,
                                        const sdf_port_instance* first,
                                        const sdf_port_instance* second,
                                        const std::vector<sdf_rvalue>& values) {
     if (values.size() > value_slots) return type_mismatch(name);
-    std::optional<generic_value> g = lookup_generic(name, target);
-    if (!g) return true;
     std::vector<const sdf_rvalue*> slots = spread_sdf_values(values);
-    bool indexed = has_index(first) || has_index(second);
-    if (!indexed) {
-        if (!g->info.scalar) return type_mismatch(name);
-        if (g->info.transitions == 0) {
-            double& place = g->value->kind == value_time ? g->value->real : g->value->reals[0];
-            apply_sdf_value(mode, place, slots[0]);
-        } else {
-            for (int i = 0; i < g->info.transitions && i < g->count; ++i)
-                apply_sdf_value(mode, g->value->reals[i], slots[i]);
-        }
-        return true;
-    }
-    if (g->info.scalar) return type_mismatch(name);
-    std::optional<std::vector<int>> positions = element_positions(target, first, second, *g);
-    if (!positions) return type_mismatch(name);
-    int n = std::max(g->info.transitions, 1);
-    for (int position : *positions) {
-        if ((position + 1) * n > g->count) return type_mismatch(name);
-        for (int i = 0; i < n; ++i) apply_sdf_value(mode, g->value->reals[position * n + i], slots[i]);
-    }
-    return true;
+    return annotate_generic(name, target, first, second, [&](double* element, int n) {
+        for (int i = 0; i < n; ++i) apply_sdf_value(mode, element[i], slots[i]);
+    });
 }
 
+// Timing-check values replace the first value of the element.
 bool SdfValues::annotate_tchk_generic(int name, decl_node* target, const sdf_port_instance* first,
                                       const sdf_port_instance* second, const sdf_rvalue& value) {
-    std::optional<generic_value> g = lookup_generic(name, target);
-    if (!g) return true;
-    bool indexed = has_index(first) || has_index(second);
-    if (!indexed) {
-        if (!g->info.scalar) return type_mismatch(name);
-        double& place = g->value->kind == value_time ? g->value->real : g->value->reals[0];
-        apply_sdf_value(sdf_mode::replace, place, &value);
-        return true;
-    }
-    if (g->info.scalar) return type_mismatch(name);
-    std::optional<std::vector<int>> positions = element_positions(target, first, second, *g);
-    if (!positions) return type_mismatch(name);
-    int n = std::max(g->info.transitions, 1);
-    for (int position : *positions) {
-        if ((position + 1) * n > g->count) return type_mismatch(name);
-        apply_sdf_value(sdf_mode::replace, g->value->reals[position * n], &value);
-    }
-    return true;
+    return annotate_generic(name, target, first, second, [&](double* element, int) {
+        apply_sdf_value(sdf_mode::replace, element[0], &value);
+    });
 }
 
 }  // namespace tarn::elab

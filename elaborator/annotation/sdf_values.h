@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,11 @@ private:
         int count;  // doubles held
     };
     std::optional<generic_value> lookup_generic(int name, decl_node* target);
+    // Finds the generic and hands `write` the first double and the count of
+    // the whole scalar value or of each element the ports select.
+    using element_writer = std::function<void(double*, int)>;
+    bool annotate_generic(int name, decl_node* target, const sdf_port_instance* first,
+                          const sdf_port_instance* second, const element_writer& write);
     bool type_mismatch(int name);
     // The element positions of the ports' elements; none when one falls
     // outside the generic's range or a port is not one of the target's.
