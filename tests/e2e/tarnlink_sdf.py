@@ -103,7 +103,7 @@ CASES = [
          run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": TOP}, setup=SETUP,
          stdout=BANNER + LOADING + "done\n", present=["out.img"],
          check=holds(absent=[[2 * NS, 2 * NS], [1 * NS, 1 * NS], [3 * NS, 3 * NS]])),
-    annotated("two values spread over rise and fall; a PORT delay onto an open actual",
+    annotated("two values spread over rise and fall, a PORT delay onto an open actual",
               "(DELAY (ABSOLUTE (IOPATH a z (1) (4)) (PORT a (7))))", loaded(),
               check=holds([1 * NS, 4 * NS], 7 * NS)),
     annotated("an INCREMENT adds to the actual's own values",
