@@ -594,7 +594,8 @@ void place_nested(uint8_t* at, const uint32_t* t, MiniHeap& heap, bool fill, int
             reinterpret_cast<array_value*>(header)->data = data;
         const uint32_t* element = layout_element(t);
         if (element[0] != TEMPLATE_SCALAR)
-            for (uint64_t i = 0; i < count; ++i) place_nested(data + i * size, element, heap, fill, depth + 1);
+            for (uint64_t i = 0; i < count; ++i)
+                place_nested(data + i * size, element, heap, fill, depth + 1);
     } else if (t[0] == TEMPLATE_RECORD) {
         for_each_field(t, depth, [&](const uint32_t* f) {
             place_nested(at, f, heap, fill, depth + 1);
@@ -707,7 +708,8 @@ const uint32_t* init_array_at(uint8_t* cell, const uint32_t* t, int depth) {
     uint64_t count = 1;
     const auto* d = reinterpret_cast<const int32_t*>(t + 1);
     for (uint32_t i = 0; i < dims; ++i, d += 4) count *= d[2] < d[1] ? 0 : count_of(d[3]);
-    const auto* a = cell ? reinterpret_cast<const array_value*>(at_word(load_pointer_word(cell))) : nullptr;
+    const auto* a =
+        cell ? reinterpret_cast<const array_value*>(at_word(load_pointer_word(cell))) : nullptr;
     uint8_t* data = a ? a->data : nullptr;
     if (!data) count = 0;
     uint32_t kind = t[1 + 4 * dims];
@@ -745,7 +747,9 @@ const uint32_t* init_record_at(uint8_t* storage, const uint32_t* t, int depth) {
 
 }  // namespace
 
-const uint32_t* rec_init_array(uint8_t* storage, const uint32_t* t) { return init_array_at(storage, t, 0); }
+const uint32_t* rec_init_array(uint8_t* storage, const uint32_t* t) {
+    return init_array_at(storage, t, 0);
+}
 
 const uint32_t* rec_init_record(uint8_t* storage, const uint32_t* t) {
     return init_record_at(storage, t, 0);
@@ -765,7 +769,8 @@ ORV_SERVICE_ENTRY void init_array(uint32_t* block, uint32_t flags) {
     }
     if (!(flags & INIT_VALUES)) return;
     // The initial values follow the layout template when there is one.
-    const uint32_t* initial = (flags & (INIT_NESTED | INIT_HEADERS)) ? after_template(t, layout_element, 0) : t;
+    const uint32_t* initial =
+        (flags & (INIT_NESTED | INIT_HEADERS)) ? after_template(t, layout_element, 0) : t;
     switch (initial[0]) {
     case TEMPLATE_ARRAY: rec_init_array(storage, initial + 1); return;
     case TEMPLATE_RECORD: rec_init_record(storage, initial + 1); return;
