@@ -101,4 +101,7 @@ struct Kernel {
     AxLibraryState acceleration;   // the VITAL acceleration library
 };
 
-Kernel& kernel();
+// The one kernel of the program; reached inline, since every service and
+// every step of the simulation cycle goes through it.
+extern Kernel kernel_instance;
+inline Kernel& kernel() { return kernel_instance; }
