@@ -409,6 +409,8 @@ void copy_subtypes_id(decl_node* node) {
 
 }  // namespace
 
+void clear_copy_marks(decl_node* node) { clear_marks(node); }
+
 decl_list* owned_region(decl_node* node) {
     if (!node || !node->payload || !is_owner(node->kind)) return nullptr;
     return owned_region_slot(node);

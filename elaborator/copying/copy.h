@@ -56,6 +56,9 @@ item_cell* copy_names(item_cell* first);
 choice_record* copy_choice_list(choice_record* first);
 decl_node* copy_instance_node(decl_node* instance);
 
+// Clears a node's marks and copy word.
+void clear_copy_marks(decl_node* node);
+
 // The region of a region owner (block, generate, loop, process, kind 53).
 decl_list* owned_region(decl_node* node);
 
