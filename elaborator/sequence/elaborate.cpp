@@ -371,6 +371,7 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
     pass4();
     pass2_by_level();
     option_pass(3);
+    if (e.options.unroll_loops) option_pass(5);
     pop_scope();
     if (e.options.inline_calls) {
         s.bodies_a.clear();

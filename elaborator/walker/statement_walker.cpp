@@ -11,6 +11,7 @@
 #include "elaborator/elab_context.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
+#include "elaborator/unrolling/unrolling.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
 
@@ -255,7 +256,17 @@ void act(stmt_record* stmt) {
     case op_dropped_assignment: break;
     case op_process: scan_process(stmt); break;
     case op_loop:
-    case op_generate: scan_loop(stmt); break;
+        if (state().pass == 5)
+            unroll_loop(stmt);
+        else
+            scan_loop(stmt);
+        break;
+    case op_generate:
+        if (reducing())
+            unroll_generate(stmt);
+        else
+            scan_loop(stmt);
+        break;
     case op_block: scan_block(stmt); break;
     case op_subprogram_body: scan_subprogram_body(stmt); break;
     case op_conditional_assignment: scan_conditional_assignment(stmt); break;
