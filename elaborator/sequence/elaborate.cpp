@@ -205,8 +205,9 @@ void drop_loaded_entries() {
     }
 }
 
-int load_pending(decl_list* declarations) {
+int load_pending(decl_list* top_declarations) {
     ElabContext& e = elab();
+    decl_list* declarations = top_declarations;
     state().loading_origin = 0;
     while (e.units.pending) {
         push_scope(declarations, nullptr);
@@ -222,7 +223,8 @@ int load_pending(decl_list* declarations) {
         if (!e.units.pending) break;
         std::int32_t origin = e.units.pending->node->origin;
         state().loading_origin = origin;
-        declarations = load_origin(origin);
+        // Instances elaborated later may note more of the top file.
+        declarations = origin == 0 ? top_declarations : load_origin(origin);
     }
     return e.diagnostics.error_count == 0 ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "core/static_eval.h"
+#include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
@@ -157,7 +158,7 @@ void scan_call(stmt_record* stmt) {
     decl_node* procedure = o->procedure;
     if (!procedure || (procedure->kind == kind_subprogram && (procedure->flags & flag_foreign)))
         return;
-    bind_called(&o->procedure);
+    bind_call(&o->procedure, &o->associations, true);
 }
 
 void scan_return(stmt_record* stmt) {

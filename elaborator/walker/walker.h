@@ -56,10 +56,6 @@ item_cell* scan_signal_list(item_cell* first);
 void scan_target(decl_node** slot);
 bool is_open_target(decl_node* name);
 
-// Binds a called subprogram (passes 1 and 2): notes missing bodies on the
-// pending list, collects bodies on the body lists and walks them.
-void bind_called(decl_node** slot);
-
 // The pass code for the lifetime of the guard.
 class PassGuard {
 public:
