@@ -299,8 +299,17 @@ void copy_statement_operands(const stmt_record* s, stmt_record* c) {
 
 void copy_subtypes_id(decl_node* node);
 
+// Ranges whose bounds are expressions are rewritten by the passes; ranges
+// of integer bounds are only read, so copies share them.
+bool has_bound_exprs(const range_record* range) {
+    for (; range; range = range->next_range)
+        if (range->kind == range_expr || range->kind == range_real_expr) return true;
+    return false;
+}
+
 // A subtype's constraint with its bound expressions of its own, folded.
 range_record* own_range(range_record* range) {
+    if (!has_bound_exprs(range)) return range;
     range_record* r = copy_range(range);
     for (range_record* x = r; x; x = x->next_range) {
         x->left_expr = fold_expr(x->left_expr);

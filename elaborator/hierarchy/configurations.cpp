@@ -1,6 +1,7 @@
 #include "elaborator/hierarchy/configurations.h"
 
 #include <string>
+#include <vector>
 
 #include "core/files.h"
 #include "core/memory.h"
@@ -253,39 +254,62 @@ decl_node* configure_component(config_item* item, decl_list* region) {
     return k;
 }
 
+// The specification of a configuration that applies to an instance: one
+// naming its label, else one for `all`, else one for `others`, searched
+// from the innermost region out. Instances no configuration item names keep
+// the binding of their analysis.
+decl_node* configured_spec(const std::vector<decl_list*>& regions, int label, int component) {
+    decl_node* best[3] = {nullptr, nullptr, nullptr};  // named, all, others
+    for (auto r = regions.rbegin(); r != regions.rend(); ++r) {
+        for (decl_cell* c = (*r)->first; c; c = c->next) {
+            config_spec_payload* p = spec_of(c->node);
+            if (!p || !(c->node->flags & flag_from_configuration) || !p->component ||
+                p->component->name != component || !p->binding)
+                continue;
+            int form = form_of(c->node);
+            if (form == spec_flag::named && names_label(p, label) && !best[0]) best[0] = c->node;
+            if (form == spec_flag::all && !best[1]) best[1] = c->node;
+            if (form == spec_flag::others && !best[2]) best[2] = c->node;
+        }
+        for (decl_node* found : best)
+            if (found) return found;
+    }
+    return nullptr;
+}
+
 // Every instance of the region takes the specification that applies to it.
-void apply_configuration(decl_list* region) {
+void apply_configuration(decl_list* region, std::vector<decl_list*>& regions) {
     if (!region) return;
-    push_scope(region, nullptr);
+    regions.push_back(region);
     for (decl_cell* c = region->first; c; c = c->next) {
         decl_node* n = c->node;
         if (!n || !n->payload) continue;
         if (n->kind == kind_block || n->kind == kind_generate || n->kind == kind_region_holder) {
-            apply_configuration(owned_region(n));
+            apply_configuration(owned_region(n), regions);
             continue;
         }
         if (n->kind != kind_instance) continue;
         auto* ip = n->as<instance_payload>();
+        decl_node* spec = configured_spec(regions, n->name,
+                                          ip->component ? ip->component->name : id_anonymous);
+        if (!spec) continue;
         elab().diagnostics.context_text =
             format_message("%s(%d): Configuration %s", get_name(elab().units.statements_file),
                            ip->source_line, configuration_name().c_str());
         decl_node* instance = fresh_node(n);
         c->node = instance;
         ip = instance->as<instance_payload>();
-        decl_node* spec = find_config_spec(n->name, ip->component ? ip->component->name : -1);
-        if (spec && spec->payload && spec->as<config_spec_payload>()->binding) {
-            binding_record* b = spec->as<config_spec_payload>()->binding;
-            decl_node* component = spec->as<config_spec_payload>()->component;
-            auto* k = component && component->kind == kind_component && component->payload
-                          ? component->as<component_payload>()
-                          : nullptr;
-            if (!b->generic_map && k) b->generic_map = make_assocs(k->generics);
-            if (!b->port_map && k) b->port_map = make_assocs(k->ports);
-            ip->config_spec = spec;
-        }
+        binding_record* b = spec->as<config_spec_payload>()->binding;
+        decl_node* component = spec->as<config_spec_payload>()->component;
+        auto* k = component && component->kind == kind_component && component->payload
+                      ? component->as<component_payload>()
+                      : nullptr;
+        if (!b->generic_map && k) b->generic_map = make_assocs(k->generics);
+        if (!b->port_map && k) b->port_map = make_assocs(k->ports);
+        ip->config_spec = spec;
         elab().diagnostics.context_text.clear();
     }
-    pop_scope();
+    regions.pop_back();
 }
 
 void clear_configuration_flags(decl_list* region) {
@@ -328,7 +352,8 @@ decl_node* configure_architecture(int name, config_item* block) {
         else
             configure_block(item);
     }
-    apply_configuration(region);
+    std::vector<decl_list*> regions;
+    apply_configuration(region, regions);
     clear_configuration_flags(region);
     return copy;
 }
