@@ -38,14 +38,7 @@ decl_list*& owned_region_slot(decl_node* node) {
 decl_list* copy_cells(decl_list* list) {
     auto* copy = alloc_record<decl_list>();
     copy->object_id = list->object_id;
-    decl_cell** tail = &copy->first;
-    for (decl_cell* c = list->first; c; c = c->next) {
-        auto* cell = alloc_record<decl_cell>();
-        cell->object_id = c->object_id;
-        cell->node = c->node;
-        *tail = cell;
-        tail = &cell->next;
-    }
+    copy->first = copy_list(list->first);
     return copy;
 }
 

@@ -335,13 +335,7 @@ decl_node* configure_architecture(int name, config_item* block) {
     decl_node* copy = fresh_node(source);
     auto* a = copy->as<architecture_payload>();
     decl_list* region = new_decl_list();
-    decl_cell** tail = &region->first;
-    for (decl_cell* c = a->region ? a->region->first : nullptr; c; c = c->next) {
-        auto* cell = alloc_record<decl_cell>();
-        cell->node = c->node;
-        *tail = cell;
-        tail = &cell->next;
-    }
+    region->first = copy_list(a->region ? a->region->first : nullptr);
     a->region = region;
     elab_unit* copied = new_code_unit(copy, unit->statements);
     copied->origin = unit->origin;

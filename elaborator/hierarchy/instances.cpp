@@ -76,27 +76,17 @@ stmt_record* statements_of(decl_node* node) {
     return u ? u->statements : nullptr;
 }
 
+// Appends cells naming the nodes of `from` to `to`.
 void append_cells(decl_list* to, decl_list* from) {
-    decl_cell** tail = &to->first;
-    while (*tail) tail = &(*tail)->next;
-    for (decl_cell* c = from ? from->first : nullptr; c; c = c->next) {
-        auto* cell = alloc_record<decl_cell>();
-        cell->node = c->node;
-        *tail = cell;
-        tail = &cell->next;
-    }
+    decl_list cells{0, copy_list(from ? from->first : nullptr)};
+    append_decls(to, &cells);
 }
 
 void append_items(decl_list* to, item_cell* items) {
-    decl_list list{0, nullptr};
-    decl_cell** tail = &list.first;
-    for (item_cell* c = items; c; c = c->next) {
-        auto* cell = alloc_record<decl_cell>();
-        cell->node = c->node;
-        *tail = cell;
-        tail = &cell->next;
-    }
-    append_cells(to, &list);
+    decl_list cells{0, nullptr};
+    for (item_cell* c = items; c; c = c->next) add_decl(&cells, c->node);
+    cells.first = reverse_list(cells.first);
+    append_decls(to, &cells);
 }
 
 // The declarations an instance copy is made of: the architecture's, the

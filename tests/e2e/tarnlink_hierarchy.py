@@ -37,6 +37,9 @@ GENERATES = ("entity g is\n  generic (yes : boolean := false);\nend g;\narchitec
              "  always : if not yes generate\n    s <= '1';\n  end generate;\nend a;\n")
 HUGE = ("entity big is\nend big;\narchitecture a of big is\n  signal s : bit;\nbegin\n"
         "  huge : for i in 0 to integer'high generate\n    s <= '1';\n  end generate;\nend a;\n")
+# NOW is never static while elaborating.
+DYNAMIC = ("entity c is\nend c;\narchitecture a of c is\n  signal s : bit;\nbegin\n"
+           "  g : if now = 0 ns generate\n    s <= '1';\n  end generate;\nend a;\n")
 LOOPS = ("entity l is\nend l;\narchitecture a of l is\nbegin\n  process\n    variable v : integer;\n"
          "  begin\n    for i in 1 to 3 loop\n      v := i;\n    end loop;\n"
          "    for i in 1 to 0 loop\n      v := 9;\n    end loop;\n"
@@ -156,6 +159,10 @@ CASES = [
             {"big.vhd": HUGE}, [["tarnc", "big.vhd"]], ["big.an", "big"],
             BANNER + "Design elaboration:\nloading big.an\n{D}/big.vhd(6): Error C0130 : "
             "Generation parameter range has 2147483648 values (at most 1000000)\n1 error(s)\n"),
+    refused("an if generate whose condition is not static is refused, counted",
+            {"c.vhd": DYNAMIC}, [["tarnc", "c.vhd"]], ["c.an", "c"],
+            BANNER + "Design elaboration:\nloading c.an\n{D}/c.vhd(6): Error C0131 : "
+            "Generate condition must be a static expression\n1 error(s)\n"),
     elaborated("-ul unrolls for loops with static bounds", {"l.vhd": LOOPS}, [["tarnc", "l.vhd"]],
                ["l.an", "l"], done("l.an"), options=["-ul"], check=unrolled),
     elaborated("without -ul loops stay", {"l.vhd": LOOPS}, [["tarnc", "l.vhd"]],

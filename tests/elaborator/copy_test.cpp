@@ -6,6 +6,7 @@
 #include "core/code_stream.h"
 #include "core/code_stream_reader.h"
 #include "elaborator/copying/copy.h"
+#include "elaborator/loading/units.h"
 #include "elaborator/walker/walker.h"
 #include "elab_fixture.h"
 
@@ -186,6 +187,37 @@ TEST_F(CopyTest, MarkedLocalsAloneAreCarriedOver) {
     EXPECT_NE(nodes(kept)[0], s);
     EXPECT_EQ(nodes(kept)[0]->name, s->name);
     EXPECT_TRUE(unmarked({s, t}));
+}
+
+TEST_F(CopyTest, ANestedSubprogramIsCopiedWithItsParametersAndItsBodyFound) {
+    decl_list* region = new_decl_list();
+    decl_node* f = named("f", kind_subprogram, region);
+    auto* fp = f->as<subprogram_payload>();
+    fp->region = new_decl_list();
+    decl_node* x = named("x", kind_variable, fp->region);
+    fp->parameters = alloc_record<item_cell>();
+    fp->parameters->node = x;
+    auto* ret = alloc_record<node_expr_operands>();
+    ret->expr = new_leaf(x);
+    auto* body = alloc_record<subprogram_body_operands>();
+    body->subprogram = f;
+    body->body = list({statement(op_return, ret)});
+    stmt_record* statements = list({statement(op_subprogram_body, body)});
+
+    RegionCopy copy = copy_region_and_body(region, statements);
+    decl_node* g = nodes(copy.region)[0];
+    ASSERT_NE(g, f);
+    auto* gp = g->as<subprogram_payload>();
+    decl_node* y = gp->parameters->node;
+    EXPECT_NE(y, x);
+    EXPECT_EQ(nodes(gp->region), (std::vector<decl_node*>{y}));
+    auto* copied = copy.body->next->as<subprogram_body_operands>();
+    EXPECT_EQ(copied->subprogram, g);
+    EXPECT_EQ(copied->body->next->as<node_expr_operands>()->expr->operand, y);
+    elab_unit* unit = find_unit_of_node(g);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->statements, copied->body);
+    EXPECT_TRUE(unmarked({f, x}));
 }
 
 TEST_F(CopyTest, AnUncopyableStatementIsAnInternalError) {
