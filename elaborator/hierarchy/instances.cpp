@@ -65,12 +65,6 @@ stmt_record* last_statement(stmt_record* head) {
     return head;
 }
 
-decl_list* region_of_unit_node(decl_node* node) {
-    if (!node || !node->payload) return nullptr;
-    return node->kind == kind_entity ? node->as<entity_payload>()->region
-                                     : node->as<architecture_payload>()->region;
-}
-
 stmt_record* statements_of(decl_node* node) {
     elab_unit* u = find_unit_of_node(node);
     return u ? u->statements : nullptr;
@@ -94,8 +88,8 @@ void append_items(decl_list* to, item_cell* items) {
 // its own lists.
 decl_list* instance_region(decl_node* entity, decl_node* architecture, int* own_count) {
     decl_list* region = new_decl_list();
-    append_cells(region, region_of_unit_node(architecture));
-    append_cells(region, region_of_unit_node(entity));
+    append_cells(region, ident_scope(architecture));
+    append_cells(region, ident_scope(entity));
     int count = 0;
     for (decl_cell* c = region->first; c; c = c->next) ++count;
     *own_count = count;
@@ -169,8 +163,8 @@ void share_instance(decl_node* instance, decl_node* entity, decl_node* architect
                     stmt_record* statements) {
     if (!(architecture->flags & flag_merged)) {
         decl_list* merged = new_decl_list();
-        append_cells(merged, region_of_unit_node(entity));
-        append_cells(merged, region_of_unit_node(architecture));
+        append_cells(merged, ident_scope(entity));
+        append_cells(merged, ident_scope(architecture));
         architecture->as<architecture_payload>()->region = merged;
         if (stmt_record* last = last_statement(statements_of(architecture))) {
             stmt_record* own = statements_of(entity);
