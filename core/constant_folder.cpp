@@ -416,6 +416,10 @@ public:
 
 }  // namespace
 
+value_record* fold_operation(int op, const value_record* left, const value_record* right) {
+    return unary_operator(op) ? fold_unary(op, left) : fold_binary(op, left, right);
+}
+
 expr_node* compactor(expr_node* expr, value_record** value, bool* is_static) {
     *value = nullptr;
     *is_static = false;

@@ -101,6 +101,11 @@ expr_node* fold_value(expr_node* expr);
 // afterwards make it an integer range.
 void fold_range(range_record* range);
 
+// The folder's operator `op` applied to values (`right` none for the
+// unary operators abs, not and the two conversions); the elaborator's
+// evaluator shares the operators on which both agree.
+value_record* fold_operation(int op, const value_record* left, const value_record* right);
+
 // The constant folder: `value` and `is_static` receive the result; the
 // tree that replaces `expr` is returned when it is not static (none when it
 // is, or when there is no expression).

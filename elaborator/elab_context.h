@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "elaborator/evaluator/eval_state.h"
 #include "elaborator/names/elab_host.h"
 
 namespace tarn {
@@ -188,6 +189,7 @@ public:
     ElabScopes scopes;
     ElabUnits units;
     ElabState state;
+    EvalState evaluation;
 };
 
 ElabContext& elab();

@@ -9,6 +9,7 @@
 #include "core/object_writer.h"
 #include "core/static_eval.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/evaluator/evaluator.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
@@ -184,6 +185,9 @@ void scan_id(decl_node** slot) {
         break;
     }
     case kind_variable:
+        if (node->as<object_payload>()->object_type) scan_id(&node->as<object_payload>()->object_type);
+        if (current == 3) fold_constant(node);
+        break;
     case kind_signal:
     case kind_record_element: {
         auto* o = node->as<object_payload>();
@@ -289,6 +293,10 @@ void scan_decl(decl_node** slot) {
             d->operand->kind == kind_constant) {
             node->kind = kind_constant;
             node->payload = d->operand->payload;
+        } else if (current == 3) {
+            // Its value, when elaboration can compute it, goes into the image
+            // even when no statement reads it.
+            fold_constant(node);
         }
         break;
     }

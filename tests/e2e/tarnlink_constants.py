@@ -1,0 +1,124 @@
+"""Constants folded at elaboration time into the design image: values from
+generics, attributes, 'IMAGE and 'VALUE and calls of user functions run by
+the elaborator, and the errors that end the run while they are computed."""
+import os
+import sys
+
+from e2e import Case
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import objdump  # noqa: E402
+
+BANNER = "Quenlake VHDL Tarn Version 4.0\nBuild Jul 25 2001.\n\n"
+
+
+def design(functions, constants):
+    return ("entity top is\n  generic (n : integer := 5; w : integer := 12);\nend top;\n"
+            "architecture a of top is\n  type state is (idle, load, run, stop);\n"
+            "  subtype word is bit_vector(w - 1 downto 0);\n" + functions + constants +
+            "begin\nend a;\n")
+
+
+WEIGH = """  function weigh (k : integer) return integer is
+    variable s : integer := 0;
+  begin
+    for i in 0 to k - 1 loop
+      if i mod 2 = 0 then
+        s := s + i;
+      end if;
+      case i is
+        when 3 => s := s + 100;
+        when others => null;
+      end case;
+    end loop;
+    return s;
+  end weigh;
+"""
+# The right operand of `and` is never evaluated when the left one is false.
+CHECKED = """  function checked (k : integer) return boolean is
+  begin
+    return k /= 0 and 100 / k > 1;
+  end checked;
+"""
+BITS = """  function bits (k : integer) return integer is
+    variable v : integer := k;
+    variable c : integer := 0;
+  begin
+    while v > 0 loop
+      v := v / 2;
+      c := c + 1;
+    end loop;
+    return c;
+  end bits;
+"""
+FOLDED = design(WEIGH + CHECKED + BITS, """  constant folded : integer := weigh(n);
+  constant safe : boolean := checked(n - n);
+  constant width : integer := word'length;
+  constant top_bit : integer := word'left;
+  constant high : integer := word'high + bits(w);
+  constant pos : integer := state'pos(state'succ(load)) + n;
+  constant last : state := state'val(n - 2);
+  constant delay : time := time'value("1.5 ns") * n;
+  constant round : integer := integer'value(integer'image(-n * 1000)) + 1;
+""")
+EXPECTED = {"folded": (0, "106"), "safe": (0, "0"), "width": (0, "12"), "top_bit": (0, "11"),
+            "high": (0, "15"), "pos": (0, "7"), "last": (0, "3"), "delay": (1, "7500000.0"),
+            "round": (0, "-4999")}
+
+ZERO = design("""  function f (k : integer) return integer is
+  begin
+    return 100 / (k - k);
+  end f;
+""", "  constant c : integer := f(n);\n")
+
+OUTSIDE = design("""  function f (k : integer) return integer is
+  begin
+    return k + 5;
+  end f;
+""", '  constant tab : bit_vector(0 to 3) := "1010";\n  constant c : bit := tab(f(1));\n')
+
+# A constant that elaboration cannot compute stays for the simulation.
+RUNTIME = design("""  function deep (k : integer) return integer is
+  begin
+    if k = 0 then
+      return 0;
+    end if;
+    return deep(k - 1) + 1;
+  end deep;
+""", "  constant shallow : integer := deep(15);\n  constant kept : integer := deep(16);\n"
+     "  signal s : integer := kept;\n")
+
+
+def constants_are(expected, absent=()):
+    def check(d):
+        values = objdump.read_image(os.path.join(d, "out.img")).constants()
+        for name, value in expected.items():
+            assert values.get(name) == value, (name, values.get(name))
+        for name in absent:
+            assert name not in values, name
+    return check
+
+
+def stopped(message):
+    return (BANNER + "Design elaboration:\nloading top.an\n" + message +
+            "Error Aborting compile.\n")
+
+
+CASES = [
+    Case("constants from generics, attributes, 'IMAGE, 'VALUE and function calls are folded",
+         run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": FOLDED},
+         setup=[["tarnc", "top.vhd"]], stdout=BANNER + "Design elaboration:\nloading top.an\ndone\n",
+         present=["out.img"], check=constants_are(EXPECTED)),
+    Case("a call 16 deep is folded, one 17 deep stays a call",
+         run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": RUNTIME},
+         setup=[["tarnc", "top.vhd"]], stdout=BANNER + "Design elaboration:\nloading top.an\ndone\n",
+         present=["out.img"], check=constants_are({"shallow": (0, "15")}, absent=["kept"])),
+    Case("a division by zero in a called function ends the run",
+         run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": ZERO},
+         setup=[["tarnc", "top.vhd"]], stdout=stopped("Error C0033 : Divide by Zero.\n"),
+         exit=1, absent=["out.img"]),
+    Case("an index from a function result outside the array's range ends the run",
+         run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": OUTSIDE},
+         setup=[["tarnc", "top.vhd"]], stdout=stopped("Error C0176 : Index or slice out of range.\n"),
+         exit=1, absent=["out.img"]),
+]
