@@ -101,8 +101,10 @@ std::string call_key(decl_node* subprogram, const std::vector<std::pair<int, val
     append_bytes(key, &subprogram, sizeof subprogram);
     for (const auto& [name, v] : values) {
         append_bytes(key, &v->kind, sizeof v->kind);
-        append_bytes(key, &v->integer, sizeof v->integer);
-        append_bytes(key, &v->real, sizeof v->real);
+        if (v->kind == value_time || v->kind == value_real)
+            append_bytes(key, &v->real, sizeof v->real);
+        else
+            append_bytes(key, &v->integer, sizeof v->integer);
     }
     return key;
 }
