@@ -12,6 +12,7 @@
 #include "elaborator/evaluator/evaluator.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/walker/node_marks.h"
+#include "elaborator/walker/static_names.h"
 #include "elaborator/walker/walker.h"
 
 namespace tarn::elab {
@@ -213,18 +214,45 @@ void scan_id(decl_node** slot) {
     }
     case kind_indexed_name: {
         auto* p = node->as<indexed_name_payload>();
+        if (current == 3) {
+            // Indexing a slice indexes its prefix with the same index.
+            do {
+                while (p->prefix && p->prefix->kind == kind_slice_name && p->prefix->payload)
+                    p->prefix = p->prefix->as<slice_name_payload>()->prefix;
+            } while (p->prefix && p->prefix->kind == kind_alias && map_indexed_alias(node) &&
+                     p->prefix->kind == kind_slice_name);
+        }
         if (p->prefix) scan_id(&p->prefix);
         scan_index_list(p->indexes);
+        if (current == 3 && p->prefix && p->prefix->kind == kind_aggregate && p->prefix->payload)
+            *slot = index_aggregate(node);
         break;
     }
     case kind_slice_name: {
         auto* p = node->as<slice_name_payload>();
+        if (current == 3) {
+            map_sliced_alias(node);
+            while (p->prefix && p->prefix->kind == kind_slice_name && p->prefix->payload)
+                p->prefix = p->prefix->as<slice_name_payload>()->prefix;
+            if (p->prefix && p->prefix->kind == kind_aggregate && p->prefix->payload) {
+                *slot = slice_aggregate(node);
+                if (*slot != node) {
+                    scan_id(slot);
+                    break;
+                }
+            }
+        }
         if (p->prefix) scan_id(&p->prefix);
         if (p->range) scan_range(p->range);
         break;
     }
     case kind_attribute_name: {
         auto* p = node->as<attribute_name_payload>();
+        // Bounds and length of an alias are those of its subtype.
+        if (current == 3 && p->prefix && p->prefix->kind == kind_alias && p->prefix->payload &&
+            p->prefix->as<alias_payload>()->alias_subtype && p->attribute &&
+            kind_in(p->attribute->name, {id_length, id_left, id_right, id_high, id_low, id_direction_attribute}))
+            p->prefix = p->prefix->as<alias_payload>()->alias_subtype;
         if (p->prefix) scan_id(&p->prefix);
         scan_expr(&p->parameter);
         break;
@@ -364,6 +392,7 @@ void scan_subexpr(expr_node* e) {
     if (!e) return;
     if (e->op == 0) {
         scan_id(&e->operand);
+        event_of_aggregate(e);
     } else {
         scan_subexpr(e->left);
         scan_subexpr(e->right);
