@@ -1,6 +1,7 @@
 """Constants folded at elaboration time into the design image: values from
 generics, attributes, 'IMAGE and 'VALUE and calls of user functions run by
-the elaborator, and the errors that end the run while they are computed."""
+the elaborator, the errors that end the run while they are computed, and
+names through aliases and slices mapped onto the objects they denote."""
 import os
 import sys
 
@@ -89,6 +90,42 @@ RUNTIME = design("""  function deep (k : integer) return integer is
      "  signal s : integer := kept;\n")
 
 
+ALIASES = """entity t is
+end t;
+architecture a of t is
+  signal v : bit_vector(7 downto 0);
+  signal u : bit_vector(0 to 7);
+  alias hi : bit_vector(0 to 3) is v(7 downto 4);
+  alias lo : bit_vector(3 downto 0) is u(4 to 7);
+  alias whole : bit_vector(1 to 8) is v;
+  signal x : bit;
+  constant k : integer := 2;
+begin
+  process begin
+    x <= hi(1);
+    x <= lo(0);
+    x <= whole(k);
+    x <= v(6 downto 2)(3);
+    wait;
+  end process;
+end a;
+"""
+
+
+def indexes_are(*pairs):
+    """Check: the signal assignments read these (signal, index) pairs."""
+    def check(d):
+        img = objdump.read_image(os.path.join(d, "out.img"))
+        ids = {text: f"#{line.split()[1][1:]}" for line in img.text.splitlines() for text in ("v", "u")
+               if f'"{text}" kind=17' in line}
+        code = img.code()
+        for signal, index in pairs:
+            fragment = f"(22 {ids[signal]} [0 =0:"
+            at = [line for line in code.splitlines() if fragment in line and f":{index}])]" in line]
+            assert at, f"{signal}({index}) not in\n{code}"
+    return check
+
+
 def constants_are(expected, absent=()):
     def check(d):
         values = objdump.read_image(os.path.join(d, "out.img")).constants()
@@ -113,6 +150,10 @@ CASES = [
          run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": RUNTIME},
          setup=[["tarnc", "top.vhd"]], stdout=BANNER + "Design elaboration:\nloading top.an\ndone\n",
          present=["out.img"], check=constants_are({"shallow": (0, "15")}, absent=["kept"])),
+    Case("indexes through aliases and slices address the signal itself",
+         run=["tarnlink", "out.img", "t.an", "t"], files={"t.vhd": ALIASES},
+         setup=[["tarnc", "t.vhd"]], stdout=BANNER + "Design elaboration:\nloading t.an\ndone\n",
+         present=["out.img"], check=indexes_are(("v", 6), ("u", 7), ("v", 6), ("v", 3))),
     Case("a division by zero in a called function ends the run",
          run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": ZERO},
          setup=[["tarnc", "top.vhd"]], stdout=stopped("Error C0033 : Divide by Zero.\n"),
