@@ -161,14 +161,24 @@ bool exec_loop(stmt_record* stmt) {
     EvalState& s = ev();
     auto* o = stmt->as<loop_operands>();
     const int depth = ++s.loop_depth;
-    std::int32_t saved_active = 0;
+    // The label records the loop's depth while it runs; a give-up inside
+    // leaves it as it was, too.
+    struct Label {
+        std::int32_t* word;
+        std::int32_t saved;
+        ~Label() {
+            if (word) *word = saved;
+        }
+    } label{nullptr, 0};
     if (o->node && o->node->kind == kind_loop && o->node->payload) {
-        saved_active = o->node->as<loop_payload>()->active;
-        o->node->as<loop_payload>()->active = depth;
+        label.word = &o->node->as<loop_payload>()->active;
+        label.saved = *label.word;
+        *label.word = depth;
     }
     bool returned = false;
     auto after_pass = [&] {
         if (s.next_target == depth) s.next_target = 0;
+        if (++s.loop_passes > max_loop_passes) not_constant();
     };
     if (o->parameter) {
         range_record* r = eval_range(o->range);
@@ -210,19 +220,14 @@ bool exec_loop(stmt_record* stmt) {
             after_pass();
         }
     } else {
-        // A plain loop ends through exit or return; an endless one is
-        // bounded by the pass limit below.
-        std::int64_t passes = 0;
+        // A plain loop ends through exit or return, or at the pass limit.
         while (running(s, returned)) {
-            if (++passes > (std::int64_t{1} << 24)) not_constant();
             returned = exec_statements(o->body ? o->body->next : nullptr);
             after_pass();
         }
     }
     if (s.exit_target == depth) s.exit_target = 0;
     --s.loop_depth;
-    if (o->node && o->node->kind == kind_loop && o->node->payload)
-        o->node->as<loop_payload>()->active = saved_active;
     return returned;
 }
 

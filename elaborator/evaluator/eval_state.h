@@ -17,6 +17,7 @@ namespace tarn::elab {
 
 // Calls nest at most this deep (depths 0 .. 15).
 constexpr int max_call_depth = 16;
+constexpr std::int64_t max_loop_passes = std::int64_t{1} << 24;
 
 // The bindings of one running call, newest last: a later binding of a name
 // hides an earlier one.
@@ -42,6 +43,9 @@ struct EvalState {
     int exit_target = 0;  // loop depth to leave; 0 none
     int next_target = 0;  // loop depth to continue; 0 none
     int aggregate_dimension = 0;
+    // Loop passes of the evaluation in progress; past max_loop_passes it
+    // gives up, so that no loop runs without end.
+    std::int64_t loop_passes = 0;
     // Results of calls by callee and argument values: a body is interpreted
     // once per argument set.
     std::unordered_map<std::string, call_result> results;

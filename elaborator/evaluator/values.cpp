@@ -56,6 +56,7 @@ void reset_calls() {
     s.depth = -1;
     s.loop_depth = s.exit_target = s.next_target = 0;
     s.aggregate_dimension = 0;
+    s.loop_passes = 0;
 }
 
 // The recovery point: runs `body`; a give-up inside leaves through it.

@@ -52,7 +52,26 @@ BITS = """  function bits (k : integer) return integer is
     return c;
   end bits;
 """
-FOLDED = design(WEIGH + CHECKED + BITS, """  constant folded : integer := weigh(n);
+# next and exit of an outer loop by its label; a null range runs no pass.
+SEARCH = """  function search (k : integer) return integer is
+    variable r : integer := 0;
+  begin
+    for i in 5 to 0 loop
+      r := 99;
+    end loop;
+    outer : for i in 0 to 100 loop
+      for j in 0 to 100 loop
+        next outer when j > i;
+        if i * j > k then
+          r := i * 1000 + j;
+          exit outer;
+        end if;
+      end loop;
+    end loop;
+    return r;
+  end search;
+"""
+FOLDED = design(WEIGH + CHECKED + BITS + SEARCH, """  constant folded : integer := weigh(n);
   constant safe : boolean := checked(n - n);
   constant width : integer := word'length;
   constant top_bit : integer := word'left;
@@ -61,10 +80,11 @@ FOLDED = design(WEIGH + CHECKED + BITS, """  constant folded : integer := weigh(
   constant last : state := state'val(n - 2);
   constant delay : time := time'value("1.5 ns") * n;
   constant round : integer := integer'value(integer'image(-n * 1000)) + 1;
+  constant searched : integer := search(n);
 """)
 EXPECTED = {"folded": (0, "106"), "safe": (0, "0"), "width": (0, "12"), "top_bit": (0, "11"),
             "high": (0, "15"), "pos": (0, "7"), "last": (0, "3"), "delay": (1, "7500000.0"),
-            "round": (0, "-4999")}
+            "round": (0, "-4999"), "searched": (0, "3002")}
 
 ZERO = design("""  function f (k : integer) return integer is
   begin
