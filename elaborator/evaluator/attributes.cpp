@@ -132,13 +132,7 @@ decl_node* select_dimension(decl_node* type, expr_node* dimension) {
         value_record* d = eval_expr2const(dimension);
         n = d->kind == value_integer ? d->integer : real_to_integer(d->real);
     }
-    item_cell* index = type->as<array_type_payload>()->indexes;
-    for (std::int32_t i = 1; index && i < n; ++i) index = index->next;
-    if (n < 1 || !index) {
-        print_error("C0030 : Invalid dimension in attribute");
-        return type;
-    }
-    return index->node;
+    return nth_index_subtype(type, n);
 }
 
 value_record* parameter_value(decl_node* name) {

@@ -49,13 +49,9 @@ decl_node* static_subject(decl_node* prefix, expr_node* dimension, bool directio
     decl_node* s = t;
     if (is_array_kind(t->kind)) {
         std::int32_t n = dimension ? real_to_integer(static_value(dimension)) : 1;
-        item_cell* index = t->as<array_type_payload>()->indexes;
-        for (std::int32_t i = 1; index && i < n; ++i) index = index->next;
-        if (n < 1 || !index) {
-            print_error("C0030 : Invalid dimension in attribute");
-            return nullptr;
-        }
-        s = through_rangeless(index->node);
+        decl_node* index = nth_index_subtype(t, n);
+        if (index == t) return nullptr;
+        s = through_rangeless(index);
     }
     const range_record* r = range_of(s);
     if (r && !constant_leaf(r->direction_expr)) return nullptr;

@@ -81,27 +81,16 @@ bool recover(Body body) {
 
 // ---------------------------------------------------------------- operators
 
-std::int32_t logical(int op, std::int32_t l, std::int32_t r) {
-    switch (op) {
-    case op_and: return l & r;
-    case op_or: return l | r;
-    case op_xor: return l ^ r;
-    case op_nand: return (l & r) == 0 ? 1 : 0;
-    case op_nor: return l == 0 && r == 0 ? 1 : 0;
-    default: return l == r ? 1 : 0;  // xnor
-    }
-}
-
 value_record* eval_logical(int op, const value_record* l, const value_record* r) {
     value_record* v = make_value(l->kind, l->type);
     if (l->kind == value_integer) {
-        v->integer = logical(op, l->integer, r->integer);
+        v->integer = logical_bits(op, l->integer, r->integer);
     } else if (l->kind == value_integer_array) {
         std::int32_t n = element_count(l);
         v->integer = n;
         v->integers = static_cast<std::int32_t*>(mem_alloc(sizeof(std::int32_t) * (n > 0 ? n : 1)));
         for (std::int32_t i = 0; i < n; ++i)
-            v->integers[i] = logical(op, l->integers[i],
+            v->integers[i] = logical_bits(op, l->integers[i],
                                      i < element_count(r) ? static_cast<std::int32_t>(element_at(r, i)) : 0);
     } else {
         bad_operator();

@@ -143,16 +143,10 @@ expr_node* map_alias_index(decl_node* alias, expr_node* i) {
     decl_node* x = a->aliased_name;
     expr_node* result;
     decl_node* type = x->kind == kind_slice_name ? nullptr : through_subtypes(ident_type(x));
-    if (x->kind == kind_slice_name) {
-        range_record* r = x->as<slice_name_payload>()->range;
-        expr_node* left = range_left_expr(r);
-        if (static_direction(r) == 0)
-            result = new_operation(op_add, negated(i), new_operation(op_sub, left, b));
-        else
-            result = new_operation(op_add, i, new_operation(op_add, b, left));
-    } else if (type && type->kind == kind_constrained_array) {
-        range_record* r = first_range(type);
-        if (!r) fatal("C0034 : Internal error in map_alias_index");
+    range_record* r = x->kind == kind_slice_name ? x->as<slice_name_payload>()->range
+                      : type && type->kind == kind_constrained_array ? first_range(type)
+                                                                      : nullptr;
+    if (r) {
         expr_node* left = range_left_expr(r);
         if (static_direction(r) == 0)
             result = new_operation(op_add, negated(i), new_operation(op_sub, left, b));

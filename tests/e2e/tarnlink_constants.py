@@ -41,16 +41,18 @@ CHECKED = """  function checked (k : integer) return boolean is
     return k /= 0 and 100 / k > 1;
   end checked;
 """
-BITS = """  function bits (k : integer) return integer is
+ONES = """  function ones (k : integer) return integer is
     variable v : integer := k;
     variable c : integer := 0;
   begin
-    while v > 0 loop
+    while v /= 0 loop
+      if v rem 2 = 1 then
+        c := c + 1;
+      end if;
       v := v / 2;
-      c := c + 1;
     end loop;
     return c;
-  end bits;
+  end ones;
 """
 # next and exit of an outer loop by its label; a null range runs no pass.
 SEARCH = """  function search (k : integer) return integer is
@@ -71,11 +73,11 @@ SEARCH = """  function search (k : integer) return integer is
     return r;
   end search;
 """
-FOLDED = design(WEIGH + CHECKED + BITS + SEARCH, """  constant folded : integer := weigh(n);
+FOLDED = design(WEIGH + CHECKED + ONES + SEARCH, """  constant folded : integer := weigh(n);
   constant safe : boolean := checked(n - n);
   constant width : integer := word'length;
   constant top_bit : integer := word'left;
-  constant high : integer := word'high + bits(w);
+  constant high : integer := word'high + ones(w);
   constant pos : integer := state'pos(state'succ(load)) + n;
   constant last : state := state'val(n - 2);
   constant delay : time := time'value("1.5 ns") * n;
@@ -83,7 +85,7 @@ FOLDED = design(WEIGH + CHECKED + BITS + SEARCH, """  constant folded : integer 
   constant searched : integer := search(n);
 """)
 EXPECTED = {"folded": (0, "106"), "safe": (0, "0"), "width": (0, "12"), "top_bit": (0, "11"),
-            "high": (0, "15"), "pos": (0, "7"), "last": (0, "3"), "delay": (1, "7500000.0"),
+            "high": (0, "13"), "pos": (0, "7"), "last": (0, "3"), "delay": (1, "7500000.0"),
             "round": (0, "-4999"), "searched": (0, "3002")}
 
 ZERO = design("""  function f (k : integer) return integer is
