@@ -100,39 +100,13 @@ value_record* eval_logical(int op, const value_record* l, const value_record* r)
 
 [[noreturn]] void divide_by_zero() { fatal("C0033 : Divide by Zero"); }
 
-value_record* eval_divide(const value_record* l, const value_record* r) {
-    value_record* v = make_value(l->kind, l->type);
-    if (l->kind == value_integer && r->kind == value_integer) {
-        if (r->integer == 0) divide_by_zero();
-        v->integer = wrap_div(l->integer, r->integer);
-    } else if (l->kind == value_integer) {
-        if (as_real(r) == 0.0) divide_by_zero();
-        v->integer = real_to_integer(l->integer / as_real(r));
-    } else if (l->kind == value_time || l->kind == value_real) {
-        if (as_real(r) == 0.0) divide_by_zero();
-        v->real = l->real / as_real(r);
-        // A TIME divided by a TIME is a universal integer.
-        if (l->kind == value_time && r->kind == value_time) {
-            v->kind = value_integer;
-            v->integer = real_to_integer(v->real);
-            v->real = 0.0;
-            v->type = standard().universal_integer_type;
-        }
-    } else {
-        bad_operator();
-    }
-    return v;
-}
-
-// mod takes the sign of the divisor, rem that of the dividend.
-value_record* eval_remainder(int op, const value_record* l, const value_record* r) {
-    if (l->kind != value_integer || r->kind != value_integer) bad_operator();
-    if (r->integer == 0) divide_by_zero();
-    value_record* v = make_value(value_integer, l->type);
-    std::int32_t m = wrap_rem(l->integer, r->integer);
-    if (op == op_mod && m != 0 && (l->integer < 0) != (r->integer < 0)) m = wrap_add(m, r->integer);
-    v->integer = m;
-    return v;
+// Division, mod and rem as the folder computes them, but a zero divisor
+// ends the run here instead of being counted with the result 1.
+value_record* eval_dividing(int op, const value_record* l, const value_record* r) {
+    if (l->kind != value_integer && l->kind != value_time && l->kind != value_real) bad_operator();
+    if (op != op_div && (l->kind != value_integer || r->kind != value_integer)) bad_operator();
+    if (as_real(r) == 0.0) divide_by_zero();
+    return fold_operation(op, l, r);
 }
 
 value_record* eval_not(const value_record* l) {
@@ -192,9 +166,9 @@ value_record* apply_binary(int op, const value_record* l, const value_record* r)
     case op_nand:
     case op_nor:
     case op_xnor: return eval_logical(op, l, r);
-    case op_div: return eval_divide(l, r);
+    case op_div:
     case op_mod:
-    case op_rem: return eval_remainder(op, l, r);
+    case op_rem: return eval_dividing(op, l, r);
     case op_eq:
     case op_ne: {
         bool equal = const_eq(l, r);
