@@ -10,8 +10,10 @@
 #include "core/static_eval.h"
 #include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/evaluator/evaluator.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/walker/node_marks.h"
+#include "elaborator/walker/static_names.h"
 #include "elaborator/walker/walker.h"
 
 namespace tarn::elab {
@@ -196,6 +198,9 @@ void scan_id(decl_node** slot) {
         break;
     }
     case kind_variable:
+        if (node->as<object_payload>()->object_type) scan_id(&node->as<object_payload>()->object_type);
+        if (current == 3) fold_constant(node);
+        break;
     case kind_signal:
     case kind_record_element: {
         auto* o = node->as<object_payload>();
@@ -222,18 +227,45 @@ void scan_id(decl_node** slot) {
     }
     case kind_indexed_name: {
         auto* p = node->as<indexed_name_payload>();
+        if (current == 3) {
+            // Indexing a slice indexes its prefix with the same index.
+            do {
+                while (p->prefix && p->prefix->kind == kind_slice_name && p->prefix->payload)
+                    p->prefix = p->prefix->as<slice_name_payload>()->prefix;
+            } while (p->prefix && p->prefix->kind == kind_alias && map_indexed_alias(node) &&
+                     p->prefix->kind == kind_slice_name);
+        }
         if (p->prefix) scan_id(&p->prefix);
         scan_index_list(p->indexes);
+        if (current == 3 && p->prefix && p->prefix->kind == kind_aggregate && p->prefix->payload)
+            *slot = index_aggregate(node);
         break;
     }
     case kind_slice_name: {
         auto* p = node->as<slice_name_payload>();
+        if (current == 3) {
+            map_sliced_alias(node);
+            while (p->prefix && p->prefix->kind == kind_slice_name && p->prefix->payload)
+                p->prefix = p->prefix->as<slice_name_payload>()->prefix;
+            if (p->prefix && p->prefix->kind == kind_aggregate && p->prefix->payload) {
+                *slot = slice_aggregate(node);
+                if (*slot != node) {
+                    scan_id(slot);
+                    break;
+                }
+            }
+        }
         if (p->prefix) scan_id(&p->prefix);
         if (p->range) scan_range(p->range);
         break;
     }
     case kind_attribute_name: {
         auto* p = node->as<attribute_name_payload>();
+        // Bounds and length of an alias are those of its subtype.
+        if (current == 3 && p->prefix && p->prefix->kind == kind_alias && p->prefix->payload &&
+            p->prefix->as<alias_payload>()->alias_subtype && p->attribute &&
+            kind_in(p->attribute->name, {id_length, id_left, id_right, id_high, id_low, id_direction_attribute}))
+            p->prefix = p->prefix->as<alias_payload>()->alias_subtype;
         if (p->prefix) scan_id(&p->prefix);
         scan_expr(&p->parameter);
         break;
@@ -307,6 +339,10 @@ void scan_decl(decl_node** slot) {
             d->operand->kind == kind_constant) {
             node->kind = kind_constant;
             node->payload = d->operand->payload;
+        } else if (current == 3) {
+            // Its value, when elaboration can compute it, goes into the image
+            // even when no statement reads it.
+            fold_constant(node);
         }
         break;
     }
@@ -383,6 +419,7 @@ void scan_subexpr(expr_node* e) {
     if (!e) return;
     if (e->op == 0) {
         scan_id(&e->operand);
+        event_of_aggregate(e);
     } else {
         scan_subexpr(e->left);
         scan_subexpr(e->right);
