@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "core/object_file.h"
+#include "elaborator/annotation/sdf_annotation.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
@@ -217,6 +218,7 @@ void drop_unreached_units() {
 
 void pass4() {
     PassGuard guard(4);
+    index_global_declarations();
     for (elab_unit* u = elab().units.first; u; u = u->next) {
         int kind = u->node ? u->node->kind : 0;
         if (kind == kind_subprogram || kind == kind_entity || kind == kind_architecture)
@@ -334,6 +336,9 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
     drop_unreached_units();
     pass4();
     pass2_by_level();
+    if (e.options.sdf)
+        annotate_sdf(find_sdf_instance(s.top_architecture->statements, e.driver.sdf_instance),
+                     e.driver.sdf_file, e.options.sdf_choice);
     option_pass(3);
     pop_scope();
     if (e.options.inline_calls) {

@@ -62,6 +62,9 @@ void scan_items(item_cell* items) {
 
 void scan_association(decl_node* node) {
     auto* p = node->as<association_payload>();
+    // Conversion functions of the formal and of the actual are called too.
+    if (p->formal && p->formal->conversion) bind_called(&p->formal->conversion);
+    if (p->conversion) bind_called(&p->conversion);
     switch (p->actual_kind) {
     case 0:
         if (p->actual_name) scan_id(&p->actual_name);
@@ -90,6 +93,60 @@ void scan_aggregate(decl_node* node) {
         scan_expr(&e->expr);
     }
     if (p->type) scan_id(&p->type);
+}
+
+// Declarations of packages that a user's object file carries copies of:
+// types, literals, attributes and objects; subprograms are bound by calls.
+bool copied_kind(int kind) {
+    if (is_type_kind(kind)) return true;
+    switch (kind) {
+    case kind_enum_literal:
+    case kind_attribute:
+    case kind_constant:
+    case kind_signal:
+    case kind_file_object:
+    case kind_variable: return true;
+    default: return false;
+    }
+}
+
+std::uint64_t declaration_key(const decl_node* n) {
+    auto mix = [](std::uint64_t h, std::uint32_t v) { return (h ^ v) * 0x100000001b3ULL; };
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::int32_t v : {n->name, n->unit, n->origin, n->kind})
+        h = mix(h, static_cast<std::uint32_t>(v));
+    return h;
+}
+
+bool same_declaration(const decl_node* a, const decl_node* b) {
+    return a->name == b->name && a->unit == b->unit && a->origin == b->origin &&
+           a->kind == b->kind;
+}
+
+// Pass 4: the package's own declaration for a copy of it read with another
+// object file; none for anything else.
+decl_node* package_original(decl_node* node) {
+    if (node->origin == 0 || node->name == id_anonymous || !copied_kind(node->kind)) return nullptr;
+    auto& index = state().global_declarations;
+    auto it = index.find(declaration_key(node));
+    if (it == index.end() || it->second == node || !same_declaration(it->second, node))
+        return nullptr;
+    return it->second;
+}
+
+// Pass 4: each entity a specification names gets it at the head of its
+// attribute list.
+void note_attribute_specification(decl_node* specification) {
+    auto& lists = state().attribute_lists;
+    for (item_cell* named = specification->as<attribute_payload>()->entity_names; named;
+         named = named->next) {
+        if (!named->node) continue;
+        auto* cell = alloc_record<item_cell>();
+        cell->node = specification;
+        item_cell*& head = lists[named->node];
+        cell->next = head;
+        head = cell;
+    }
 }
 
 // The walk of a called body, once per pass.
@@ -155,10 +212,25 @@ void bind_called(decl_node** slot) {
     *slot = body->node;
 }
 
+void index_global_declarations() {
+    auto& index = state().global_declarations;
+    index.clear();
+    decl_list* global = region_of_unit(state().root);
+    for (decl_cell* c = global ? global->first : nullptr; c; c = c->next)
+        if (c->node && c->node->origin != 0 && c->node->name != id_anonymous &&
+            copied_kind(c->node->kind))
+            index.emplace(declaration_key(c->node), c->node);
+}
+
 void scan_id(decl_node** slot) {
     decl_node* node = slot ? *slot : nullptr;
     if (!node) return;
     int current = pass();
+    if (current == 4)
+        if (decl_node* original = package_original(node)) {
+            *slot = original;
+            return;
+        }
     if (current == 10 && (node->flags & flag_replaced)) {
         *slot = copy_word(node);
         return;
@@ -190,7 +262,8 @@ void scan_id(decl_node** slot) {
         if (o->object_type) scan_id(&o->object_type);
         break;
     }
-    case kind_constant: {
+    case kind_constant:
+    case kind_generic_constant: {
         auto* v = node->as<value_record>();
         if (v->type) scan_id(&v->type);
         break;
@@ -247,6 +320,11 @@ void scan_decl(decl_node** slot) {
     decl_node* node = slot ? *slot : nullptr;
     if (!node) return;
     int current = pass();
+    if (current == 4)
+        if (decl_node* original = package_original(node)) {
+            *slot = original;
+            return;
+        }
     if (current == 10 && (node->flags & flag_replaced)) {
         *slot = copy_word(node);
         return;
@@ -334,6 +412,9 @@ void scan_decl(decl_node** slot) {
         }
         break;
     }
+    case kind_attribute:
+        if (current == 4) note_attribute_specification(node);
+        break;
     case kind_block: scan_region(node->as<block_payload>()->region); break;
     case kind_generate: scan_region(node->as<generate_payload>()->region); break;
     case kind_loop: scan_region(node->as<loop_payload>()->region); break;
@@ -343,6 +424,12 @@ void scan_decl(decl_node** slot) {
         if (current == 10) scan_id(slot);
         break;
     }
+}
+
+item_cell* attribute_list(decl_node* node) {
+    auto& lists = state().attribute_lists;
+    auto it = lists.find(node);
+    return it == lists.end() ? nullptr : it->second;
 }
 
 void scan_region(decl_list* region) {

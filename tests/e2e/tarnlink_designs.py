@@ -4,6 +4,7 @@ files, the design image's unit table, name table, MARK records and code
 section, and the static reductions of the always-run pass."""
 import filecmp
 import os
+import re
 import subprocess
 import sys
 
@@ -121,6 +122,17 @@ def code_is(*fragments, absent=()):
     return check
 
 
+def declared_once(*names):
+    """Check: each package declaration is written once, although the user's
+    object file carries copies of those it uses."""
+    def check(d):
+        text = image(d).text
+        for n in names:
+            count = len(re.findall(rf'symbol \d+"{n}" ', text))
+            assert count == 1, f"{n} declared {count} times"
+    return check
+
+
 def statement_kinds(kinds):
     """Check: the process body holds statements of exactly these kinds."""
     def check(d):
@@ -165,6 +177,9 @@ CASES = [
                {"pkg.vhd": PKG, "top.vhd": USER}, LIBRARY, ["top.an", "top"],
                done("top.an", "{D}/pkg.an"),
                check=code_is("subprogram-body 0", "package-end\nentity")),
+    elaborated("declarations of a package are written once", {"pkg.vhd": PKG, "top.vhd": USER},
+               LIBRARY, ["top.an", "top"], done("top.an", "{D}/pkg.an"),
+               check=declared_once("state", "idle", "busy", "k")),
     refused("an object file older than the package file it uses",
             {"pkg.vhd": PKG, "top.vhd": USER}, LIBRARY + [make_older("top.an")], ["top.an", "top"],
             BANNER + "Design elaboration:\nloading top.an\n"

@@ -75,6 +75,7 @@ class Dumper:
         self.lines = []
         self.units = []        # (id, name, kind, flags, payload, origin, unit)
         self.marks = []        # (id, name, kind)
+        self.times = []        # time values of value records: a real, or a list of reals
 
     def out(self, text, depth=0):
         self.lines.append("  " * depth + text)
@@ -358,7 +359,12 @@ class Dumper:
                 n = r.int()
                 val = "[" + ",".join(f"#{r.int()}" for _ in range(n)) + "]"
             else:
+                start = r.pos
                 val = self.value(kind)
+                if kind in (1, 6):
+                    end, r.pos = r.pos, start
+                    self.times.append(r.real() if kind == 1 else [r.real() for _ in range(r.int())])
+                    r.pos = end
             self.out(f"{head} value kind={kind} expr=#{e} type=#{t} {val}")
         elif tag in (5, 6):
             self.out(f"{head} unit value={real_text(r.real())} type=#{r.int()}")
@@ -479,6 +485,12 @@ class DesignImage:
         self.units = [(dumper.names.get(u[1], str(u[1])), u[2]) for u in dumper.units]
         self.unit_records = dumper.units
         self.marks = [(dumper.names.get(n, str(n)), kind) for _, n, kind in dumper.marks]
+        self.times = dumper.times
+
+    def time_values(self):
+        """The time values (femtoseconds) of the value records: a real for a
+        time, a list of reals for an array of times."""
+        return self.times
 
     def code(self):
         """The code section as dumped, from the tag 27 of the package on."""
