@@ -52,6 +52,9 @@ int tarnc_main(int argc, char** argv) {
 void init_compile() {
     AnalyzerContext& a = analyzer();
     init_pools();
+    // Records live until the program ends: cutting them from the chunk pool
+    // saves a system allocation and its bookkeeping per node and payload.
+    a.core.pool_switch = true;
     register_predefined_names();
     a.scanner.attach(a.files.source);
     a.scanner.next_char();
