@@ -578,6 +578,14 @@ bool aggregate_of_signals(const decl_node* name) {
     return true;
 }
 
+// An aggregate actual takes the port's subtype, whose bounds are as static as
+// the port's: only its values and choices are tested.
+bool static_port_actual(const expr_node* actual) {
+    if (plain_operand(actual) && actual->operand && actual->operand->kind == kind_aggregate)
+        return static_associations(actual->operand);
+    return static_expr(actual);
+}
+
 // Actuals that already stand for an undefined name were reported.
 bool is_error_actual(decl_node* name) {
     decl_node* object = name_object(name);
@@ -617,7 +625,7 @@ item_cell* port_map_aspect(const token_set* stop, bool declare_undefined, item_c
             if (!vhdl93_mode())
                 bad = true;
             else if (!(a->flags & association_flag::actual_conversion) &&
-                     !static_expr(p->actual_expr))
+                     !static_port_actual(p->actual_expr))
                 print_error("C0223 : Expression actuals in port map aspect must be static");
         }
     }

@@ -3,14 +3,13 @@ IEEE and Synopsys-style arithmetic packages, and the third-party designs of
 the shared corpus analyzed in their order."""
 import os
 
-from e2e import Case
+from e2e import Case, corpus_root
 
 BANNER = "Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
 NO_TEMPS = ["$$code$$*", "$$temp*"]
 IEEE = "/usr/lib/ghdl/src/ieee"
 SYNOPSYS = "/usr/lib/ghdl/src/synopsys"
-CORPUS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                       "..", "..", "..", "shared", "corpus", "designs"))
+CORPUS = os.path.join(corpus_root(), "designs")
 
 IEEE_FILES = [f"{IEEE}/v93/std_logic_1164", f"{IEEE}/v93/std_logic_1164-body",
               f"{IEEE}/v93/numeric_bit", f"{IEEE}/v93/numeric_bit-body",
@@ -202,7 +201,37 @@ entity e is
   generic (g : integer := ca(1); h : integer := rc.x; k : integer := rc.y(2));
 end;
 """, ["package p", "entity e"]),
+    legal("generic defaults built from the generics of the enclosing entity", """\
+entity c is
+  generic (h : integer := 1; w : bit_vector := "01");
+end;
+architecture a of c is begin end;
+entity e is generic (g : integer := 1; v : bit_vector := "01"); end;
+architecture a of e is
+  component c
+    generic (h : integer := g + 1; w : bit_vector := v & '1');
+  end component;
+begin
+  u : c generic map (h => 2);
+  x : c;
+  b : block
+    generic (k : integer := g * 2; m : bit_vector := v & v);
+    generic map (k => 2);
+  begin end block;
+end;
+""", ["entity c", "architecture a of entity c", "entity e", "architecture a of entity e"]),
     # Association lists (LRM 4.3.2.2)
+    legal("an aggregate actual of a port whose bounds depend on generics", """\
+entity m is
+  generic (n : positive := 4);
+  port (d : in bit_vector(n - 1 downto 0); q : in bit_vector(2 * n - 1 downto 0));
+end;
+architecture a of m is begin end;
+entity tb is end;
+architecture t of tb is begin
+  dut : entity work.m generic map (n => 2) port map (d => (others => '0'), q => (0 => '1', others => '0'));
+end;
+""", ["entity m", "architecture a of entity m", "entity tb", "architecture t of entity tb"]),
     legal("a part of a port named like a local signal is the formal", """\
 entity m is port (cs : out bit_vector(0 downto 0); d : in bit_vector(1 downto 0)); end;
 architecture a of m is begin cs <= "0"; end;
@@ -214,6 +243,21 @@ begin
   dut : entity work.m port map (cs(0) => cs, d => (others => '0'));
 end;
 """, ["entity m", "architecture a of entity m", "entity tb", "architecture t of entity tb"]),
+]
+
+# Texts the peer refuses for reasons of its own, which tarnc takes without an
+# internal error.
+PEER_REFUSED = [
+    legal("a foreign attribute whose value is a constant known only at elaboration", """\
+entity e is end;
+architecture a of e is
+  function f(i : integer) return string is begin return "dll:a?b"; end;
+  constant k : string(1 to 7) := f(1);
+  procedure p is begin end;
+  attribute foreign : string;
+  attribute foreign of p : procedure is k;
+begin end;
+""", ARCH),
 ]
 
 # Packages and their bodies in files of their own, through a library index.
@@ -264,7 +308,4 @@ def design_case(design):
 DESIGNS = [design_case(d) for d in sorted(os.listdir(CORPUS))
            if os.path.exists(os.path.join(CORPUS, d, "order.txt"))] if os.path.isdir(CORPUS) else []
 
-# Designs whose analysis still stops somewhere; kept out of the table.
-KNOWN_FAILING = {"corpus design spi-fpga analyzes"}
-
-CASES = ROWS + [SEPARATE_BODY, PACKAGES] + [c for c in DESIGNS if c.name not in KNOWN_FAILING]
+CASES = ROWS + PEER_REFUSED + [SEPARATE_BODY, PACKAGES] + DESIGNS
