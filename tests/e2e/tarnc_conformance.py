@@ -55,6 +55,22 @@ entity e is
   port (d : in bit_vector(natural(real(n)) - 1 downto 0));
 end;
 """, ["entity e"]),
+    # Selected names (LRM 6.3)
+    legal("a function called in prefix form as the prefix of a selected name", """\
+entity e is end;
+architecture a of e is
+  type rt is record x : bit; y : integer; end record;
+  function "+"(l, r : rt) return rt is begin return l; end;
+  function f(i : integer) return rt is begin return ('1', i); end;
+  signal q : rt;
+  signal s : bit;
+  signal n : integer;
+begin
+  s <= "+"(q, q).x;
+  q <= "+"(q, q);
+  n <= f(3).y;
+end;
+""", ARCH),
     # Slice names (LRM 6.5)
     legal("a slice whose discrete range is a type mark", """\
 entity e is end;
@@ -133,6 +149,43 @@ architecture a of e is
   signal s : r;
 begin
   s <= (write => '0', size => '1');
+end;
+""", ARCH),
+    legal("array aggregates of a call's unconstrained result and a literal", """\
+entity e is end;
+architecture a of e is
+  type bv2 is array (0 to 1) of bit_vector(1 downto 0);
+  function f return bit_vector is begin return "11"; end;
+  signal s : bv2;
+begin
+  s <= (0 => f, 1 => "00");
+  s <= (f, "00");
+  s <= (1 => "00", 0 => f);
+  s <= (0 => f, others => "00");
+end;
+""", ARCH),
+    # Signal and variable assignments (LRM 8.4, 8.5)
+    legal("aggregate targets of record values", """\
+entity e is end;
+architecture a of e is
+  type sr is record x : bit; y : integer; end record;
+  signal s1, s3 : bit;
+  signal s2 : integer;
+  signal r : sr;
+  signal v : bit_vector(0 to 1);
+begin
+  (s1, s2) <= sr'('1', 2);
+  (s1, s2) <= r;
+  (s1, s3) <= v;
+  process
+    variable v1 : bit;
+    variable v2 : integer;
+  begin
+    (v1, v2) := sr'('1', 2);
+    (v1, v2) := r;
+    (s1, s2) <= sr'('0', 3);
+    wait;
+  end process;
 end;
 """, ARCH),
     # Loop statements (LRM 8.9)
@@ -232,6 +285,29 @@ architecture t of tb is begin
   dut : entity work.m generic map (n => 2) port map (d => (others => '0'), q => (0 => '1', others => '0'));
 end;
 """, ["entity m", "architecture a of entity m", "entity tb", "architecture t of entity tb"]),
+    legal("individual association of record elements in a call and a port map", """\
+package pk is
+  type rt is record x : bit; y : integer; end record;
+end;
+use work.pk.all;
+entity m is port (p : in rt; o : out bit); end;
+architecture a of m is begin o <= p.x; end;
+use work.pk.all;
+entity e is end;
+architecture a of e is
+  procedure pr(r : in rt; q : in integer) is begin end;
+  signal s1, o : bit;
+  signal s2 : integer;
+begin
+  u : entity work.m port map (p.x => s1, p.y => s2, o => o);
+  process
+  begin
+    pr(r.x => '0', r.y => 1, q => 2);
+    pr(q => 2, r.y => 1, r.x => '1');
+    wait;
+  end process;
+end;
+""", ["package pk", "entity m", "architecture a of entity m", "entity e", "architecture a of entity e"]),
     legal("a part of a port named like a local signal is the formal", """\
 entity m is port (cs : out bit_vector(0 downto 0); d : in bit_vector(1 downto 0)); end;
 architecture a of m is begin cs <= "0"; end;
@@ -244,6 +320,33 @@ begin
 end;
 """, ["entity m", "architecture a of entity m", "entity tb", "architecture t of entity tb"]),
 ]
+
+CONFIGURATIONS = [
+    # Configuration declarations (LRM 1.3)
+    legal("a component configuration inside the block configuration of a block statement", """\
+entity c is end;
+architecture a of c is begin end;
+entity e is end;
+architecture a of e is
+  component comp end component;
+  for all : comp use entity work.c(a);
+begin
+  blk : block
+  begin
+    u : comp;
+  end block;
+end;
+configuration cf of e is
+  for a
+    for blk
+      for u : comp use entity work.c(a);
+      end for;
+    end for;
+  end for;
+end;
+""", ["entity c", "architecture a of entity c", "entity e", "architecture a of entity e", "configuration cf"]),
+]
+ROWS += CONFIGURATIONS
 
 # Texts the peer refuses for reasons of its own, which tarnc takes without an
 # internal error.
