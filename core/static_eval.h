@@ -72,6 +72,9 @@ private:
 
 bool static_type(const decl_node* type);
 bool static_choices(const choice_record* choices);
+// Every association's value and choices are static (the aggregate's own
+// subtype aside).
+bool static_associations(const decl_node* aggregate);
 bool static_aggregate(const decl_node* aggregate);
 bool static_expr(const expr_node* expr);
 bool locally_static(const expr_node* expr);
@@ -85,7 +88,7 @@ bool plain_operand(const expr_node* expr);
 value_record* static_constant(const expr_node* expr);
 // True when `static_constant` can read the expression: a leaf naming a
 // constant, a generic constant, an enumeration literal or an aggregate of a
-// constrained array type.
+// constrained array type whose index ranges are known.
 bool readable_constant(const expr_node* expr);
 // The numeric value of a static scalar leaf, the sign applied.
 double static_value(const expr_node* expr);
@@ -106,6 +109,9 @@ decl_node* anonymous_constant(value_record* value);
 // static tree becomes one constant leaf.
 expr_node* fold_expr(expr_node* expr);
 expr_node* fold_value(expr_node* expr);
+// The value `expr` folds to, or none when folding leaves something that is
+// known only at elaboration (an operator over generics, an object).
+value_record* folded_constant(expr_node* expr);
 // Folds the bounds of a range held as expressions; both locally static
 // afterwards make it an integer range.
 void fold_range(range_record* range);

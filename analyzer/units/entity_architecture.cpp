@@ -92,9 +92,10 @@ bool has_default(const decl_node* generic) {
 void settle_generic(decl_node* generic) {
     value_record* value = generic->as<value_record>();
     expr_node* default_value = value->expr;
-    const value_record* known = default_value && static_expr(default_value)
-                                    ? static_constant(fold_expr(default_value))
-                                    : nullptr;
+    // A default of earlier generics folds to no value: it is known only
+    // after elaboration.
+    const value_record* known =
+        default_value && static_expr(default_value) ? folded_constant(default_value) : nullptr;
     if (!known) {
         value->integer = 1;
         value->real = 1.0;

@@ -49,6 +49,18 @@ class Failure(Exception):
     pass
 
 
+def corpus_root():
+    """The shared corpus, ../shared/corpus beside the repository; from a linked
+    work tree, beside the repository's main checkout."""
+    repo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    here = os.path.join(repo, "..", "shared", "corpus")
+    if os.path.isdir(here):
+        return os.path.normpath(here)
+    common = subprocess.run(["git", "rev-parse", "--path-format=absolute", "--git-common-dir"],
+                            cwd=repo, stdout=subprocess.PIPE, text=True).stdout.strip()
+    return os.path.normpath(os.path.join(os.path.dirname(common), "..", "shared", "corpus"))
+
+
 def load_cases(path):
     spec = importlib.util.spec_from_file_location(os.path.basename(path)[:-3], path)
     mod = importlib.util.module_from_spec(spec)

@@ -8,7 +8,7 @@ import re
 import subprocess
 import sys
 
-from e2e import Case
+from e2e import Case, corpus_root
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import objdump  # noqa: E402
@@ -48,20 +48,6 @@ REDUCED = ("entity r is\nend r;\narchitecture a of r is\n  constant yes : boolea
            "    elsif yes then\n      x := 2;\n      x := 3;\n    else\n      x := 4;\n"
            "    end if;\n    if false then\n      x := 5;\n    end if;\n    wait;\n"
            "  end process;\nend a;\n")
-
-
-REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-
-
-def corpus_root():
-    """../shared/corpus beside the repository; from a linked work tree, beside
-    the repository's main checkout."""
-    here = os.path.join(REPO, "..", "shared", "corpus")
-    if os.path.isdir(here):
-        return here
-    common = subprocess.run(["git", "rev-parse", "--path-format=absolute", "--git-common-dir"],
-                            cwd=REPO, stdout=subprocess.PIPE, text=True).stdout.strip()
-    return os.path.join(os.path.dirname(common), "..", "shared", "corpus")
 
 
 CORPUS = os.path.join(corpus_root(), "designs")
