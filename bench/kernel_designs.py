@@ -3,13 +3,19 @@ fixture builder from i386 assembly) and as VHDL for a peer simulator.
 
   delta N   N processes each toggle their own signal in every delta, 100
             deltas in a row, then wait 1 ns (zero-delay assignments)
-  clock N   N processes each toggle their own signal every ns
-            (s <= not s after 1 ns; wait on s)
+  clock N   N processes each toggle their own signal every 5 ns
+            (s <= not s after 5 ns; wait on s)
   ring N    N processes pass one event around a ring, one hop per ns
+  fanout N  one clock toggling every 5 ns and N processes waiting on it
+  idle N    N signals, each with a process waiting on it; every 100th
+            toggles every 5 ns, the others never change
+  sweep N   one process schedules transactions on N signals at 1, 2, ...
+            N ns ahead (each time later than the one before), then waits
+            N ns
 
-Every toggle is one event and one process switch.  The signals are
-top.s0 .. top.s<N-1> of the design hierarchy, so that they can be watched,
-traced and given event callbacks.
+Every toggle is one event; every resumption one process switch.  The
+signals are top.s0 .. top.s<N-1> of the design hierarchy, so that they can
+be watched, traced and given event callbacks.
 """
 import os
 import sys
@@ -21,6 +27,12 @@ import vxbuild  # noqa: E402
 MACROS = open(os.path.join(HERE, "..", "tests", "kernel", "fixtures", "design_macros.s")).read()
 NS = 1000000
 DELTAS = 100
+PERIOD = 5  # ns between toggles of the clock, fanout and idle designs
+IDLE_SPACING = 100  # one signal in this many toggles in the idle design
+# Code starts on a page of its own, away from the signals and the image
+# header that the kernel writes: under an emulator a write into a page of
+# translated code throws the translation away.
+CODE = ".balign 4096\n.text\n"
 
 
 def _hierarchy(vx, n):
@@ -38,10 +50,33 @@ def _signals(n):
     return out
 
 
+def _toggle(i, period_ns):
+    """A process p<i> toggling s<i> every period and waiting on it."""
+    return f"""
+p{i}:
+        BEGIN_CODE
+        movzx ebx, byte ptr [s{i}]
+        xor ebx, 1
+        SCHEDULE s{i}, f{i}, {period_ns * NS}
+        WAIT p{i}, l{i}
+        END_CODE
+"""
+
+
+def _waiter(i, list_label):
+    """A process w<i> that only waits on a list."""
+    return f"""
+w{i}:
+        BEGIN_CODE
+        WAIT w{i}, {list_label}
+        END_CODE
+"""
+
+
 def delta_vx(n):
     asm = _signals(n)
     asm += [f"c{i}: .long 0\n" for i in range(n)]
-    asm.append(".text\n")
+    asm.append(CODE)
     for i in range(n):
         asm.append(f"""
 start{i}:
@@ -69,17 +104,7 @@ run{i}:
 
 
 def clock_vx(n):
-    asm = _signals(n) + [".text\n"]
-    for i in range(n):
-        asm.append(f"""
-p{i}:
-        BEGIN_CODE
-        movzx ebx, byte ptr [s{i}]
-        xor ebx, 1
-        SCHEDULE s{i}, f{i}, {NS}
-        WAIT p{i}, l{i}
-        END_CODE
-""")
+    asm = _signals(n) + [CODE] + [_toggle(i, PERIOD) for i in range(n)]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"clock {n}")
     _hierarchy(vx, n)
     vx.start1 = [f"p{i}" for i in range(n)]
@@ -87,7 +112,7 @@ p{i}:
 
 
 def ring_vx(n):
-    asm = _signals(n) + [".text\n"]
+    asm = _signals(n) + [CODE]
     # Process 0 starts the event; process i follows s(i-1).
     for i in range(n):
         prev = (i - 1) % n
@@ -152,7 +177,7 @@ begin
   begin
     process
     begin
-      s <= not s after 1 ns;
+      s <= not s after {PERIOD} ns;
       wait on s;
     end process;
   end generate;
@@ -184,4 +209,125 @@ end architecture;
 """
 
 
-DESIGNS = {"delta": (delta_vx, delta_vhdl), "clock": (clock_vx, clock_vhdl), "ring": (ring_vx, ring_vhdl)}
+def fanout_vx(n):
+    # s0 is the clock; the others exist for the hierarchy only.
+    asm = _signals(max(n, 1)) + [CODE, _toggle(0, PERIOD)]
+    asm += [_waiter(i, "l0") for i in range(n)]
+    vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"fanout {n}")
+    _hierarchy(vx, max(n, 1))
+    vx.start1 = ["p0"] + [f"w{i}" for i in range(n)]
+    return vx.build()
+
+
+def idle_vx(n):
+    asm = _signals(n) + [CODE]
+    start = []
+    for i in range(n):
+        if i % IDLE_SPACING == 0:
+            asm.append(_toggle(i, PERIOD))
+            start.append(f"p{i}")
+        else:
+            asm.append(_waiter(i, f"l{i}"))
+            start.append(f"w{i}")
+    vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"idle {n}")
+    _hierarchy(vx, n)
+    vx.start1 = start
+    return vx.build()
+
+
+def sweep_vx(n):
+    asm = _signals(n) + [CODE, "sweep:\n        BEGIN_CODE\n"]
+    for i in range(n):
+        delay = (i + 1) * NS
+        asm.append(f"""        movzx ebx, byte ptr [s{i}]
+        xor ebx, 1
+        SCHEDULE s{i}, f{i}, {delay & 0xffffffff}, {delay >> 32}, 0x10001
+""")
+    wait = n * NS
+    asm.append(f"""        WAIT sweep, no_list, {wait & 0xffffffff}, {wait >> 32}
+        END_CODE
+""")
+    vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"sweep {n}")
+    _hierarchy(vx, n)
+    vx.start1 = ["sweep"]
+    return vx.build()
+
+
+def fanout_vhdl(n):
+    return f"""entity top is end entity;
+architecture bench of top is
+  signal clk : bit := '0';
+begin
+  clock: process
+  begin
+    clk <= not clk after {PERIOD} ns;
+    wait on clk;
+  end process;
+  gen: for i in 0 to {n - 1} generate
+    process
+    begin
+      wait on clk;
+    end process;
+  end generate;
+end architecture;
+"""
+
+
+def idle_vhdl(n):
+    return f"""entity top is end entity;
+architecture bench of top is
+  signal s : bit_vector(0 to {n - 1}) := (others => '0');
+begin
+  gen: for i in 0 to {n - 1} generate
+    toggles: if i mod {IDLE_SPACING} = 0 generate
+      process
+      begin
+        s(i) <= not s(i) after {PERIOD} ns;
+        wait on s(i);
+      end process;
+    end generate;
+    waits: if i mod {IDLE_SPACING} /= 0 generate
+      process
+      begin
+        wait on s(i);
+      end process;
+    end generate;
+  end generate;
+end architecture;
+"""
+
+
+def sweep_vhdl(n):
+    return f"""entity top is end entity;
+architecture bench of top is
+  signal s : bit_vector(0 to {n - 1}) := (others => '0');
+begin
+  process
+  begin
+    for i in 0 to {n - 1} loop
+      s(i) <= transport not s(i) after (i + 1) * 1 ns;
+    end loop;
+    wait for {n} ns;
+  end process;
+end architecture;
+"""
+
+
+# Events and process switches per simulated ns of each design with N.
+def per_ns(design, n):
+    if design == "delta":
+        return n * DELTAS, n * (DELTAS + 1)
+    if design == "clock":
+        return n / PERIOD, n / PERIOD
+    if design == "fanout":
+        return 1 / PERIOD, (n + 1) / PERIOD
+    if design == "idle":
+        toggling = (n + IDLE_SPACING - 1) // IDLE_SPACING
+        return toggling / PERIOD, toggling / PERIOD
+    if design == "sweep":
+        return 1, 1 / n
+    return 1, 1
+
+
+DESIGNS = {"delta": (delta_vx, delta_vhdl), "clock": (clock_vx, clock_vhdl), "ring": (ring_vx, ring_vhdl),
+           "fanout": (fanout_vx, fanout_vhdl), "idle": (idle_vx, idle_vhdl), "sweep": (sweep_vx, sweep_vhdl)}

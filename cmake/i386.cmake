@@ -9,6 +9,11 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
                       "(toolchain file ${CMAKE_TOOLCHAIN_FILE}): run scripts/install-deps (g++-multilib)")
 endif()
 enable_language(ASM)
+# Position-dependent code: a position-independent i386 function that reaches
+# a global first calls a helper for its own address, and the kernel's
+# services reach the kernel's state on every call.
+add_compile_options(-fno-pie)
+add_link_options(-no-pie)
 
 set(ORV_I386_DIR "${TARN_BIN_DIR}/i386")
 file(MAKE_DIRECTORY "${ORV_I386_DIR}")

@@ -46,6 +46,17 @@ std::int32_t real_to_integer(double value) {
     return static_cast<std::int32_t>(t);
 }
 
+std::int32_t logical_bits(int op, std::int32_t l, std::int32_t r) {
+    switch (op) {
+    case op_and: return l & r;
+    case op_or: return l | r;
+    case op_xor: return l ^ r;
+    case op_nand: return (l & r) == 0 ? 1 : 0;
+    case op_nor: return (l | r) == 0 ? 1 : 0;
+    default: return l == r ? 1 : 0;  // xnor
+    }
+}
+
 // ---------------------------------------------------------------- values
 
 value_record* new_value() { return alloc_record<value_record>(); }
@@ -131,6 +142,16 @@ double element_at(const value_record* value, std::int32_t i) {
     case value_integer_array: return value->integers[i];
     default: return value->reals[i];
     }
+}
+
+decl_node* nth_index_subtype(decl_node* array, std::int32_t n) {
+    item_cell* index = array->as<array_type_payload>()->indexes;
+    for (std::int32_t i = 1; index && i < n; ++i) index = index->next;
+    if (n < 1 || !index) {
+        core().host->print_error("C0030 : Invalid dimension in attribute");
+        return array;
+    }
+    return index->node;
 }
 
 // ---------------------------------------------------------------- staticness

@@ -12,8 +12,10 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/context.h"
+#include "elaborator/evaluator/eval_state.h"
 #include "elaborator/names/elab_host.h"
 
 namespace tarn {
@@ -22,6 +24,7 @@ struct code_unit;
 struct decl_cell;
 struct decl_list;
 struct decl_node;
+struct item_cell;
 struct stmt_record;
 
 namespace elab {
@@ -170,6 +173,12 @@ struct ElabState {
     decl_node* last_return_type = nullptr;
     bool walking_called_body = false;
     decl_node* open_node = nullptr;  // stands for an open actual
+    // The attribute specifications naming each declaration, newest first
+    // (collected in pass 4).
+    std::unordered_map<decl_node*, item_cell*> attribute_lists;
+    // The declarations of the global region by name, unit, origin and kind,
+    // for the copies other object files carry of them (pass 4).
+    std::unordered_map<std::uint64_t, decl_node*> global_declarations;
     int file_open_id = 0;
     int file_close_id = 0;
 };
@@ -188,6 +197,7 @@ public:
     ElabScopes scopes;
     ElabUnits units;
     ElabState state;
+    EvalState evaluation;
 };
 
 ElabContext& elab();

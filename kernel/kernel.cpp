@@ -1,7 +1,3 @@
 #include "kernel/kernel.h"
 
-namespace {
-Kernel the_kernel;
-}
-
-Kernel& kernel() { return the_kernel; }
+Kernel kernel_instance;

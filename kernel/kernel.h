@@ -93,4 +93,7 @@ struct Kernel {
     SetupState setup;              // settings of the setup file
 };
 
-Kernel& kernel();
+// The one kernel of the program; reached inline, since every service and
+// every step of the simulation cycle goes through it.
+extern Kernel kernel_instance;
+inline Kernel& kernel() { return kernel_instance; }

@@ -18,15 +18,12 @@ namespace {
     fatal_errorf("%s (%s)", missing, entry);
 }
 
-constexpr char kArrays[] = "Array values are not supported";
 constexpr char kVitalChecks[] = "VITAL timing checks are not supported";
 constexpr char kAcceleration[] = "VITAL acceleration is not supported";
 
 }  // namespace
 
 // ---- services of the image header
-
-ORV_SERVICE_ENTRY void init_array(uint32_t*, uint32_t) { unsupported(kArrays, "init_array"); }
 
 ORV_SERVICE_ENTRY void vital_setup_hold_check(uint8_t*, uint8_t*, const uint8_t*, const uint32_t*,
                                               const sim_time*, const uint8_t*, const uint32_t*,

@@ -127,13 +127,7 @@ decl_node* index_subtype(decl_node* type, expr_node* dimension) {
         return type;
     std::int32_t n = 1;
     if (dimension && locally_static(dimension)) n = real_to_integer(static_value(dimension));
-    item_cell* index = type->as<array_type_payload>()->indexes;
-    for (std::int32_t i = 1; index && i < n; ++i) index = index->next;
-    if (n < 1 || !index) {
-        print_error("C0030 : Invalid dimension in attribute");
-        return type;
-    }
-    return index->node;
+    return nth_index_subtype(type, n);
 }
 
 std::int32_t get_length(decl_node* node, expr_node* dimension) {

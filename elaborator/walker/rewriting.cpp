@@ -8,9 +8,12 @@
 #include "core/name_table.h"
 #include "core/object_writer.h"
 #include "core/static_eval.h"
+#include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/evaluator/evaluator.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/walker/node_marks.h"
+#include "elaborator/walker/static_names.h"
 #include "elaborator/walker/walker.h"
 
 namespace tarn::elab {
@@ -62,6 +65,9 @@ void scan_items(item_cell* items) {
 
 void scan_association(decl_node* node) {
     auto* p = node->as<association_payload>();
+    // Conversion functions of the formal and of the actual are called too.
+    if (p->formal && p->formal->conversion) bind_call(&p->formal->conversion, nullptr, false);
+    if (p->conversion) bind_call(&p->conversion, nullptr, false);
     switch (p->actual_kind) {
     case 0:
         if (p->actual_name) scan_id(&p->actual_name);
@@ -92,73 +98,81 @@ void scan_aggregate(decl_node* node) {
     if (p->type) scan_id(&p->type);
 }
 
-// The walk of a called body, once per pass.
-void walk_body(elab_unit* body) {
-    if (!body || body->state == pass()) return;
-    body->state = pass();
-    bool previous = state().walking_called_body;
-    state().walking_called_body = true;
-    if (body->node && body->node->payload)
-        scan_region(body->node->as<subprogram_payload>()->region);
-    scan(body->statements);
-    state().walking_called_body = previous;
+// Declarations of packages that a user's object file carries copies of:
+// types, literals, attributes and objects; subprograms are bound by calls.
+bool copied_kind(int kind) {
+    if (is_type_kind(kind)) return true;
+    switch (kind) {
+    case kind_enum_literal:
+    case kind_attribute:
+    case kind_constant:
+    case kind_signal:
+    case kind_file_object:
+    case kind_variable: return true;
+    default: return false;
+    }
 }
 
-bool excused_without_body(const decl_node* callee) {
-    switch (callee->name) {
-    case id_readline:
-    case id_writeline:
-    case id_read:
-    case id_write:
-    case id_deallocate: return true;
-    default: return callee->name == state().file_open_id || callee->name == state().file_close_id;
+std::uint64_t declaration_key(const decl_node* n) {
+    auto mix = [](std::uint64_t h, std::uint32_t v) { return (h ^ v) * 0x100000001b3ULL; };
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::int32_t v : {n->name, n->unit, n->origin, n->kind})
+        h = mix(h, static_cast<std::uint32_t>(v));
+    return h;
+}
+
+bool same_declaration(const decl_node* a, const decl_node* b) {
+    return a->name == b->name && a->unit == b->unit && a->origin == b->origin &&
+           a->kind == b->kind;
+}
+
+// Pass 4: the package's own declaration for a copy of it read with another
+// object file; none for anything else.
+decl_node* package_original(decl_node* node) {
+    if (node->origin == 0 || node->name == id_anonymous || !copied_kind(node->kind)) return nullptr;
+    auto& index = state().global_declarations;
+    auto it = index.find(declaration_key(node));
+    if (it == index.end() || it->second == node || !same_declaration(it->second, node))
+        return nullptr;
+    return it->second;
+}
+
+// Pass 4: each entity a specification names gets it at the head of its
+// attribute list.
+void note_attribute_specification(decl_node* specification) {
+    auto& lists = state().attribute_lists;
+    for (item_cell* named = specification->as<attribute_payload>()->entity_names; named;
+         named = named->next) {
+        if (!named->node) continue;
+        auto* cell = alloc_record<item_cell>();
+        cell->node = specification;
+        item_cell*& head = lists[named->node];
+        cell->next = head;
+        head = cell;
     }
 }
 
 }  // namespace
 
-void bind_called(decl_node** slot) {
-    decl_node* callee = *slot;
-    int current = pass();
-    if (!callee || (current != 1 && current != 2)) return;
-    if (callee->kind != kind_placeholder && callee->kind != kind_subprogram) return;
-    if (callee->kind == kind_subprogram && (callee->flags & flag_foreign)) return;
-    int profile = callee->kind == kind_placeholder
-                      ? callee->object_id
-                      : (callee->payload ? callee->as<subprogram_payload>()->profile : -1);
-    if (profile == -1) return;
-    elab_unit* body = find_body(callee->name, callee->origin, callee->unit, profile);
-    if (body && callee->kind == kind_placeholder) *slot = callee = body->node;
-    if (!body) {
-        if (excused_without_body(callee)) return;
-        if (callee->kind == kind_placeholder) {
-            if (decl_node* foreign = find_global_foreign(callee->name, profile)) {
-                *slot = foreign;
-                return;
-            }
-        }
-    } else if (!(body->node->flags & flag_body_read)) {
-        if (elab_unit* own = find_unit_of_node(callee)) body = own;
-    }
-    if (current == 1) {
-        note_unit_time(callee->origin);
-        if (!body && !is_pending(callee)) add_pending(callee);
-        return;
-    }
-    if (!body) return;
-    if (!find_body_unit(body->node)) {
-        elab_unit* unit = new_code_unit(body->node, body->statements);
-        unit->origin = body->origin;
-        (body->node->flags & flag_body_read ? state().bodies_a : state().bodies_b).push_front(unit);
-        walk_body(unit);
-    }
-    *slot = body->node;
+void index_global_declarations() {
+    auto& index = state().global_declarations;
+    index.clear();
+    decl_list* global = region_of_unit(state().root);
+    for (decl_cell* c = global ? global->first : nullptr; c; c = c->next)
+        if (c->node && c->node->origin != 0 && c->node->name != id_anonymous &&
+            copied_kind(c->node->kind))
+            index.emplace(declaration_key(c->node), c->node);
 }
 
 void scan_id(decl_node** slot) {
     decl_node* node = slot ? *slot : nullptr;
     if (!node) return;
     int current = pass();
+    if (current == 4)
+        if (decl_node* original = package_original(node)) {
+            *slot = original;
+            return;
+        }
     if (current == 10 && (node->flags & flag_replaced)) {
         *slot = copy_word(node);
         return;
@@ -184,13 +198,17 @@ void scan_id(decl_node** slot) {
         break;
     }
     case kind_variable:
+        if (node->as<object_payload>()->object_type) scan_id(&node->as<object_payload>()->object_type);
+        if (current == 3) fold_constant(node);
+        break;
     case kind_signal:
     case kind_record_element: {
         auto* o = node->as<object_payload>();
         if (o->object_type) scan_id(&o->object_type);
         break;
     }
-    case kind_constant: {
+    case kind_constant:
+    case kind_generic_constant: {
         auto* v = node->as<value_record>();
         if (v->type) scan_id(&v->type);
         break;
@@ -209,18 +227,45 @@ void scan_id(decl_node** slot) {
     }
     case kind_indexed_name: {
         auto* p = node->as<indexed_name_payload>();
+        if (current == 3) {
+            // Indexing a slice indexes its prefix with the same index.
+            do {
+                while (p->prefix && p->prefix->kind == kind_slice_name && p->prefix->payload)
+                    p->prefix = p->prefix->as<slice_name_payload>()->prefix;
+            } while (p->prefix && p->prefix->kind == kind_alias && map_indexed_alias(node) &&
+                     p->prefix->kind == kind_slice_name);
+        }
         if (p->prefix) scan_id(&p->prefix);
         scan_index_list(p->indexes);
+        if (current == 3 && p->prefix && p->prefix->kind == kind_aggregate && p->prefix->payload)
+            *slot = index_aggregate(node);
         break;
     }
     case kind_slice_name: {
         auto* p = node->as<slice_name_payload>();
+        if (current == 3) {
+            map_sliced_alias(node);
+            while (p->prefix && p->prefix->kind == kind_slice_name && p->prefix->payload)
+                p->prefix = p->prefix->as<slice_name_payload>()->prefix;
+            if (p->prefix && p->prefix->kind == kind_aggregate && p->prefix->payload) {
+                *slot = slice_aggregate(node);
+                if (*slot != node) {
+                    scan_id(slot);
+                    break;
+                }
+            }
+        }
         if (p->prefix) scan_id(&p->prefix);
         if (p->range) scan_range(p->range);
         break;
     }
     case kind_attribute_name: {
         auto* p = node->as<attribute_name_payload>();
+        // Bounds and length of an alias are those of its subtype.
+        if (current == 3 && p->prefix && p->prefix->kind == kind_alias && p->prefix->payload &&
+            p->prefix->as<alias_payload>()->alias_subtype && p->attribute &&
+            kind_in(p->attribute->name, {id_length, id_left, id_right, id_high, id_low, id_direction_attribute}))
+            p->prefix = p->prefix->as<alias_payload>()->alias_subtype;
         if (p->prefix) scan_id(&p->prefix);
         scan_expr(&p->parameter);
         break;
@@ -230,7 +275,7 @@ void scan_id(decl_node** slot) {
     case kind_call: {
         auto* p = node->as<call_payload>();
         scan_name_list(p->associations);
-        bind_called(&p->subprogram);
+        bind_call(&p->subprogram, &p->associations, true);
         break;
     }
     case kind_allocated_object: {
@@ -247,6 +292,11 @@ void scan_decl(decl_node** slot) {
     decl_node* node = slot ? *slot : nullptr;
     if (!node) return;
     int current = pass();
+    if (current == 4)
+        if (decl_node* original = package_original(node)) {
+            *slot = original;
+            return;
+        }
     if (current == 10 && (node->flags & flag_replaced)) {
         *slot = copy_word(node);
         return;
@@ -262,7 +312,7 @@ void scan_decl(decl_node** slot) {
     switch (node->kind) {
     case kind_subtype: {
         auto* s = node->as<subtype_payload>();
-        if (s->resolution && !elab().options.skip_resolution) bind_called(&s->resolution);
+        if (s->resolution && !elab().options.skip_resolution) bind_call(&s->resolution, nullptr, false);
         if (s->constraint) scan_range(s->constraint);
         break;
     }
@@ -289,6 +339,10 @@ void scan_decl(decl_node** slot) {
             d->operand->kind == kind_constant) {
             node->kind = kind_constant;
             node->payload = d->operand->payload;
+        } else if (current == 3) {
+            // Its value, when elaboration can compute it, goes into the image
+            // even when no statement reads it.
+            fold_constant(node);
         }
         break;
     }
@@ -334,6 +388,9 @@ void scan_decl(decl_node** slot) {
         }
         break;
     }
+    case kind_attribute:
+        if (current == 4) note_attribute_specification(node);
+        break;
     case kind_block: scan_region(node->as<block_payload>()->region); break;
     case kind_generate: scan_region(node->as<generate_payload>()->region); break;
     case kind_loop: scan_region(node->as<loop_payload>()->region); break;
@@ -343,6 +400,12 @@ void scan_decl(decl_node** slot) {
         if (current == 10) scan_id(slot);
         break;
     }
+}
+
+item_cell* attribute_list(decl_node* node) {
+    auto& lists = state().attribute_lists;
+    auto it = lists.find(node);
+    return it == lists.end() ? nullptr : it->second;
 }
 
 void scan_region(decl_list* region) {
@@ -356,6 +419,7 @@ void scan_subexpr(expr_node* e) {
     if (!e) return;
     if (e->op == 0) {
         scan_id(&e->operand);
+        event_of_aggregate(e);
     } else {
         scan_subexpr(e->left);
         scan_subexpr(e->right);

@@ -87,7 +87,7 @@ void insert_transaction(transaction* t, transaction* after) {
         t->prev = t->next = nullptr;
         s.head = t;
         s.earliest_tail = t;
-        s.root = new_node(t, nullptr);
+        s.root = s.latest = new_node(t, nullptr);
     } else if (t->time == tail->time) {
         link_after(t, tail);
         time_node* n = tail->node;
@@ -100,6 +100,13 @@ void insert_transaction(transaction* t, transaction* after) {
         parent->left = new_node(t, parent);
         link_at_head(t);
         s.earliest_tail = t;
+    } else if (t->time > s.latest->time) {
+        // A time after every queued one: the rightmost node gets a right
+        // child, as the search from the root would hang it, without the
+        // search, which increasing times would make as long as the queue.
+        time_node* parent = s.latest;
+        parent->right = s.latest = new_node(t, parent);
+        link_after(t, parent->last);
     } else {
         time_node* parent = nullptr;
         time_node* cur = s.root;
@@ -152,6 +159,13 @@ void remove_time_node(transaction* t) {
         t->prev->node = n;
         n->last = t->prev;
         return;
+    }
+    if (n == q().latest) {
+        // The rightmost node; the next later time is none, the next earlier
+        // one the rightmost of its left subtree, else its parent.
+        time_node* before = n->left;
+        while (before && before->right) before = before->right;
+        q().latest = before ? before : n->parent;
     }
     if (!n->left || !n->right) {
         replace_node(n, n->left ? n->left : n->right);
@@ -265,7 +279,7 @@ void clear_event_queue() {
         t = next;
     }
     s.head = s.earliest_tail = nullptr;
-    s.root = nullptr;
+    s.root = s.latest = nullptr;
     std::memset(s.chains, 0, sizeof s.chains);
 }
 
@@ -279,6 +293,9 @@ void check_time_index() {
     // Depth first with an explicit stack: the tree is never rebalanced.
     time_node* n = q().root;
     if (n && n->parent) fatal_error("Internal Error");
+    time_node* rightmost = n;
+    while (rightmost && rightmost->right) rightmost = rightmost->right;
+    if (q().latest != rightmost) fatal_error("Internal Error");
     while (n) {
         if (!n->last || n->last->node != n) fatal_error("Internal Error");
         if ((n->left && n->left->parent != n) || (n->right && n->right->parent != n))

@@ -74,6 +74,7 @@ struct EventQueueState {
     transaction* head = nullptr;               // the event list
     transaction* earliest_tail = nullptr;      // last transaction of the earliest time
     time_node* root = nullptr;                 // the time index
+    time_node* latest = nullptr;               // its node of the latest time
     transaction* chains[kChains] = {};
     RecordPool<transaction, 1000, &transaction::next> transactions;
     RecordPool<time_node, 1000, &time_node::right> nodes;

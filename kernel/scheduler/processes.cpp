@@ -282,8 +282,7 @@ void push_unique_run_entry(run_entry* e) {
     push_entry(ps().wake, e);
 }
 
-void schedule_list(const uint32_t* list) {
-    if (!list) return;
+void schedule_list_entries(const uint32_t* list) {
     const uint32_t skip = kernel().cycle.skip_continuation;
     for (; *list; ++list) {
         if (*list == skip) continue;

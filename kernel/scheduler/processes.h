@@ -141,8 +141,12 @@ void clear_schedule_set();
 void reset_schedule_set();
 void free_schedule_blocks();
 void push_unique_run_entry(run_entry* e);
-// Schedules every continuation of a 0-ended list but the skip value.
-void schedule_list(const uint32_t* list);
+// Schedules every continuation of a 0-ended list but the skip value; most
+// lists that signals carry are empty, which costs no call.
+void schedule_list_entries(const uint32_t* list);
+inline void schedule_list(const uint32_t* list) {
+    if (list && *list) schedule_list_entries(list);
+}
 
 // Waits and wake-ups.
 sim_process* take_process();

@@ -30,11 +30,30 @@ deferred_assignment*& set_bucket(const uint8_t* target) {
 
 uint32_t attribute_kind(uint32_t flags) { return (flags >> vx::TF_KIND_SHIFT) & 7; }
 
+// Values are mostly one byte or one word: compared and copied inline.
+bool same_value(const uint8_t* a, const uint8_t* b, uint32_t size) {
+    if (size == 1) return *a == *b;
+    if (size == 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        return x == y;
+    }
+    return std::memcmp(a, b, size) == 0;
+}
+
+void store_value(uint8_t* target, const uint8_t* value, uint32_t size) {
+    if (size == 1)
+        *target = *value;
+    else
+        std::memmove(target, value, size);
+}
+
 // The change test of every application.
 bool value_changes(uint32_t flags, uint32_t size, const uint8_t* value, const uint8_t* target,
                    const uint8_t* flag_place) {
     if (flags & vx::TF_NULL) return *flag_place & vx::SB_CONNECTED;
-    bool differs = std::memcmp(value, target, size) != 0;
+    bool differs = !same_value(value, target, size);
     if (flags & vx::TF_CONNECTING) return differs || !(*flag_place & vx::SB_CONNECTED);
     return differs;
 }
@@ -59,7 +78,7 @@ void apply_change(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* 
         set_connected(flag_place, true);
         if (also) set_connected(also, true);
     }
-    std::memmove(target, value, size);
+    store_value(target, value, size);
 }
 
 // One application of a value to a signal, shared by transactions, deferred
@@ -290,7 +309,11 @@ ORV_SERVICE_ENTRY void assign_now(uint32_t* active_list) {
     }
 }
 
-void for_each_deferred(void (*f)(deferred_assignment* record)) {
+namespace {
+
+// The records of the current delta in the order they were made.
+template <class F>
+void visit_deferred(F f) {
     SignalState& s = ss();
     uint32_t n = s.used;
     for (uint32_t i = 0; i < n && i < s.capacity; ++i) f(&s.first[i]);
@@ -301,6 +324,10 @@ void for_each_deferred(void (*f)(deferred_assignment* record)) {
         left -= m;
     }
 }
+
+}  // namespace
+
+void for_each_deferred(void (*f)(deferred_assignment* record)) { visit_deferred(f); }
 
 void forget_deferred_target(const deferred_assignment* record) {
     set_bucket(record->target) = nullptr;
@@ -320,7 +347,7 @@ void end_deferred_delta() {
 }
 
 void apply_deferred_assignments() {
-    for_each_deferred([](deferred_assignment* r) {
+    visit_deferred([](deferred_assignment* r) {
         set_bucket(r->target) = nullptr;
         apply_value(r->flags, r->size, r->inline_value, r->target, r->flag_place,
                     r->attribute_place, r->second_signal, r->event_list, true);

@@ -7,6 +7,7 @@
 
 #include "kernel/front_end.h"
 #include "kernel/runtime.h"
+#include "kernel/services.h"
 
 namespace {
 
@@ -465,4 +466,314 @@ ORV_VALUE_SERVICE uint32_t* nested_to_array(const uint32_t* block) {
         }
     }
     return value_cell(a);
+}
+
+// ---- object storage laid out by templates ---------------------------------------
+
+namespace {
+
+[[noreturn]] void template_fault(const char* routine) {
+    fatal_errorf("S0001 : Internal error: %s", routine);
+}
+
+uint8_t* at_word(uint32_t word) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(word)); }
+
+uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+void store_pointer(uint8_t* cell, const void* p) {
+    uint32_t w = word_of(p);
+    std::memcpy(cell, &w, 4);
+}
+
+uint32_t load_pointer_word(const uint8_t* cell) {
+    uint32_t w;
+    std::memcpy(&w, cell, 4);
+    return w;
+}
+
+// Elements of a layout template's array (a null range counts none).
+uint64_t layout_count(const uint32_t* t) {
+    uint64_t count = 1;
+    const auto* d = reinterpret_cast<const int32_t*>(t + 2);
+    for (uint32_t i = 0; i < (t[1] & 0xff); ++i, d += 4) {
+        count *= d[2] < d[1] ? 0 : count_of(d[3]);
+        if (count > 0x7fffffffu) count = 0x7fffffffu;
+    }
+    return count;
+}
+
+uint32_t header_bytes(const uint32_t* t) { return 8 + 16 * (t[1] & 0xff); }
+
+// A layout template's array header, written at `header` for data at `data`.
+void fill_header(uint8_t* header, const uint32_t* t, uint8_t* data) {
+    auto* a = reinterpret_cast<array_value*>(header);
+    a->data = data;
+    a->shape = t[1] + 1;
+    const auto* d = reinterpret_cast<const int32_t*>(t + 2);
+    for (uint32_t i = 0; i < (t[1] & 0xff); ++i, d += 4)
+        a->dims[i] = {d[0], d[1], d[2], d[2] < d[1] ? 0 : d[3]};
+}
+
+// The fields of a record layout template, in order.
+template <class F>
+void for_each_field(const uint32_t* t, int depth, F f) {
+    for (t = t + 1; t[0] != TEMPLATE_RECORD_END; t = after_template(t, layout_element, depth + 1))
+        f(t);
+}
+
+// ---- in a fresh mini-heap
+
+struct MiniHeap {
+    uint8_t* base = nullptr;
+    uint32_t cursor = 0;
+    uint32_t limit = 0;
+};
+
+MiniHeap miniheap_begin(uint32_t size, bool from_arena) {
+    MiniHeap h;
+    h.base = static_cast<uint8_t*>(from_arena ? arena_alloc(size) : sim_alloc(size));
+    h.limit = size;
+    return h;
+}
+
+uint8_t* get_miniheap(MiniHeap& h, uint64_t size) {
+    if (size > h.limit - h.cursor) fatal_error("S0001 : internal error: get_miniheap");
+    uint8_t* p = h.base + h.cursor;
+    h.cursor += static_cast<uint32_t>(size);
+    return p;
+}
+
+// Bytes of the headers and data of every array a layout template holds.
+uint64_t nested_bytes(const uint32_t* t, int depth) {
+    if (depth > kMaxTemplateDepth) template_fault("init_array");
+    switch (t[0]) {
+    case TEMPLATE_SCALAR: return 0;
+    case TEMPLATE_ARRAY: {
+        uint64_t count = layout_count(t);
+        uint64_t n = header_bytes(t) + count * (t[1] >> 8) +
+                     count * nested_bytes(layout_element(t), depth + 1);
+        return n > 0x7fffffffu ? 0x80000000u : n;
+    }
+    case TEMPLATE_RECORD: {
+        uint64_t n = 0;
+        for_each_field(t, depth, [&](const uint32_t* f) { n += nested_bytes(f, depth + 1); });
+        return n > 0x7fffffffu ? 0x80000000u : n;
+    }
+    default: template_fault("init_array");
+    }
+}
+
+// Bytes of a record field or array element as the storage holds it.
+uint32_t stored_bytes(const uint32_t* t, int depth) {
+    if (depth > kMaxTemplateDepth) template_fault("init_array");
+    switch (t[0]) {
+    case TEMPLATE_SCALAR: return t[1];
+    case TEMPLATE_ARRAY: return 4;
+    case TEMPLATE_RECORD: {
+        uint32_t n = 0;
+        for_each_field(t, depth, [&](const uint32_t* f) { n += stored_bytes(f, depth + 1); });
+        return n;
+    }
+    default: template_fault("init_array");
+    }
+}
+
+// Gives every array under `at` (described by `t`) its header and data from
+// the mini-heap; the word that holds the array gets the header's address.
+void place_nested(uint8_t* at, const uint32_t* t, MiniHeap& heap, bool fill, int depth) {
+    if (depth > kMaxTemplateDepth) template_fault("init_array");
+    if (t[0] == TEMPLATE_ARRAY) {
+        uint64_t count = layout_count(t);
+        uint32_t size = t[1] >> 8;
+        uint8_t* header = get_miniheap(heap, header_bytes(t));
+        uint8_t* data = get_miniheap(heap, count * size);
+        store_pointer(at, header);
+        if (fill)
+            fill_header(header, t, count && size ? data : nullptr);
+        else
+            reinterpret_cast<array_value*>(header)->data = data;
+        const uint32_t* element = layout_element(t);
+        if (element[0] != TEMPLATE_SCALAR)
+            for (uint64_t i = 0; i < count; ++i)
+                place_nested(data + i * size, element, heap, fill, depth + 1);
+    } else if (t[0] == TEMPLATE_RECORD) {
+        for_each_field(t, depth, [&](const uint32_t* f) {
+            place_nested(at, f, heap, fill, depth + 1);
+            at += stored_bytes(f, depth + 1);
+        });
+    }
+}
+
+// ---- in place, as a signal when `signal` is set
+
+constexpr uint32_t kSignalArea = 20;  // signal information after a scalar or header
+
+// Bytes of an element's fixed part: a scalar with its copy and signal
+// information, 4 for an array, records their fields.
+uint32_t fixed_bytes(const uint32_t* t, int depth) {
+    if (depth > kMaxTemplateDepth) template_fault("init_array");
+    switch (t[0]) {
+    case TEMPLATE_SCALAR: return 2 * t[1] + kSignalArea;
+    case TEMPLATE_ARRAY: return 4;
+    case TEMPLATE_RECORD: {
+        uint32_t n = 0;
+        for_each_field(t, depth, [&](const uint32_t* f) { n += fixed_bytes(f, depth + 1); });
+        return n;
+    }
+    default: template_fault("init_array");
+    }
+}
+
+void lay_element(uint8_t* at, const uint32_t* t, uint8_t*& cursor, bool signal, int depth);
+
+// The elements of an array whose data begins at `data`; each composite
+// element keeps its nested parts right after its own fixed part.
+void lay_elements(uint8_t* data, const uint32_t* t, bool signal, int depth) {
+    uint64_t count = layout_count(t);
+    uint32_t size = t[1] >> 8;
+    const uint32_t* element = layout_element(t);
+    uint32_t fixed = element[0] == TEMPLATE_SCALAR ? 0 : fixed_bytes(element, depth + 1);
+    for (uint64_t i = 0; i < count; ++i) {
+        uint8_t* at = data + i * size;
+        uint8_t* nested = at + fixed;
+        lay_element(at, element, nested, signal, depth + 1);
+    }
+}
+
+// An array held by the word at `at`: header, signal area and data at the
+// cursor, which moves past them.
+void lay_nested_array(uint8_t* at, const uint32_t* t, uint8_t*& cursor, bool signal, int depth) {
+    uint8_t* header = cursor;
+    uint8_t* area = header + header_bytes(t);
+    uint8_t* data = area + kSignalArea;
+    uint64_t count = layout_count(t);
+    cursor = data + count * (t[1] >> 8);
+    store_pointer(at, header);
+    fill_header(header, t, count && (t[1] >> 8) ? data : nullptr);
+    if (signal) area[0] = vx::SB_CONNECTED;
+    lay_elements(data, t, signal, depth);
+}
+
+void lay_element(uint8_t* at, const uint32_t* t, uint8_t*& cursor, bool signal, int depth) {
+    if (depth > kMaxTemplateDepth) template_fault("init_array");
+    switch (t[0]) {
+    case TEMPLATE_SCALAR:
+        if (signal) at[2 * t[1]] = vx::SB_CONNECTED;
+        return;
+    case TEMPLATE_ARRAY: lay_nested_array(at, t, cursor, signal, depth); return;
+    case TEMPLATE_RECORD:
+        for_each_field(t, depth, [&](const uint32_t* f) {
+            lay_element(at, f, cursor, signal, depth + 1);
+            at += fixed_bytes(f, depth + 1);
+        });
+        return;
+    default: template_fault("init_array");
+    }
+}
+
+// The object itself: a top-level array holds its header in its storage
+// (the first word points to it), then its signal area, then the elements.
+void lay_in_place(uint8_t* storage, const uint32_t* t, bool signal) {
+    if (t[0] == TEMPLATE_ARRAY) {
+        uint8_t* header = storage + 4;
+        uint8_t* area = header + header_bytes(t);
+        uint8_t* data = area + kSignalArea;
+        store_pointer(storage, header);
+        fill_header(header, t, layout_count(t) && (t[1] >> 8) ? data : nullptr);
+        if (signal) area[4] = vx::SB_CONNECTED;
+        lay_elements(data, t, signal, 0);
+        return;
+    }
+    uint8_t* cursor = storage + fixed_bytes(t, 0);
+    lay_element(storage, t, cursor, signal, 0);
+}
+
+// ---- initial values
+
+const uint32_t* init_record_at(uint8_t* storage, const uint32_t* t, int depth);
+
+// A scalar initial value: n, then n bytes (whole words); stored at `at`
+// unless it is null, at most `room` bytes.
+const uint32_t* init_scalar(uint8_t* at, const uint32_t* t, uint32_t room) {
+    uint32_t n = t[0];
+    if (at) std::memcpy(at, t + 1, n < room ? n : room);
+    return t + 1 + (uint64_t(n) + 3) / 4;
+}
+
+// `cell` holds the array's pointer; null only walks the template.
+const uint32_t* init_array_at(uint8_t* cell, const uint32_t* t, int depth) {
+    if (depth > kMaxTemplateDepth) template_fault("rec_init_array");
+    uint32_t dims = t[0] & 0xf;
+    uint32_t size = t[0] >> 8;
+    uint64_t count = 1;
+    const auto* d = reinterpret_cast<const int32_t*>(t + 1);
+    for (uint32_t i = 0; i < dims; ++i, d += 4) count *= d[2] < d[1] ? 0 : count_of(d[3]);
+    const auto* a =
+        cell ? reinterpret_cast<const array_value*>(at_word(load_pointer_word(cell))) : nullptr;
+    uint8_t* data = a ? a->data : nullptr;
+    if (!data) count = 0;
+    uint32_t kind = t[1 + 4 * dims];
+    const uint32_t* p = t + 2 + 4 * dims;
+    const uint32_t* end = p;
+    switch (kind) {
+    case TEMPLATE_SCALAR:
+        for (uint64_t i = 0; i < count; ++i) init_scalar(data + i * size, p, size);
+        return init_scalar(nullptr, p, 0);
+    case TEMPLATE_ARRAY:
+        for (uint64_t i = 0; i < count; ++i) end = init_array_at(data + i * size, p, depth + 1);
+        return count ? end : init_array_at(nullptr, p, depth + 1);
+    case TEMPLATE_RECORD:
+        for (uint64_t i = 0; i < count; ++i) end = init_record_at(data + i * size, p, depth + 1);
+        return count ? end : init_record_at(nullptr, p, depth + 1);
+    default: template_fault("rec_init_array");
+    }
+}
+
+// Field entries (storage bytes, kind, value) ended by the word 2.
+const uint32_t* init_record_at(uint8_t* storage, const uint32_t* t, int depth) {
+    if (depth > kMaxTemplateDepth) template_fault("rec_init_record");
+    while (t[0] != TEMPLATE_RECORD_END) {
+        uint32_t bytes = t[0], kind = t[1];
+        switch (kind) {
+        case TEMPLATE_SCALAR: t = init_scalar(storage, t + 2, bytes); break;
+        case TEMPLATE_ARRAY: t = init_array_at(storage, t + 2, depth + 1); break;
+        case TEMPLATE_RECORD: t = init_record_at(storage, t + 2, depth + 1); break;
+        default: template_fault("rec_init_record");
+        }
+        if (storage) storage += bytes;
+    }
+    return t + 1;
+}
+
+}  // namespace
+
+const uint32_t* rec_init_array(uint8_t* storage, const uint32_t* t) {
+    return init_array_at(storage, t, 0);
+}
+
+const uint32_t* rec_init_record(uint8_t* storage, const uint32_t* t) {
+    return init_record_at(storage, t, 0);
+}
+
+ORV_SERVICE_ENTRY void init_array(uint32_t* block, uint32_t flags) {
+    uint8_t* storage = at_word(block[0]);
+    const uint32_t* t = block + 1;
+    if (flags & INIT_NESTED) {
+        uint64_t bytes = nested_bytes(t, 0);
+        if (bytes > 0x7fffffffu)
+            fatal_errorf("(%llu) S0004 : Out of memory", static_cast<unsigned long long>(bytes));
+        MiniHeap heap = miniheap_begin(static_cast<uint32_t>(bytes), flags & INIT_FROM_ARENA);
+        place_nested(storage, t, heap, flags & INIT_HEADERS, 0);
+    } else if (flags & INIT_HEADERS) {
+        lay_in_place(storage, t, flags & INIT_SIGNAL);
+    }
+    if (!(flags & INIT_VALUES)) return;
+    // The initial values follow the layout template when there is one.
+    const uint32_t* initial =
+        (flags & (INIT_NESTED | INIT_HEADERS)) ? after_template(t, layout_element, 0) : t;
+    switch (initial[0]) {
+    case TEMPLATE_ARRAY: rec_init_array(storage, initial + 1); return;
+    case TEMPLATE_RECORD: rec_init_record(storage, initial + 1); return;
+    default: template_fault("init_array");
+    }
 }

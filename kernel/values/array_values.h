@@ -49,6 +49,15 @@ enum CompareOperator : int32_t {
     COMPARE_GE = 21,
 };
 
+// Flags of init_array.
+enum InitArrayFlag : uint32_t {
+    INIT_NESTED = 1,       // nested parts in a fresh mini-heap
+    INIT_HEADERS = 2,      // fill the headers (with 1), else build in place
+    INIT_VALUES = 4,       // store the initial values
+    INIT_FROM_ARENA = 16,  // the mini-heap from the arena
+    INIT_SIGNAL = 128,     // in place as a signal: mark the signal information
+};
+
 #define ORV_VALUE_SERVICE extern "C" ORV_SERVICE
 
 // Modes 0 and 1: a new array of a layout template's shape (mode 1: every
@@ -82,3 +91,8 @@ ORV_VALUE_SERVICE int32_t array_compare(int32_t op, const uint8_t* left, int32_t
 // `element_size` bytes and the given dimension; null data for no element.
 array_value* new_vector(uint32_t element_size, int32_t direction, int32_t low, int32_t high,
                         uint32_t count);
+// Store the initial values of an initial-value template into an array (the
+// word at `storage` points to it) or a record; each returns the template
+// position after it.
+const uint32_t* rec_init_array(uint8_t* storage, const uint32_t* initial);
+const uint32_t* rec_init_record(uint8_t* storage, const uint32_t* initial);

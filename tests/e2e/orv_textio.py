@@ -10,7 +10,7 @@ from e2e import Case
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "vxbuild"))
 from design_steps import GOOD, TEXTIO, UNITS, Steps  # noqa: E402
-from vxbuild import Bit, CArray, File, Integer, NamedRef, Record, Time  # noqa: E402
+from vxbuild import Bit, CArray, File, Integer, NamedRef, Record, Time, UArray  # noqa: E402
 
 RUN = ["orvtcl", "-q", "D.vx"]
 T = TEXTIO
@@ -341,7 +341,45 @@ def unwritable():
     return d.build()
 
 
+# A record of an integer n and an integer vector v with run-time bounds; in
+# memory v (data address and one bound entry) comes first, then n.
+UREC_TYPES = [
+    Record("urec", [("n", Integer("integer")), ("v", UArray("ivec", 1, Integer("integer")))]),
+    File("urec_file", NamedRef("urec")),
+]
+
+
+def bounded_fields():
+    """Records whose vectors hold 3 and 1 elements, read back into a record
+    with room for 3: as many elements as both hold arrive, the object's
+    bounds stay."""
+    d = Steps("bounded")
+    d.types = UREC_TYPES
+    d.data += ["fnum: .long 0",
+               "long_v: .long 10, 20, 30", "short_v: .long 5", "room: .long 0, 0, 0",
+               "rec1: .long long_v, 1, 0, 2, 3, 7",
+               "rec2: .long short_v, 1, 4, 4, 1, -1",
+               "buf: .long room, 1, 0, 2, 3, 0"]
+    open_file(d, "vectors.bin", 2, "urec_file")
+    d.call("SVC_VHDL_WRITE", "dword ptr [fnum]", "offset rec1")
+    d.call("SVC_VHDL_WRITE", "dword ptr [fnum]", "offset rec2")
+    d.call("SVC_VHDL_FILE_CLOSE", "dword ptr [fnum]")
+    d.call("SVC_VHDL_FILE_OPEN", "dword ptr [fnum]", d.string("vectors.bin"), 0)
+    for _ in range(2):
+        d.call("SVC_VHDL_READ", "dword ptr [fnum]", "offset buf")
+        for place in ("buf+20", "room", "room+4", "room+8", "buf+8", "buf+12", "buf+16"):
+            d.write(T["integer"], f"dword ptr [{place}]")
+            d.text(" ")
+        d.writeline()
+    d.call("SVC_VHDL_ENDFILE", "dword ptr [fnum]")
+    d.write(T["boolean"], "eax")
+    d.writeline()
+    return d.build()
+
+
 CASES += [
+    Case("records with vectors of run-time bounds round trip", run=RUN, files={"D.vx": bounded_fields},
+         stdout="file 3\n7 10 20 30 0 2 3 \n-1 5 20 30 0 2 3 \nTRUE\n"),
     Case("binary records round trip, reads of closed files and past the end", run=RUN,
          files={"D.vx": binary}, stdout=BINARY_OUTPUT, exit=1),
     Case("a file whose type header differs is refused", run=RUN,
@@ -580,4 +618,96 @@ VALUES_OUTPUT = ("2 5 4 1111\n5 4 0 \n0 2 3 010\n100111\n0 1 2 11\nnull\n"
 CASES += [
     Case("new array values, nested arrays, active values, 'IMAGE and 'VALUE", run=RUN, files={"D.vx": values},
          stdout=VALUES_OUTPUT),
+]
+
+# ---------------------------------------------------------------- storage laid out by templates
+INIT_NESTED, INIT_HEADERS, INIT_VALUES, INIT_FROM_ARENA, INIT_SIGNAL = 1, 2, 4, 16, 128
+
+
+def init_object(d, space, flags, *templates):
+    """init_array on fresh storage of `space` bytes; the storage's label."""
+    storage = d.datum(f".space {space}").split()[-1]
+    d.call("SVC_INIT_ARRAY", d.datum(f".long {storage}, " + ", ".join(templates)), flags)
+    return storage
+
+
+def show(d, *fields):
+    """One line of integers: (base word address or None, offset, "b" for a
+    byte) read through the word at the base, or at the offset itself."""
+    for base, offset, width in fields:
+        at = f"[{offset}]"
+        if base:
+            d.asm(f"mov ecx, dword ptr [{base}]")
+            at = f"[ecx+{offset}]"
+        d.asm(f"movzx eax, byte ptr {at}" if width == "b" else f"mov eax, dword ptr {at}")
+        d.write_eax()
+        d.text(" ")
+    d.writeline()
+
+
+def templates():
+    d = Steps("templates")
+    # A record (an integer, an array 0 to 3 of integers) in a fresh mini-heap
+    # with its header filled and its initial values 7 and 9: the header
+    # takes 24 bytes and the data follows it.
+    rec = init_object(d, 8, INIT_NESTED | INIT_HEADERS | INIT_VALUES,
+                      "3, 0, 4, 1, 0x401, 1, 0, 3, 4, 0, 4, 2",
+                      "3, 4, 0, 4, 7, 4, 1, 0x401, 1, 0, 3, 4, 0, 4, 9, 2")
+    d.asm(f"mov eax, dword ptr [{rec}+4]", "mov ecx, dword ptr [eax]", "sub ecx, eax",
+          "mov dword ptr [scratch], ecx")
+    show(d, (None, rec, "w"), (f"{rec}+4", 4, "w"), (f"{rec}+4", 12, "w"), (f"{rec}+4", 16, "w"),
+         (f"{rec}+4", 20, "w"), (None, "scratch", "w"))
+    d.asm(f"mov eax, dword ptr [{rec}+4]", "mov eax, dword ptr [eax]", "mov dword ptr [scratch], eax")
+    show(d, *(("scratch", 4 * i, "w") for i in range(4)))
+    # An array (1 to 2) of arrays (0 to 1) of bytes from the arena, each
+    # element of each inner array starting as 3.
+    nest = init_object(d, 4, INIT_NESTED | INIT_HEADERS | INIT_VALUES | INIT_FROM_ARENA,
+                       "1, 0x401, 1, 1, 2, 2, 1, 0x101, 1, 0, 1, 2, 0, 1",
+                       "1, 0x401, 1, 1, 2, 2, 1, 0x101, 1, 0, 1, 2, 0, 1, 3")
+    d.asm(f"mov eax, dword ptr [{nest}]", "mov eax, dword ptr [eax]", "mov eax, dword ptr [eax+4]",
+          "mov dword ptr [scratch], eax", "mov eax, dword ptr [eax]", "mov dword ptr [scratch+4], eax")
+    show(d, (nest, 12, "w"), (nest, 16, "w"), (nest, 20, "w"), ("scratch", 12, "w"), ("scratch", 16, "w"),
+         ("scratch", 20, "w"), ("scratch+4", 0, "b"), ("scratch+4", 1, "b"))
+    # A signal array (0 to 2) of bits in place: its header after the first
+    # word, a signal area marked 4 bytes in, elements of 22 bytes each
+    # marked after the value and its copy; initial value 1; the data 48
+    # bytes into the storage.
+    sig = init_object(d, 120, INIT_HEADERS | INIT_SIGNAL | INIT_VALUES, "1, 0x1601, 1, 0, 2, 3, 0, 1",
+                      "1, 0x1601, 1, 0, 2, 3, 0, 1, 1")
+    d.asm(f"mov eax, dword ptr [{sig}]", f"sub eax, offset {sig}", "mov dword ptr [scratch], eax",
+          f"mov eax, dword ptr [{sig}+4]", f"sub eax, offset {sig}", "mov dword ptr [scratch+4], eax")
+    show(d, (None, "scratch", "w"), (sig, 12, "w"), (sig, 16, "w"), (sig, 20, "w"), (None, "scratch+4", "w"),
+         (None, f"{sig}+32", "b"), *((None, f"{sig}+{48 + 22 * i + k}", "b") for i in range(3) for k in (0, 2)))
+    # A signal record (a bit, an array 0 to 1 of bits) in place: the array's
+    # header, signal area (marked first) and elements follow the fixed part.
+    sr = init_object(d, 120, INIT_HEADERS | INIT_SIGNAL, "3, 0, 1, 1, 0x1601, 1, 0, 1, 2, 0, 1, 2")
+    d.asm(f"mov eax, dword ptr [{sr}+22]", f"sub eax, offset {sr}", "mov dword ptr [scratch], eax")
+    show(d, (None, f"{sr}+2", "b"), (None, "scratch", "w"), (f"{sr}+22", 20, "w"), (None, f"{sr}+50", "b"),
+         (None, f"{sr}+72", "b"), (None, f"{sr}+94", "b"))
+    return d.build()
+
+
+TEMPLATES_OUTPUT = ("7 1026 0 3 4 24 \n9 9 9 9 \n1 2 2 0 1 2 3 3 \n"
+                    "4 0 2 3 48 8 1 8 1 8 1 8 \n8 26 2 8 8 8 \n")
+
+
+def bad_template(kind_word):
+    def build():
+        d = Steps("bad template")
+        init_object(d, 8, INIT_VALUES, kind_word)
+        d.say("not reached")
+        return d.build()
+    return build
+
+
+CASES += [
+    Case("objects laid out by templates: mini-heaps, in place as signals, initial values", run=RUN,
+         files={"D.vx": templates}, stdout=TEMPLATES_OUTPUT),
+    Case("an initial-value template of an unknown kind stops", run=RUN, files={"D.vx": bad_template("5")},
+         stdout="S0001 : Internal error: init_array.\n", exit=1),
+    Case("a record field of an unknown kind stops", run=RUN, files={"D.vx": bad_template("3, 4, 9, 2")},
+         stdout="S0001 : Internal error: rec_init_record.\n", exit=1),
+    Case("an array element of an unknown kind stops", run=RUN,
+         files={"D.vx": bad_template("1, 0x101, 1, 0, 0, 1, 7")},
+         stdout="S0001 : Internal error: rec_init_array.\n", exit=1),
 ]

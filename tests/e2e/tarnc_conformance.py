@@ -253,14 +253,19 @@ PACKAGES = Case(
     timeout=120)
 
 
-def design_order(design):
+def design_order(design, corpus=CORPUS, tops=False):
+    """The (library, path) analysis steps of a corpus design; with `tops`,
+    also the names of its top-level entities."""
     steps = []
-    with open(os.path.join(CORPUS, design, "order.txt")) as f:
+    top_names = []
+    with open(os.path.join(corpus, design, "order.txt")) as f:
         for line in f:
             words = line.split("#")[0].split()
-            if len(words) == 2 and words[0] != "top":
-                steps.append((words[0], os.path.join(CORPUS, design, words[1])))
-    return steps
+            if len(words) == 2 and words[0] == "top":
+                top_names.append(words[1])
+            elif len(words) == 2:
+                steps.append((words[0], os.path.join(corpus, design, words[1])))
+    return (steps, top_names) if tops else steps
 
 
 def design_case(design):

@@ -49,16 +49,20 @@ ROWS = [
      BANNER + "Error C0145 : Can not create output file nodir/out.img.\n", 1, []),
     ("the extension an is added", ["out.img", "e", "e"], DONE, 0, []),
     ("every option is accepted",
-     ["-87x", "-D2", "-L.;lib", "-sdf", "top.u1=t.sdf", "-sim", "-min", "-avg", "-max", "-fs", "-fn",
+     ["-87x", "-D2", "-L.;lib", "-sdf", "t.sdf", "-sim", "-min", "-avg", "-max", "-fs", "-fn",
       "-fb", "-rr", "-ul", "-si", "-sr", "-oa", "-nrs", "-ss", "-nss", "-O0", "-sim and more",
       "out.img", "e87.an", "e"],
-     BANNER + "Design elaboration:\nloading e87.an\ndone\n", 0, [["tarnc", "-87", "e.vhd", "e87.an"]]),
+     BANNER + "Design elaboration:\nloading e87.an\nReading t.sdf...\n\n"
+     'SDF design "e" loaded.\ndone\n', 0, [["tarnc", "-87", "e.vhd", "e87.an"]]),
 ]
+
+# A cell whose INSTANCE names nothing: read, and nothing annotated.
+SDF = '(DELAYFILE (SDFVERSION "3.0") (DESIGN "e") (CELL (CELLTYPE "x") (INSTANCE)))\n'
 
 
 def row(name, args, stdout, status, setup):
     made = status == 0
-    return Case(name, run=["tarnlink"] + args, files={"e.vhd": ENT, "junk.an": "not an object file\n"},
+    return Case(name, run=["tarnlink"] + args, files={"e.vhd": ENT, "junk.an": "not an object file\n", "t.sdf": SDF},
                 setup=[ANALYZE] + setup, stdout=stdout, exit=status,
                 present=["out.img"] if made else [], absent=[] if made else ["out.img", "nodir/*"])
 

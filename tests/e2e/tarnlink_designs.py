@@ -4,6 +4,7 @@ files, the design image's unit table, name table, MARK records and code
 section, and the static reductions of the always-run pass."""
 import filecmp
 import os
+import re
 import subprocess
 import sys
 
@@ -121,6 +122,17 @@ def code_is(*fragments, absent=()):
     return check
 
 
+def declared_once(*names):
+    """Check: each package declaration is written once, although the user's
+    object file carries copies of those it uses."""
+    def check(d):
+        text = image(d).text
+        for n in names:
+            count = len(re.findall(rf'symbol \d+"{n}" ', text))
+            assert count == 1, f"{n} declared {count} times"
+    return check
+
+
 def statement_kinds(kinds):
     """Check: the process body holds statements of exactly these kinds."""
     def check(d):
@@ -165,6 +177,9 @@ CASES = [
                {"pkg.vhd": PKG, "top.vhd": USER}, LIBRARY, ["top.an", "top"],
                done("top.an", "{D}/pkg.an"),
                check=code_is("subprogram-body 0", "package-end\nentity")),
+    elaborated("declarations of a package are written once", {"pkg.vhd": PKG, "top.vhd": USER},
+               LIBRARY, ["top.an", "top"], done("top.an", "{D}/pkg.an"),
+               check=declared_once("state", "idle", "busy", "k")),
     refused("an object file older than the package file it uses",
             {"pkg.vhd": PKG, "top.vhd": USER}, LIBRARY + [make_older("top.an")], ["top.an", "top"],
             BANNER + "Design elaboration:\nloading top.an\n"
@@ -194,3 +209,62 @@ CASES = [
                [["tarnc", "hello.vhd"]], ["hello.an", "inverter", "rtl"], done("hello.an"),
                check=units_are("rtl", "inverter", source="hello.vhd")),
 ]
+
+# ---------------------------------------------------------------- corpus designs
+# Every design of the corpus, analysed in its order over the IEEE and
+# Synopsys packages, elaborates from each of its top entities at levels 0, 1
+# and 2; the case's own run is the last top at the default level.
+from tarnc_conformance import IEEE_FILES, SYNOPSYS_FILES, design_order  # noqa: E402
+
+# Files that do not analyze yet, and tops whose object file cannot be loaded
+# yet (the analyzer writes two declarations of mcu80_tb.vhdl under one
+# object id); both are kept out until the analyzer is mended.
+NOT_ANALYZED = {"spi_master_tb.vhd"}
+NOT_LOADED = {"mcu80_tb"}
+
+
+def top_file(steps, top):
+    """The analysed file declaring entity `top`; none when it is not analysed."""
+    pattern = re.compile(rf"^\s*entity\s+{re.escape(top)}\s+is\b", re.I | re.M)
+    for _, path in steps:
+        with open(path, errors="replace") as f:
+            if pattern.search(f.read()):
+                return os.path.basename(path)
+    return None
+
+
+def elaborates_everywhere(tops):
+    def check(d, bindir):
+        for obj, top in tops:
+            for level in (0, 1, 2):
+                r = subprocess.run([os.path.join(bindir, "tarnlink"), f"-D{level}", "-Lieee",
+                                    f"{top}{level}.img", obj + ".an", top], cwd=d,
+                                   stdout=subprocess.PIPE, text=True)
+                assert r.returncode == 0 and r.stdout.endswith("done\n") and "Error" not in r.stdout, \
+                    (top, level, r.stdout)
+    return check
+
+
+def corpus_case(design, loaded):
+    steps, tops = design_order(design, CORPUS, tops=True)
+    steps = [(lib, path) for lib, path in steps if os.path.basename(path) not in NOT_ANALYZED]
+    tops = [(top_file(steps, t), t) for t in tops if t not in NOT_LOADED]
+    tops = [(f, t) for f, t in tops if f]
+    obj, top = tops[-1]
+    setup = ([["tarnc", "-Oieee/ieee.lib", "-Lieee", f + ".vhdl", "ieee/" + os.path.basename(f) + ".an"]
+              for f in IEEE_FILES + SYNOPSYS_FILES] +
+             [["tarnc", f"-O{lib}.lib", "-Lieee", path, os.path.basename(path) + ".an"]
+              for lib, path in steps])
+    return Case(f"corpus design {design} elaborates from its tops at every level", files={"ieee/": ""},
+                setup=setup, run=["tarnlink", "-Lieee", "out.img", obj + ".an", top],
+                stdout=done(obj + ".an", *loaded), exit=0, present=["out.img"],
+                check=elaborates_everywhere(tops), timeout=300)
+
+
+CORPUS_LOADS = {
+    "spi-fpga": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an", "{D}/ieee/math_real.an",
+                 "{D}/spi_slave.vhd.an"],
+    "t80": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an"],
+}
+CASES += [corpus_case(d, loads) for d, loads in sorted(CORPUS_LOADS.items())
+          if os.path.isdir(os.path.join(CORPUS, d))]

@@ -183,6 +183,41 @@ TEST_F(WalkerTest, TrueStaticAssertionsGoInPass3) {
     EXPECT_EQ(lines_of(head), (std::vector<int>{1, 2, 3}));
 }
 
+// Pass 4 puts each attribute specification at the head of the attribute
+// list of every entity it names; other passes leave the lists alone.
+TEST_F(WalkerTest, AttributeSpecificationsListedInPass4) {
+    decl_node* s1 = new_anon_node(kind_signal);
+    decl_node* s2 = new_anon_node(kind_signal);
+    auto specification = [&](std::vector<decl_node*> named) {
+        decl_node* spec = new_anon_node(kind_attribute);
+        item_cell** tail = &spec->as<attribute_payload>()->entity_names;
+        for (decl_node* n : named) {
+            *tail = alloc_record<item_cell>();
+            (*tail)->node = n;
+            tail = &(*tail)->next;
+        }
+        return spec;
+    };
+    decl_node* a = specification({s1, s2});
+    decl_node* b = specification({s1});
+    decl_list* region = new_decl_list();
+    add_decl(region, b);
+    add_decl(region, a);
+    {
+        PassGuard pass(3);
+        scan_region(region);
+    }
+    EXPECT_EQ(attribute_list(s1), nullptr);
+    PassGuard pass(4);
+    scan_region(region);
+    std::vector<decl_node*> on_s1;
+    for (item_cell* c = attribute_list(s1); c; c = c->next) on_s1.push_back(c->node);
+    EXPECT_EQ(on_s1, (std::vector<decl_node*>{b, a}));
+    ASSERT_NE(attribute_list(s2), nullptr);
+    EXPECT_EQ(attribute_list(s2)->node, a);
+    EXPECT_EQ(attribute_list(s2)->next, nullptr);
+}
+
 TEST_F(WalkerTest, UnknownStatementKindsAreInternalErrors) {
     stmt_record* head = list({1});
     head->next->opcode = 22;

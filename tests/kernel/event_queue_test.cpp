@@ -61,38 +61,49 @@ TEST(EventQueue, OrdersByTimeAndKeepsInsertionOrderWithinATime) {
     expect_consistent();
 }
 
-// Random insertions and removals against a model of the list.
+// Random insertions and removals against a model of the list: times
+// scattered over a window, and times that mostly grow as simulated time
+// does (each new one often later than every queued one).
 TEST(EventQueue, StaysConsistentUnderRandomInsertionsAndRemovals) {
-    SchedulerScope scope;
-    std::mt19937 rng(12345);
-    std::multimap<sim_time, transaction*> model;  // equal keys keep insertion order
-    std::vector<transaction*> live;
-    for (int step = 0; step < 4000; ++step) {
-        if (live.empty() || rng() % 3 != 0) {
-            sim_time time = rng() % 40;
-            transaction* t = queue_at(time, (rng() & 1) ? signal_a : signal_b);
-            model.emplace(time, t);
-            live.push_back(t);
-        } else {
-            size_t i = rng() % live.size();
-            transaction* t = live[i];
-            live.erase(live.begin() + i);
-            for (auto it = model.begin(); it != model.end(); ++it)
-                if (it->second == t) {
-                    model.erase(it);
-                    break;
-                }
-            remove_transaction(t);
-        }
-        if (step % 50 == 0) {
-            std::vector<transaction*> want;
-            for (auto& [time, t] : model) want.push_back(t);
-            ASSERT_EQ(event_list(), want) << "step " << step;
-            ASSERT_EQ(event_queue().earliest_tail,
-                      model.empty() ? nullptr
-                                    : std::prev(model.upper_bound(model.begin()->first))->second);
-            ASSERT_NO_THROW(check_event_list());
-            ASSERT_NO_THROW(check_time_index());
+    using TimeOf = sim_time (*)(std::mt19937 & rng, int step);
+    const std::pair<const char*, TimeOf> kinds[] = {
+        {"scattered", [](std::mt19937& rng, int) { return sim_time(rng() % 40); }},
+        {"growing", [](std::mt19937& rng, int step) { return sim_time(step / 2 + rng() % 4); }},
+    };
+    for (const auto& [name, time_of] : kinds) {
+        SCOPED_TRACE(name);
+        SchedulerScope scope;
+        std::mt19937 rng(12345);
+        std::multimap<sim_time, transaction*> model;  // equal keys keep insertion order
+        std::vector<transaction*> live;
+        for (int step = 0; step < 4000; ++step) {
+            if (live.empty() || rng() % 3 != 0) {
+                sim_time time = time_of(rng, step);
+                transaction* t = queue_at(time, (rng() & 1) ? signal_a : signal_b);
+                model.emplace(time, t);
+                live.push_back(t);
+            } else {
+                size_t i = rng() % live.size();
+                transaction* t = live[i];
+                live.erase(live.begin() + i);
+                for (auto it = model.begin(); it != model.end(); ++it)
+                    if (it->second == t) {
+                        model.erase(it);
+                        break;
+                    }
+                remove_transaction(t);
+            }
+            if (step % 50 == 0) {
+                std::vector<transaction*> want;
+                for (auto& [time, t] : model) want.push_back(t);
+                ASSERT_EQ(event_list(), want) << "step " << step;
+                ASSERT_EQ(event_queue().earliest_tail,
+                          model.empty()
+                              ? nullptr
+                              : std::prev(model.upper_bound(model.begin()->first))->second);
+                ASSERT_NO_THROW(check_event_list());
+                ASSERT_NO_THROW(check_time_index());
+            }
         }
     }
 }

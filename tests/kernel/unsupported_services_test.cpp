@@ -30,7 +30,6 @@ std::string stop_message(uintptr_t entry) {
 
 TEST(UnsupportedServices, ServiceSlotsStopNamingTheFeature) {
     const Stop stops[] = {
-        {vx::SVC_INIT_ARRAY, "Array values are not supported (init_array).\n"},
         {vx::SVC_VITAL_RECOVERY_REMOVAL_CHECK,
          "VITAL timing checks are not supported (vital_recovery_removal_check).\n"},
         {vx::SVC_VITAL_SETUP_HOLD_CHECK,

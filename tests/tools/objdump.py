@@ -75,6 +75,7 @@ class Dumper:
         self.lines = []
         self.units = []        # (id, name, kind, flags, payload, origin, unit)
         self.marks = []        # (id, name, kind)
+        self.times = []        # time values of value records: a real, or a list of reals
 
     def out(self, text, depth=0):
         self.lines.append("  " * depth + text)
@@ -358,7 +359,12 @@ class Dumper:
                 n = r.int()
                 val = "[" + ",".join(f"#{r.int()}" for _ in range(n)) + "]"
             else:
+                start = r.pos
                 val = self.value(kind)
+                if kind in (1, 6):
+                    end, r.pos = r.pos, start
+                    self.times.append(r.real() if kind == 1 else [r.real() for _ in range(r.int())])
+                    r.pos = end
             self.out(f"{head} value kind={kind} expr=#{e} type=#{t} {val}")
         elif tag in (5, 6):
             self.out(f"{head} unit value={real_text(r.real())} type=#{r.int()}")
@@ -479,10 +485,34 @@ class DesignImage:
         self.units = [(dumper.names.get(u[1], str(u[1])), u[2]) for u in dumper.units]
         self.unit_records = dumper.units
         self.marks = [(dumper.names.get(n, str(n)), kind) for _, n, kind in dumper.marks]
+        self.times = dumper.times
+
+    def time_values(self):
+        """The time values (femtoseconds) of the value records: a real for a
+        time, a list of reals for an array of times."""
+        return self.times
 
     def code(self):
         """The code section as dumped, from the tag 27 of the package on."""
         return self.text[self.text.index("\ncode\n") + 6:]
+
+    def constants(self):
+        """Named constants (kind 16) of the declaration records: name ->
+        (value kind, value text)."""
+        values = {}
+        for line in self.text.splitlines():
+            words = line.split()
+            if words[:1] == ["16"] and len(words) > 3 and words[2] == "value":
+                values[words[1]] = (int(words[3].split("=")[1]), " ".join(words[6:]))
+        result = {}
+        for line in self.text.splitlines():
+            words = line.split()
+            if words[:1] == ["47"] and "kind=16" in words and '"' in line:
+                name = line.split('"')[1]
+                payload = next(w for w in words if w.startswith("payload="))[8:]
+                if payload in values:
+                    result[name] = values[payload]
+        return result
 
 
 def read_image(path):
