@@ -55,6 +55,19 @@ int range_direction(const decl_node* s) {
     return d;
 }
 
+// True for what the range queries answer: scalar types and subtypes with a
+// range, and constrained arrays.
+bool has_range(const decl_node* s) {
+    switch (s ? s->kind : -1) {
+    case kind_universal_type:
+    case kind_enum_type:
+    case kind_constrained_array: return true;
+    case kind_subtype:
+    case kind_physical_type: return constraint_of(s) != nullptr;
+    default: return false;
+    }
+}
+
 std::int32_t enum_literal_count(const decl_node* s) {
     std::int32_t n = 0;
     for (const item_cell* c = s->as<enum_type_payload>()->literals; c; c = c->next) ++n;
@@ -294,6 +307,15 @@ range_record* range_attribute(range_record* range, expr_node* attribute) {
         return range;
     }
 
+    if (!unconstrained && !has_range(query_subject(index, dimension))) {
+        // A prefix without a range (a record, access or file object) was
+        // refused with the attribute name; the range is left 0 to 0.
+        range->kind = range_integer;
+        range->left_int = range->right_int = 0;
+        range->direction_expr = s.one_expr;
+        range->range_type = s.integer_subtype;
+        return range;
+    }
     if (!unconstrained) {
         const int d = get_direction(index, dimension);
         if (which != id_range_attribute && !reverse) print_error("C0002 : Expecting a range");

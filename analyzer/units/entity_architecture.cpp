@@ -88,7 +88,7 @@ bool has_default(const decl_node* generic) {
 }
 
 // Values of the generic constants: a static default's value, else the
-// placeholder 1.
+// placeholder 1. A default built on another generic folds to no value.
 void settle_generic(decl_node* generic) {
     value_record* value = generic->as<value_record>();
     expr_node* default_value = value->expr;

@@ -217,6 +217,22 @@ begin
   end block;
 end;
 """, ["entity e", "architecture a of entity e"]),
+    legal("block generic defaults and an aggregate actual built on an outer generic", """\
+entity e is generic (w : integer := 4); end;
+architecture a of e is
+  type iv is array (0 to 1) of integer;
+begin
+  b : block
+    generic (x : integer := w - 1; y : iv := (w, w - 1));
+  begin
+  end block;
+  c : block
+    generic (y : iv);
+    generic map (y => (w, w - 1));
+  begin
+  end block;
+end;
+""", ["entity e", "architecture a of entity e"]),
     # Generate statements (LRM 9.7)
     legal("a generate statement with several declarations before begin", """\
 entity e is end;
