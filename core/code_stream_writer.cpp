@@ -165,7 +165,10 @@ void dump_declaration(decl_node* node) {
         // this one: a copy with its own payload, written with this file's
         // declarations.
         decl_node* copy = new_node();
+        std::int32_t own_id = copy->object_id;
         std::memcpy(copy, node, sizeof *copy);
+        // Each copy keeps its own id: two references make two declarations.
+        copy->object_id = own_id;
         copy_payload(copy);
         copy->origin = 0;
         c.host->add_to_scope(copy);
