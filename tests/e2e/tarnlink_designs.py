@@ -30,6 +30,11 @@ USER = ("library mylib;\nuse mylib.p.all;\nentity top is\nend top;\n\narchitectu
         "    s <= inc(s) after 1 ns;\n    wait for 2 ns;\n  end process;\nend a;\n")
 LIBRARY = [["tarnc", "-Omylib.lib", "pkg.vhd"], ["tarnc", "top.vhd"]]
 
+# A package and its body analysed into two object files of one library.
+APART = {"pkg.vhd": PKG[:PKG.index("package body")],
+         "pkg_body.vhd": PKG[PKG.index("package body"):]}
+APART_SETUP = [["tarnc", "-Omylib.lib", "pkg.vhd"], ["tarnc", "-Omylib.lib", "pkg_body.vhd"]]
+
 # An architecture analysed into another object file than its entity.
 SPLIT = {"e1.vhd": "entity e is\n  port (a : in bit);\nend e;\n",
          "a2.vhd": "architecture x of e is\n  signal s : bit;\nbegin\n  s <= a after 1 ns;\nend x;\n"}
@@ -185,6 +190,10 @@ CASES = [
             BANNER + "Design elaboration:\nloading top.an\n"
             "Error C0186 : top.an must be remade to be consistent with {D}/pkg.an.\n"
             "Error Aborting compile.\n"),
+    refused("the object file of a package body analysed apart refers only to its own records",
+            APART, APART_SETUP, ["pkg_body.an", "p"],
+            BANNER + "Design elaboration:\nloading pkg_body.an\n"
+            "Error C0187 : The architecture was not found.\n" + FAILED),
     elaborated("an entity of another object file is loaded by its origin", SPLIT, SPLIT_SETUP,
                ["a2.an", "e", "x"], done("a2.an", "{D}/e1.an"), check=units_are("x", "e")),
     refused("an architecture older than its entity's object file", SPLIT,
