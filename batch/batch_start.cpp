@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "batch.h"
+#include "kernel/debug/profiler.h"
 #include "kernel/files/vhdl_files.h"
 #include "kernel/front_end.h"
 #include "kernel/kernel.h"
@@ -72,6 +73,10 @@ void batch_startup() {
 void batch_load() {
     const SimSettings& s = kernel().settings;
     load_bin(s.executable.c_str());
+    if (s.option_p) {
+        profile_start();
+        std::atexit(profile_report);
+    }
     init_kernel(s.setup_file.empty() ? nullptr : s.setup_file.c_str(), 0);
     if (kernel().state == STATE_HALTED) fatal_error("Halted");
 }

@@ -20,19 +20,23 @@ def operand(rng, constants):
     if constants and r < 0.45:
         return rng.choice(constants)
     if r < 0.6:
-        return f"small_t'high"
+        return "integer(small_t'high)"
     return str(rng.randrange(1, 1000))
 
 
 def integer_expression(rng, constants):
+    # One product at most and a final mod keep every value far inside
+    # INTEGER, so that no static expression overflows.
     parts = [operand(rng, constants)]
+    multiplied = False
     for _ in range(rng.randrange(1, 5)):
-        parts.append(rng.choice(["+", "-", "*"]))
+        op = rng.choice(["+", "-", "*"])
+        if op == "*" and multiplied:
+            op = "+"
+        multiplied = multiplied or op == "*"
+        parts.append(op)
         parts.append(operand(rng, constants))
-    text = " ".join(parts)
-    if rng.random() < 0.3:
-        text = f"({text}) mod {rng.randrange(2, 97)}"
-    return text
+    return f"({' '.join(parts)}) mod {rng.randrange(2, 97)}"
 
 
 def unit(rng, n, out):

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes a flat design for the elaboration benchmark: a package with
-constants, a type and a function, and one entity whose architecture holds
-processes of about ten statements each, STATEMENTS statements in all.
+constants, a type and two functions, and one entity whose architecture
+holds processes of about ten statements each, STATEMENTS statements in all;
+each process has a constant that elaboration computes with a function call
+(50 distinct argument values in all).
 
   gen_elaboration_input.py DIRECTORY STATEMENTS
   (writes DIRECTORY/pkg.vhd and DIRECTORY/flat.vhd)
@@ -14,6 +16,7 @@ PACKAGE = """package bench_pkg is
   constant limit : integer := 1000;
   type mode is (idle, load, run, halt);
   function step (x : integer) return integer;
+  function bits (x : integer) return integer;
 end bench_pkg;
 
 package body bench_pkg is
@@ -24,11 +27,23 @@ package body bench_pkg is
     end if;
     return x + 1;
   end step;
+
+  function bits (x : integer) return integer is
+    variable v : integer := x;
+    variable n : integer := 0;
+  begin
+    while v > 0 loop
+      v := v / 2;
+      n := n + 1;
+    end loop;
+    return n;
+  end bits;
 end bench_pkg;
 """
 
 PROCESS = """  p{n} : process
     variable v : integer := {n};
+    constant span : integer := bits({n} mod 50 + width);
   begin
     assert true report "static";
     if width > 4 then
@@ -39,7 +54,7 @@ PROCESS = """  p{n} : process
     s{n} <= v after 1 ns;
     m{n} <= run;
     wait for {d} ns;
-    v := v + width;
+    v := v + span;
     s{n} <= v + s{n} after 2 ns;
   end process;
 """

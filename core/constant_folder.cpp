@@ -36,20 +36,10 @@ value_record* boolean_value(bool truth) {
     return r;
 }
 
-std::int32_t logical(int op, std::int32_t l, std::int32_t r) {
-    switch (op) {
-    case op_and: return l & r;
-    case op_or: return l | r;
-    case op_xor: return l ^ r;
-    case op_nand: return (l & r) == 0 ? 1 : 0;
-    default: return (l | r) == 0 ? 1 : 0;  // nor
-    }
-}
-
 value_record* fold_logical(int op, const value_record* l, const value_record* r) {
     value_record* v = result_like(l);
     if (l->kind == value_integer) {
-        v->integer = logical(op, l->integer, r->integer);
+        v->integer = logical_bits(op, l->integer, r->integer);
     } else if (l->kind == value_integer_array) {
         std::int32_t nl = element_count(l),
                      nr = r->kind == value_integer_array ? element_count(r) : 0;
@@ -57,7 +47,7 @@ value_record* fold_logical(int op, const value_record* l, const value_record* r)
         v->integer = n;
         v->integers = static_cast<std::int32_t*>(mem_alloc(sizeof(std::int32_t) * (n > 0 ? n : 1)));
         for (std::int32_t i = 0; i < nl && i < nr; ++i)
-            v->integers[i] = logical(op, l->integers[i], r->integers[i]);
+            v->integers[i] = logical_bits(op, l->integers[i], r->integers[i]);
     } else {
         bad_operand();
     }
@@ -415,6 +405,10 @@ public:
 };
 
 }  // namespace
+
+value_record* fold_operation(int op, const value_record* left, const value_record* right) {
+    return unary_operator(op) ? fold_unary(op, left) : fold_binary(op, left, right);
+}
 
 expr_node* compactor(expr_node* expr, value_record** value, bool* is_static) {
     *value = nullptr;

@@ -11,7 +11,6 @@ CoreContext* installed = nullptr;
 CoreContext::CoreContext() : names_(std::make_unique<NameTable>()) {}
 
 CoreContext::~CoreContext() {
-    for (pool_chunk& chunk : pool) std::free(chunk.base);
     if (installed == this) installed = nullptr;
 }
 

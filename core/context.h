@@ -29,6 +29,29 @@ struct pool_chunk {
     std::size_t used;
 };
 
+// Zero-filled memory that the pool's chunks are cut from: large blocks from
+// the system, growing with the work, so that a chunk costs no allocation of
+// its own. Released with the context.
+class ChunkSource {
+public:
+    ChunkSource() = default;
+    ~ChunkSource();
+    ChunkSource(const ChunkSource&) = delete;
+    ChunkSource& operator=(const ChunkSource&) = delete;
+
+    unsigned char* take(std::size_t size);
+
+private:
+    struct block {
+        void* base;
+        std::size_t size;
+    };
+    std::vector<block> blocks_;
+    unsigned char* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t block_size_ = std::size_t{1} << 18;
+};
+
 class CoreContext {
 public:
     CoreContext();
@@ -57,6 +80,7 @@ public:
     std::int32_t current_unit = 0;    // name id of the current design unit
     bool pool_switch = false;         // mem_alloc from the chunk pool
     std::vector<pool_chunk> pool;     // last chunk is current
+    ChunkSource chunk_source;         // memory of the pool's chunks
 
     // ------------------------------------------------ STANDARD and TEXTIO
     StandardCells standard;

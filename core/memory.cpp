@@ -1,4 +1,7 @@
 // Zero-filling allocation, the chunk pool, and declaration nodes.
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -71,11 +74,47 @@ constexpr std::array<std::size_t, node_kind_count> make_payload_sizes() {
 constexpr std::array<std::size_t, node_kind_count> payload_sizes = make_payload_sizes();
 
 void new_chunk(CoreContext& c, std::size_t size) {
-    auto* base = static_cast<unsigned char*>(zalloc(size));
-    c.pool.push_back(pool_chunk{base, size, 0});
+    c.pool.push_back(pool_chunk{c.chunk_source.take(size), size, 0});
+}
+
+// Fresh anonymous pages: zero-filled, and touched only when used.
+void* map_zeroed(std::size_t size) {
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) out_of_memory();
+    // Large pages where the system offers them: far fewer faults.
+    ::madvise(base, size, MADV_HUGEPAGE);
+    return base;
 }
 
 }  // namespace
+
+ChunkSource::~ChunkSource() {
+    for (block& b : blocks_) ::munmap(b.base, b.size);
+}
+
+unsigned char* ChunkSource::take(std::size_t size) {
+    constexpr std::size_t align = 16;
+    constexpr std::size_t largest_block = std::size_t{1} << 24;
+    size = (size + align - 1) & ~(align - 1);
+    if (size > block_size_ / 4) {
+        // A large request gets pages of its own.
+        void* base = map_zeroed(size);
+        blocks_.push_back(block{base, size});
+        return static_cast<unsigned char*>(base);
+    }
+    if (size > left_) {
+        void* base = map_zeroed(block_size_);
+        blocks_.push_back(block{base, block_size_});
+        next_ = static_cast<unsigned char*>(base);
+        left_ = block_size_;
+        // Each block doubles the last, so that a large design takes few.
+        block_size_ = std::min(block_size_ * 2, largest_block);
+    }
+    unsigned char* start = next_;
+    next_ += size;
+    left_ -= size;
+    return start;
+}
 
 void* zalloc(std::size_t size) {
     if (size == 0) return nullptr;

@@ -46,6 +46,17 @@ std::int32_t real_to_integer(double value) {
     return static_cast<std::int32_t>(t);
 }
 
+std::int32_t logical_bits(int op, std::int32_t l, std::int32_t r) {
+    switch (op) {
+    case op_and: return l & r;
+    case op_or: return l | r;
+    case op_xor: return l ^ r;
+    case op_nand: return (l & r) == 0 ? 1 : 0;
+    case op_nor: return (l | r) == 0 ? 1 : 0;
+    default: return l == r ? 1 : 0;  // xnor
+    }
+}
+
 // ---------------------------------------------------------------- values
 
 value_record* new_value() { return alloc_record<value_record>(); }
@@ -133,6 +144,16 @@ double element_at(const value_record* value, std::int32_t i) {
     }
 }
 
+decl_node* nth_index_subtype(decl_node* array, std::int32_t n) {
+    item_cell* index = array->as<array_type_payload>()->indexes;
+    for (std::int32_t i = 1; index && i < n; ++i) index = index->next;
+    if (n < 1 || !index) {
+        core().host->print_error("C0030 : Invalid dimension in attribute");
+        return array;
+    }
+    return index->node;
+}
+
 // ---------------------------------------------------------------- staticness
 
 LocallyStaticMode::LocallyStaticMode() : previous_(core().global_static_mode) {
@@ -173,17 +194,20 @@ bool static_choices(const choice_record* choices) {
     return result;
 }
 
+bool static_associations(const decl_node* aggregate) {
+    bool result = true;
+    for (const element_cell* e = aggregate->as<aggregate_payload>()->elements; e; e = e->next)
+        result = result && static_expr(e->expr) && static_choices(e->choices);
+    return result;
+}
+
 bool static_aggregate(const decl_node* aggregate) {
     const aggregate_payload* p = aggregate->as<aggregate_payload>();
-    bool result = true;
     bool has_others = false;
-    for (const element_cell* e = p->elements; e; e = e->next) {
-        result = result && static_expr(e->expr) && static_choices(e->choices);
+    for (const element_cell* e = p->elements; e; e = e->next)
         for (const choice_record* c = e->choices; c; c = c->next)
             if (c->kind == choice_others) has_others = true;
-    }
-    if (has_others) result = result && static_type(p->type);
-    return result;
+    return static_associations(aggregate) && (!has_others || static_type(p->type));
 }
 
 bool static_expr(const expr_node* expr) {
@@ -253,8 +277,9 @@ bool readable_constant(const expr_node* expr) {
     case kind_generic_constant:
     case kind_enum_literal: return true;
     case kind_aggregate: {
+        // Its index range must be known here, not only after elaboration.
         const decl_node* type = operand->as<aggregate_payload>()->type;
-        return type && type->kind == kind_constrained_array;
+        return type && type->kind == kind_constrained_array && static_type(type);
     }
     default: return false;
     }
@@ -426,6 +451,11 @@ expr_node* fold_expr(expr_node* expr) {
 }
 
 expr_node* fold_value(expr_node* expr) { return fold_expr(expr); }
+
+value_record* folded_constant(expr_node* expr) {
+    expr_node* folded = fold_expr(expr);
+    return readable_constant(folded) ? static_constant(folded) : nullptr;
+}
 
 void fold_range(range_record* range) {
     if (!range || range->kind != range_expr) return;

@@ -32,6 +32,10 @@ std::int32_t wrap_rem(std::int32_t a, std::int32_t b);
 // included) gives the most negative integer.
 std::int32_t real_to_integer(double value);
 
+// The result of a logical operator (and, or, xor, nand, nor, xnor) on two
+// integer-coded values: bitwise for and, or, xor; 0 or 1 for the others.
+std::int32_t logical_bits(int op, std::int32_t left, std::int32_t right);
+
 // ---------------------------------------------------------------- values
 value_record* new_value();
 // A new record with every field of `value` (element arrays shared).
@@ -46,6 +50,11 @@ int type_class(const decl_node* type);
 std::int32_t element_count(const value_record* value);
 // Element i of an array value or text as a double.
 double element_at(const value_record* value, std::int32_t i);
+
+// Index subtype `n` (counted from 1) of an array type; past the last index
+// (or below 1) "C0030 : Invalid dimension in attribute" is reported
+// (counted) and the array type itself is the result.
+decl_node* nth_index_subtype(decl_node* array, std::int32_t n);
 
 // ---------------------------------------------------------------- staticness
 // The switch of the globally static test (on) and the locally static test
@@ -63,6 +72,9 @@ private:
 
 bool static_type(const decl_node* type);
 bool static_choices(const choice_record* choices);
+// Every association's value and choices are static (the aggregate's own
+// subtype aside).
+bool static_associations(const decl_node* aggregate);
 bool static_aggregate(const decl_node* aggregate);
 bool static_expr(const expr_node* expr);
 bool locally_static(const expr_node* expr);
@@ -76,7 +88,7 @@ bool plain_operand(const expr_node* expr);
 value_record* static_constant(const expr_node* expr);
 // True when `static_constant` can read the expression: a leaf naming a
 // constant, a generic constant, an enumeration literal or an aggregate of a
-// constrained array type.
+// constrained array type whose index ranges are known.
 bool readable_constant(const expr_node* expr);
 // The numeric value of a static scalar leaf, the sign applied.
 double static_value(const expr_node* expr);
@@ -97,9 +109,17 @@ decl_node* anonymous_constant(value_record* value);
 // static tree becomes one constant leaf.
 expr_node* fold_expr(expr_node* expr);
 expr_node* fold_value(expr_node* expr);
+// The value `expr` folds to, or none when folding leaves something that is
+// known only at elaboration (an operator over generics, an object).
+value_record* folded_constant(expr_node* expr);
 // Folds the bounds of a range held as expressions; both locally static
 // afterwards make it an integer range.
 void fold_range(range_record* range);
+
+// The folder's operator `op` applied to values (`right` none for the
+// unary operators abs, not and the two conversions); the elaborator's
+// evaluator shares the operators on which both agree.
+value_record* fold_operation(int op, const value_record* left, const value_record* right);
 
 // The constant folder: `value` and `is_static` receive the result; the
 // tree that replaces `expr` is returned when it is not static (none when it

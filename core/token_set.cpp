@@ -17,10 +17,6 @@ struct set_block {
     token_set cells[1];
 };
 
-inline bool in_range(const token_set* set, int n) {
-    return static_cast<unsigned>(n) < static_cast<unsigned>(set->words) * 32u;
-}
-
 }  // namespace
 
 TokenSetPool::~TokenSetPool() {
@@ -72,26 +68,8 @@ void free_set(token_set* set) {
     if (set) core().token_sets.give_back(set);
 }
 
-void set_add(token_set* set, int n) {
-    if (in_range(set, n)) set->bits[n >> 5] |= 1u << (n & 31);
-}
-
 void set_remove(token_set* set, int n) {
-    if (in_range(set, n)) set->bits[n >> 5] &= ~(1u << (n & 31));
-}
-
-int set_member(const token_set* set, int n) {
-    return in_range(set, n) && (set->bits[n >> 5] & (1u << (n & 31))) ? 1 : 0;
-}
-
-int set_union(const token_set* a, const token_set* b, token_set* dst) {
-    int changed = 0;
-    for (int i = 0; i < a->words; ++i) {
-        std::uint32_t word = a->bits[i] | b->bits[i];
-        if (word != dst->bits[i]) changed = 1;
-        dst->bits[i] = word;
-    }
-    return changed;
+    if (in_set_range(set, n)) set->bits[n >> 5] &= ~(1u << (n & 31));
 }
 
 void set_assign(token_set* dst, const token_set* src) {

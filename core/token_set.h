@@ -20,12 +20,32 @@ struct token_set {
 // Fatal "C0034 : Internal error get_set" for n above 512.
 token_set* get_set(int n);
 void free_set(token_set* set);
-void set_add(token_set* set, int n);
 void set_remove(token_set* set, int n);
-int set_member(const token_set* set, int n);
-// dst := a | b over a's words; 1 when dst changed. dst may be a or b.
-int set_union(const token_set* a, const token_set* b, token_set* dst);
 void set_assign(token_set* dst, const token_set* src);
+
+// The operations every parser rule runs are inline bit operations.
+inline bool in_set_range(const token_set* set, int n) {
+    return static_cast<unsigned>(n) < static_cast<unsigned>(set->words) * 32u;
+}
+
+inline void set_add(token_set* set, int n) {
+    if (in_set_range(set, n)) set->bits[n >> 5] |= 1u << (n & 31);
+}
+
+inline int set_member(const token_set* set, int n) {
+    return in_set_range(set, n) && (set->bits[n >> 5] & (1u << (n & 31))) ? 1 : 0;
+}
+
+// dst := a | b over a's words; 1 when dst changed. dst may be a or b.
+inline int set_union(const token_set* a, const token_set* b, token_set* dst) {
+    std::uint32_t changed = 0;
+    for (int i = 0; i < a->words; ++i) {
+        std::uint32_t word = a->bits[i] | b->bits[i];
+        changed |= word ^ dst->bits[i];
+        dst->bits[i] = word;
+    }
+    return changed != 0;
+}
 
 // A parser rule's local set: taken on construction, given back on exit.
 class LocalSet {

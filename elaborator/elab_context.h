@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "core/context.h"
+#include "elaborator/evaluator/eval_state.h"
 #include "elaborator/names/elab_host.h"
 
 namespace tarn {
@@ -196,6 +197,7 @@ public:
     ElabScopes scopes;
     ElabUnits units;
     ElabState state;
+    EvalState evaluation;
 };
 
 ElabContext& elab();

@@ -34,7 +34,11 @@ enum SimState : uint32_t {
 #include "kernel/commands/setup_files.h"
 #include "kernel/commands/signal_api.h"
 #include "kernel/files/file_table.h"
+#include "kernel/foreign/foreign_calls.h"
 #include "kernel/commands/watch_records.h"
+#include "kernel/debug/breakpoints.h"
+#include "kernel/debug/profiler.h"
+#include "kernel/vital/acceleration.h"
 #include "kernel/scheduler/signals.h"
 #include "kernel/scheduler/sim_cycle.h"
 
@@ -44,7 +48,7 @@ struct SimSettings {
     int debug_number = -1;           // -d: accepted, no effect
     std::string option_file;         // -f: accepted, no effect
     bool timing_checks_off = false;  // -i (orvwin: -I)
-    bool option_p = false;           // -p: accepted, no effect
+    bool option_p = false;           // -p: profile the run, report at exit
     bool option_t = false;           // -t: accepted, no effect
     bool quiet = false;              // -q: no banner
     int severity_threshold = 0;      // -v: reports below it are not printed
@@ -91,6 +95,10 @@ struct Kernel {
     VhdlFileState files;           // the VHDL file table
     WatchState watches;            // watch and trace records
     SetupState setup;              // settings of the setup file
+    ForeignState foreign;          // libraries of foreign calls
+    BreakpointState breakpoints;   // breakpoints and the stop at one
+    ProfilerState profiler;        // the sampling profiler
+    AxLibraryState acceleration;   // the VITAL acceleration library
 };
 
 // The one kernel of the program; reached inline, since every service and

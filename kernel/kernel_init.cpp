@@ -13,7 +13,7 @@
 #include "kernel/kernel.h"
 #include "kernel/loader/kernel_records.h"
 #include "kernel/loader/loader.h"
-#include "kernel/breakpoints.h"
+#include "kernel/debug/breakpoints.h"
 #include "kernel/commands/setup_files.h"
 #include "kernel/commands/watch_records.h"
 #include "kernel/scheduler/processes.h"
@@ -22,6 +22,7 @@
 #include "kernel/values/arithmetic.h"
 #include "kernel/values/array_values.h"
 #include "kernel/values/attributes.h"
+#include "kernel/vital/acceleration.h"
 #include "kernel/scheduler/signals.h"
 #include "kernel/scheduler/sim_cycle.h"
 
@@ -134,6 +135,7 @@ void init_kernel(const char* setup_file, int reload) {
     write_service_vector(ld.image_base);
 
     if (!k.init.first_init) {
+        ax_reset();
         reset_scheduler();
         free_kernel_blocks();
     }

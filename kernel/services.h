@@ -61,24 +61,31 @@ ORV_SERVICE_ENTRY void init_array(uint32_t* block, uint32_t flags);
 // values/array_values.h, values/attributes.h, files/vhdl_files.h and
 // files/textio.h.
 
-// VITAL timing checks (slots 0xdc to 0xe8); times are passed by address.
+// VITAL timing checks (slots 0xdc to 0xe8); times are passed by address, a
+// signal as the address of its value pointer, names and the header message
+// as string arguments.  The records are declared in vital/timing_checks.h.
+struct vital_timing_data;
+struct vital_period_data;
+using signal_value_ref = uint8_t* const*;
 ORV_SERVICE_ENTRY void vital_setup_hold_check(
-    uint8_t* violation, uint8_t* timing_data, const uint8_t* test_signal, const uint32_t* test_name,
-    const sim_time* test_delay, const uint8_t* reference_signal, const uint32_t* reference_name,
-    const sim_time* reference_delay, const sim_time* setup_high, const sim_time* setup_low,
-    const sim_time* hold_high, const sim_time* hold_low, uint32_t check_enabled,
-    uint32_t reference_edge, const uint32_t* header, uint32_t x_on, uint32_t msg_on,
-    uint32_t severity);
-ORV_SERVICE_ENTRY void vital_recovery_removal_check(
-    uint8_t* violation, uint8_t* timing_data, const uint8_t* test_signal, const uint32_t* test_name,
-    const sim_time* test_delay, const uint8_t* reference_signal, const uint32_t* reference_name,
-    const sim_time* reference_delay, const sim_time* recovery, const sim_time* removal,
-    uint32_t active_low, uint32_t check_enabled, uint32_t reference_edge, const uint32_t* header,
-    uint32_t x_on, uint32_t msg_on, uint32_t severity);
-ORV_SERVICE_ENTRY void vital_period_pulse_check(
-    uint8_t* violation, uint8_t* period_data, const uint8_t* test_signal, const uint32_t* test_name,
-    const sim_time* test_delay, const sim_time* period, const sim_time* pulse_high,
-    const sim_time* pulse_low, uint32_t check_enabled, const uint32_t* header, uint32_t x_on,
+    uint8_t* violation, vital_timing_data* data, signal_value_ref test_signal,
+    const uint32_t* test_name, const sim_time* test_delay, signal_value_ref reference_signal,
+    const uint32_t* reference_name, const sim_time* reference_delay, const sim_time* setup_high,
+    const sim_time* setup_low, const sim_time* hold_high, const sim_time* hold_low,
+    uint32_t check_enabled, uint32_t reference_edge, const uint32_t* header, uint32_t x_on,
     uint32_t msg_on, uint32_t severity);
+ORV_SERVICE_ENTRY void vital_recovery_removal_check(
+    uint8_t* violation, vital_timing_data* data, signal_value_ref test_signal,
+    const uint32_t* test_name, const sim_time* test_delay, signal_value_ref reference_signal,
+    const uint32_t* reference_name, const sim_time* reference_delay, const sim_time* recovery,
+    const sim_time* removal, uint32_t active_low, uint32_t check_enabled, uint32_t reference_edge,
+    const uint32_t* header, uint32_t x_on, uint32_t msg_on, uint32_t severity);
+ORV_SERVICE_ENTRY void vital_period_pulse_check(
+    uint8_t* violation, vital_period_data* data, signal_value_ref test_signal,
+    const uint32_t* test_name, const sim_time* test_delay, const sim_time* period,
+    const sim_time* pulse_high, const sim_time* pulse_low, uint32_t check_enabled,
+    const uint32_t* header, uint32_t x_on, uint32_t msg_on, uint32_t severity);
+// The address of the delay that applies to the change from `old_value` to
+// `new_value` (std_ulogic positions) among `count` delays.
 ORV_SERVICE_ENTRY const sim_time* vital_calc_delay(uint32_t new_value, uint32_t old_value,
                                                    const sim_time* delays, uint32_t count);

@@ -249,4 +249,26 @@ enum SignalBit : uint32_t {
     SB_CONNECTED = 8,
 };
 
+// The VITAL timing data record (VitalTimingDataType) that the setup/hold
+// and recovery/removal checks keep: 32-bit words and 64-bit times.
+enum TimingDataField : uint32_t {
+    VTD_NOT_FIRST = 0,
+    VTD_REF_LAST = 4,  // X01 position
+    VTD_REF_TIME = 8,
+    VTD_HOLD_ENABLE = 16,
+    VTD_TEST_LAST = 20,  // X01Z position
+    VTD_TEST_TIME = 24,
+    VTD_SETUP_ENABLE = 32,
+    VTD_SIZE = 36,
+};
+
+// The VITAL period data record (VitalPeriodDataType) of the period/pulse check.
+enum PeriodDataField : uint32_t {
+    VPD_LAST = 0,  // X01 position
+    VPD_RISE = 4,
+    VPD_FALL = 12,
+    VPD_NOT_FIRST = 20,
+    VPD_SIZE = 24,
+};
+
 }  // namespace vx

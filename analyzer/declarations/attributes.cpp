@@ -155,7 +155,7 @@ void attribute_specification_rest(int designator, const token_set* stop) {
     }
     if (designator == id_foreign) {
         value_record* v =
-            a->attribute_value ? static_constant(fold_expr(a->attribute_value)) : nullptr;
+            a->attribute_value ? folded_constant(a->attribute_value) : nullptr;
         for (item_cell* c = a->entity_names; c; c = c->next) {
             if (!c->node || c->node->kind != kind_subprogram) continue;
             c->node->flags |= subprogram_flag::foreign;

@@ -109,7 +109,12 @@ expr_node* default_expression(decl_node* subtype, const token_set* stop, decl_no
     if (!accept(tok_assign)) return nullptr;
     ExpectedType expected(subtype);
     expr_node* value = expression(stop, type);
+    const int errors = analyzer().diagnostics.error_count;
     compatible_type(subtype, *type, true);
+    // A value of another type keeps no static value: folded with values of
+    // the declared type it would mix kinds the folder cannot take.
+    if (value && analyzer().diagnostics.error_count != errors)
+        into_leaf(value, error_nodes().error_interface);
     return value;
 }
 

@@ -27,8 +27,9 @@
 
 namespace tarn {
 
-// The analyzer's side of the core's host interface.
-class AnalyzerHost final : public CoreHost {
+// The analyzer's side of the core's host interface. A test driver may
+// derive from it to watch messages or to leave the abort path its own way.
+class AnalyzerHost : public CoreHost {
 public:
     void print_error(std::string_view text) override;
     void abort_compile() override;

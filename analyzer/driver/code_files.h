@@ -7,10 +7,13 @@
 // The files live in the working directory under the names "$$code$$.an" and
 // "$$temp<depth>.an", each followed by a suffix unique to the run; they are
 // created exclusively (never through an existing file or link) and removed
-// on every exit path.
+// on every exit path. A temporary file is held in memory while it stays
+// within the memory budget and goes to disk only beyond it, so that a unit
+// costs no file creation.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,23 +39,38 @@ public:
     // Closes and removes every code file still open.
     void remove_code_files();
 
+    // Bytes a temporary file may hold in memory; beyond them it is written
+    // to disk. 0: every temporary file is made on disk at once.
+    void set_memory_budget(std::size_t bytes) { memory_budget_ = bytes; }
+
     int depth() const { return static_cast<int>(temps_.size()); }
     const std::string& root_name() const { return root_.name; }
-    const std::string& temp_name(int depth) const { return temps_.at(depth).name; }
+    // The disk name of a temporary file; empty while it is held in memory.
+    const std::string& temp_name(int depth) const { return temps_.at(depth)->name; }
+
+    struct code_file {
+        std::FILE* stream = nullptr;  // what the code writers write to
+        std::string name;             // on disk: its name
+        // A temporary file held in memory: `stream` writes into `memory`
+        // until the budget is spent; then `disk` takes everything.
+        std::string base;
+        std::string memory;
+        std::FILE* disk = nullptr;
+        std::size_t budget = 0;
+        std::size_t written = 0;
+        bool closing = false;  // what the stream still holds is dropped
+    };
 
 private:
     void make_current(std::FILE* stream);
-
-    struct code_file {
-        std::FILE* stream = nullptr;
-        std::string name;
-    };
-    // Appends the first `size` bytes of `from` to `to`.
-    static void append(code_file& from, long size, std::FILE* to);
+    // Appends the first `size` bytes of the disk file `from` to `to`.
+    static void append(std::FILE* from, long size, std::FILE* to);
     static void discard(code_file& file);
 
     code_file root_;
-    std::vector<code_file> temps_;  // index = depth at creation
+    std::vector<std::unique_ptr<code_file>> temps_;  // index = depth at creation
+    std::string spare_memory_;  // the memory of the last temporary file, for the next
+    std::size_t memory_budget_ = std::size_t{64} << 20;
 };
 
 // The code files of the installed analyzer.

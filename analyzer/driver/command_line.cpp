@@ -1,6 +1,8 @@
 // The command line of tarnc: options, the source file and the object file.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/driver/driver.h"
@@ -124,8 +126,11 @@ bool parse_options(int argc, char** argv) {
     // An object path that names an input is refused before anything is
     // written. The object is written beside its path and replaces it only
     // after an error-free run.
-    bool created = output_allowed(files, settings) && files.object.open(files.object_path) &&
-                   write_object_header(files.object.stream(), files.source_absolute);
+    bool created = output_allowed(files, settings) && files.object.open(files.object_path);
+    // The object writer emits a few bytes per call; one large buffer keeps
+    // the system calls few.
+    created = created && std::setvbuf(files.object.stream(), nullptr, _IOFBF, 1 << 20) == 0 &&
+              write_object_header(files.object.stream(), files.source_absolute);
     if (!created) {
         files.object.discard();
         print_line(

@@ -36,6 +36,11 @@ int tarnc_main(int argc, char** argv) {
     remove_temporaries_on_interrupt();
     AnalyzerContext context;
     AnalyzerInstall install(context);
+    return analyze_command_line(argc, argv);
+}
+
+int analyze_command_line(int argc, char** argv) {
+    AnalyzerContext& a = analyzer();
     find_program_dir(argc > 0 ? argv[0] : "tarnc");
     bool ready = parse_options(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0));
     if (ready) {
@@ -43,8 +48,8 @@ int tarnc_main(int argc, char** argv) {
         compile();
         clean_up();
     }
-    std::fflush(context.diagnostics.out);
-    return !ready || context.diagnostics.error_count >= 1 ? 1 : 0;
+    std::fflush(a.diagnostics.out);
+    return !ready || a.diagnostics.error_count >= 1 ? 1 : 0;
 }
 
 // Start-up in a fixed order: later steps rely on earlier ones, and the order
@@ -52,6 +57,9 @@ int tarnc_main(int argc, char** argv) {
 void init_compile() {
     AnalyzerContext& a = analyzer();
     init_pools();
+    // Records live until the program ends: cutting them from the chunk pool
+    // saves a system allocation and its bookkeeping per node and payload.
+    a.core.pool_switch = true;
     register_predefined_names();
     a.scanner.attach(a.files.source);
     a.scanner.next_char();

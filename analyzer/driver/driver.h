@@ -26,6 +26,10 @@ extern const char* const tarnc_usage;
 
 // The whole program run; returns the exit status.
 int tarnc_main(int argc, char** argv);
+// One run of the analysis on the installed (fresh) analyzer context, for a
+// command line whose first word is the program name; returns the exit
+// status. A fatal error ends in the host's abort path.
+int analyze_command_line(int argc, char** argv);
 
 // Reads the command line (the arguments after the program name); true when
 // the source is open and the object file created.

@@ -83,10 +83,21 @@ choice_record* expression_choice(expr_node* e, decl_node* type, decl_node* expec
     return c;
 }
 
+// The element type of the one-dimensional array type the context expects:
+// it types the values of an array aggregate's elements.
+decl_node* array_element_context_type() {
+    const context_cell* top = context_types();
+    decl_node* t = top ? base_type(top->type) : nullptr;
+    if (!t || !is_array_kind(t->kind) || !t->payload) return nullptr;
+    const array_type_payload* a = t->as<array_type_payload>();
+    return a->dimensions == 1 ? a->element_type : nullptr;
+}
+
 // The value expression after "=>", typed by the record element that the
-// first choice names when the context knows one.
+// first choice names, or the array element, when the context knows one.
 decl_node* association_value(element_cell* cell, const token_set* stop) {
     decl_node* element = record_element_context_type(cell->choices);
+    if (!element) element = array_element_context_type();
     decl_node* type = nullptr;
     if (element) {
         ExpectedType context(element);
@@ -103,6 +114,16 @@ element_cell* new_cell(element_cell**& tail) {
     *tail = cell;
     tail = &cell->next;
     return cell;
+}
+
+// Whether an element of type `type` shares the element type `common` of the
+// elements before it; of two compatible array types the one with more
+// elements (a constrained value beside a call's unconstrained result) is kept.
+bool join_element_type(decl_node*& common, decl_node* type) {
+    if (same_type_mark(type, common)) return true;
+    if (!is_compatible(type, common)) return false;
+    if (array_element_count(type) > array_element_count(common)) common = type;
+    return true;
 }
 
 // Types the finished aggregate node from the common element type.
@@ -149,7 +170,7 @@ decl_node* aggregate(const token_set* stop) {
     while (token_kind() == tok_comma) {
         accept_token();
         decl_node* type = element_association(new_cell(tail), local);
-        if (!same_type_mark(type, common)) same = false;
+        if (same) same = join_element_type(common, type);
     }
     expect(tok_rparen, stop);
     finish_aggregate(node, same ? common : nullptr);
@@ -174,12 +195,7 @@ decl_node* aggregate_after_first(expr_node* first, decl_node* first_type, const 
     while (token_kind() == tok_comma) {
         accept_token();
         decl_node* type = element_association(new_cell(tail), local);
-        if (!same) continue;
-        if (!is_compatible(type, common)) {
-            same = false;
-        } else if (array_element_count(type) > array_element_count(common)) {
-            common = type;
-        }
+        if (same) same = join_element_type(common, type);
     }
     expect(tok_rparen, stop);
     finish_aggregate(node, same ? common : nullptr);
@@ -198,7 +214,13 @@ decl_node* element_association(element_cell* cell, const token_set* stop) {
     LocalSet local;
     stop_set(local, stop, {}, {tok_arrow, tok_bar, kw_to, kw_downto});
     decl_node* type = nullptr;
-    expr_node* e = expression(local, &type);
+    expr_node* e;
+    if (decl_node* element = array_element_context_type()) {
+        ExpectedType context(element);
+        e = expression(local, &type);
+    } else {
+        e = expression(local, &type);
+    }
     decl_node* value_type = choices_after_first_expression(e, cell, stop);
     if (cell->choices) return value_type;
     cell->expr = e;

@@ -275,10 +275,25 @@ void follow_run(signal_run& run, const choice_record* part, decl_node* actual) {
     run.contiguous = false;
 }
 
-// The choice of one part of the formal: its index or its range.
-choice_record* part_choice(decl_node* formal_name) {
+// The element of a record type named `name`, or none.
+decl_node* record_element(decl_node* type, int name) {
+    decl_node* record = base_type(type);
+    if (!record || record->kind != kind_record_type || !record->payload) return nullptr;
+    for (item_cell* e = record->as<record_type_payload>()->elements; e; e = e->next)
+        if (e->node && e->node->name == name) return e->node;
+    return nullptr;
+}
+
+// The choice of one part of the formal: its index, its range or its
+// record element.
+choice_record* part_choice(decl_node* formal_name, decl_node* formal_type) {
     choice_record* choice = alloc_record<choice_record>();
-    if (formal_name->kind == kind_indexed_name) {
+    if (formal_name->kind == kind_selected_name) {
+        const int element = formal_name->as<selected_name_payload>()->suffix;
+        choice->kind = choice_name;
+        choice->name = record_element(formal_type, element);
+        if (!choice->name) print_error("C0140 : Undefined selected element");
+    } else if (formal_name->kind == kind_indexed_name) {
         choice->kind = choice_expr;
         choice->expr = first_index(formal_name);
     } else if (formal_name->kind == kind_slice_name) {
@@ -298,12 +313,32 @@ decl_node* individual_formal_name(const token_set* stop) {
     return name_part(placeholder, stop);
 }
 
-// The next element names a part of the same formal: "," B "(".
+// The next element names a part of the same formal: "," B "(" or "," B ".".
 bool another_part_follows(int formal) {
     if (token_kind() != tok_comma) return false;
     peek_tokens(2);
     const token& name = peeked_token(0);
-    return name.kind == tok_name && name.value == formal && peeked_token(1).kind == tok_lparen;
+    const int next = peeked_token(1).kind;
+    return name.kind == tok_name && name.value == formal && (next == tok_lparen || next == tok_dot);
+}
+
+decl_node* prefix_of_part(decl_node* formal_name) {
+    switch (formal_name->kind) {
+    case kind_indexed_name: return formal_name->as<indexed_name_payload>()->prefix;
+    case kind_slice_name: return formal_name->as<slice_name_payload>()->prefix;
+    case kind_selected_name: return formal_name->as<selected_name_payload>()->prefix;
+    default: return nullptr;
+    }
+}
+
+// A formal part that names a part of a formal: an element, a slice, or a
+// record element of a formal that is not visible here.
+bool names_formal_part(decl_node* formal_name) {
+    if (!formal_name) return false;
+    if (formal_name->kind == kind_indexed_name || formal_name->kind == kind_slice_name)
+        return true;
+    return formal_name->kind == kind_selected_name &&
+           formal_name->as<selected_name_payload>()->prefix == associations().unresolved_formal;
 }
 
 std::int32_t choice_count(const choice_record* c) {
@@ -315,9 +350,7 @@ std::int32_t choice_count(const choice_record* c) {
 decl_node* individual_association(decl_node* a, bool declare_undefined, const token_set* stop) {
     association_payload* p = payload_of(a);
     decl_node* formal_name = p->actual_name;
-    decl_node* whole = formal_name->kind == kind_indexed_name
-                           ? formal_name->as<indexed_name_payload>()->prefix
-                           : formal_name->as<slice_name_payload>()->prefix;
+    decl_node* whole = prefix_of_part(formal_name);
     const int formal = whole->name;
     decl_node* conversion = p->conversion;
     decl_node* formal_type = ident_type(whole);
@@ -331,7 +364,7 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
     stop_set(local, stop, {}, {tok_comma, tok_arrow});
     for (;;) {
         element_cell* cell = alloc_record<element_cell>();
-        cell->choices = part_choice(formal_name);
+        cell->choices = part_choice(formal_name, formal_type);
         {
             ExpectedType context(formal_type);
             actual_part(a, declare_undefined, local);
@@ -493,8 +526,7 @@ decl_node* association_element(const token_set* stop, decl_node* formal, bool de
         expect(tok_arrow, local);
         if (p->actual_kind != actual_name && p->actual_kind != actual_conversion) {
             print_error("C0085 : Formal designator must be a formal name or conversion function");
-        } else if (p->actual_name && (p->actual_name->kind == kind_indexed_name ||
-                                      p->actual_name->kind == kind_slice_name)) {
+        } else if (names_formal_part(p->actual_name)) {
             return individual_association(a, declare_undefined, stop);
         } else {
             formal_record* record = alloc_record<formal_record>();
@@ -578,6 +610,14 @@ bool aggregate_of_signals(const decl_node* name) {
     return true;
 }
 
+// An aggregate actual takes the port's subtype, whose bounds are as static as
+// the port's: only its values and choices are tested.
+bool static_port_actual(const expr_node* actual) {
+    if (plain_operand(actual) && actual->operand && actual->operand->kind == kind_aggregate)
+        return static_associations(actual->operand);
+    return static_expr(actual);
+}
+
 // Actuals that already stand for an undefined name were reported.
 bool is_error_actual(decl_node* name) {
     decl_node* object = name_object(name);
@@ -617,7 +657,7 @@ item_cell* port_map_aspect(const token_set* stop, bool declare_undefined, item_c
             if (!vhdl93_mode())
                 bad = true;
             else if (!(a->flags & association_flag::actual_conversion) &&
-                     !static_expr(p->actual_expr))
+                     !static_port_actual(p->actual_expr))
                 print_error("C0223 : Expression actuals in port map aspect must be static");
         }
     }

@@ -59,9 +59,15 @@ value_record* static_array_aggregate(decl_node* aggregate) {
         for (const choice_record* c = a->choices; c; c = c->next)
             if (c->kind == choice_others) others = a->expr;
 
+    // An index range or an element known only at elaboration (an operator
+    // over generics, what is left after a syntax error) gives no value.
     const bool only_others = others && g->elements && !g->elements->next;
-    if (!only_others && get_range_kind(type, nullptr) == range_expr)
-        print_error("C0034 : Internal error: static_array_aggregate");
+    if (!only_others && get_range_kind(type, nullptr) == range_expr) return nullptr;
+    for (const element_cell* a = g->elements; a; a = a->next) {
+        if (!readable_constant(a->expr)) return nullptr;
+        for (const choice_record* c = a->choices; c; c = c->next)
+            if (c->kind == choice_expr) return nullptr;
+    }
     const std::int32_t lo = real_to_integer(get_lower(type, nullptr));
     const std::int32_t hi = real_to_integer(get_upper(type, nullptr));
     const bool ascending = get_direction(type, nullptr) == 1;
@@ -80,7 +86,10 @@ value_record* static_array_aggregate(decl_node* aggregate) {
 
     if (others) {
         value_record* v = static_constant(others);
-        if (!v) fatal("C0034 : Internal error: const_array_aggregate");
+        if (!v) {
+            zfree(values);
+            return nullptr;
+        }
         result->kind = v->kind;
         switch (v->kind) {
         case value_integer:
@@ -100,7 +109,10 @@ value_record* static_array_aggregate(decl_node* aggregate) {
             if (c->kind != choice_others) stores = true;
         if (!stores) continue;
         value_record* v = static_constant(a->expr);
-        if (!v) fatal("C0034 : Internal error: assign_const_aggregate");
+        if (!v) {
+            zfree(values);
+            return nullptr;
+        }
         if (!a->choices) {
             result->kind = v->kind;
             const std::int64_t s = slot(position);

@@ -228,7 +228,8 @@ decl_node* predefined_type(int op, decl_node* left, decl_node* right) {
     case op_mod:
     case op_rem: return remainder_type(left, right);
     case op_pow: return power_type(left, right);
-    default: return left;  // abs, not
+    case op_not: return logical_type(left, left);
+    default: return left;  // abs
     }
 }
 

@@ -210,13 +210,34 @@ expr_node* primary_leaf(decl_node* operand) {
     return new_leaf(operand);
 }
 
+namespace {
+
+// The function an operator symbol names when it is called in prefix form,
+// "+"(a, b); none for a string literal.
+decl_node* operator_function() {
+    peek_tokens(1);
+    if (peeked_token(0).kind != tok_lparen) return nullptr;
+    decl_node* n = lookup_ident(operator_id(analyzer().scanner.current.value));
+    return n && n->kind == kind_subprogram ? n : nullptr;
+}
+
+}  // namespace
+
 expr_node* primary(const token_set* stop, decl_node** type) {
     switch (token_kind()) {
     case tok_lparen: return parenthesized(stop, type);
     case tok_name: return named_primary(stop, type);
+    case tok_string:
+        if (decl_node* function = operator_function()) {
+            expressions().last_identifier = function->name;
+            accept_token();
+            decl_node* call = name_part(function_call(nullptr, function, stop), stop);
+            *type = ident_type(call);
+            return primary_leaf(call);
+        }
+        [[fallthrough]];
     case tok_integer:
     case tok_real:
-    case tok_string:
     case tok_bit_string_b:
     case tok_bit_string_o:
     case tok_bit_string_x:

@@ -55,6 +55,19 @@ int range_direction(const decl_node* s) {
     return d;
 }
 
+// True for what the range queries answer: scalar types and subtypes with a
+// range, and constrained arrays.
+bool has_range(const decl_node* s) {
+    switch (s ? s->kind : -1) {
+    case kind_universal_type:
+    case kind_enum_type:
+    case kind_constrained_array: return true;
+    case kind_subtype:
+    case kind_physical_type: return constraint_of(s) != nullptr;
+    default: return false;
+    }
+}
+
 std::int32_t enum_literal_count(const decl_node* s) {
     std::int32_t n = 0;
     for (const item_cell* c = s->as<enum_type_payload>()->literals; c; c = c->next) ++n;
@@ -114,13 +127,7 @@ decl_node* index_subtype(decl_node* type, expr_node* dimension) {
         return type;
     std::int32_t n = 1;
     if (dimension && locally_static(dimension)) n = real_to_integer(static_value(dimension));
-    item_cell* index = type->as<array_type_payload>()->indexes;
-    for (std::int32_t i = 1; index && i < n; ++i) index = index->next;
-    if (n < 1 || !index) {
-        print_error("C0030 : Invalid dimension in attribute");
-        return type;
-    }
-    return index->node;
+    return nth_index_subtype(type, n);
 }
 
 std::int32_t get_length(decl_node* node, expr_node* dimension) {
@@ -300,6 +307,15 @@ range_record* range_attribute(range_record* range, expr_node* attribute) {
         return range;
     }
 
+    if (!unconstrained && !has_range(query_subject(index, dimension))) {
+        // A prefix without a range (a record, access or file object) was
+        // refused with the attribute name; the range is left 0 to 0.
+        range->kind = range_integer;
+        range->left_int = range->right_int = 0;
+        range->direction_expr = s.one_expr;
+        range->range_type = s.integer_subtype;
+        return range;
+    }
     if (!unconstrained) {
         const int d = get_direction(index, dimension);
         if (which != id_range_attribute && !reverse) print_error("C0002 : Expecting a range");

@@ -26,7 +26,10 @@ struct scope_frame {
     decl_list* list = nullptr;
     decl_node* owner = nullptr;
     scope_frame* outer = nullptr;
-    std::int32_t heads[scope_bucket_count];  // first entry of each bucket
+    // First entry of each bucket; the buckets grow with the entries, so
+    // that a region of many units keeps its chains short.
+    std::vector<std::int32_t> heads = std::vector<std::int32_t>(scope_bucket_count, -1);
+    std::int32_t bucket_mask = scope_bucket_count - 1;
     std::vector<index_entry> entries;
     std::int32_t built = 0;                   // entries made by build()
     bool in_sync = false;                     // the index covers the list...
@@ -38,7 +41,10 @@ struct scope_frame {
     // Puts the node of a cell just put at the front of the list at the front
     // of its bucket.
     void index(const decl_cell* cell);
-    std::int32_t head(int name) const { return heads[scope_bucket(name)]; }
+    // Puts entry `e` at the front of its bucket; doubles the buckets when
+    // the entries outnumber them.
+    void link(std::int32_t e);
+    std::int32_t head(int name) const { return heads[name & bucket_mask]; }
     // True while the index holds exactly the nodes of the list.
     bool covers_list() const { return in_sync && list && list->first == synced_first; }
     // Entry order as list order: a larger rank lies nearer the list's front.

@@ -14,25 +14,41 @@ void scope_frame::build(decl_list* region, decl_node* region_owner, scope_frame*
     list = region;
     owner = region_owner;
     outer = next_outer;
-    std::fill(std::begin(heads), std::end(heads), -1);
+    // A recycled frame starts small again.
+    heads.assign(scope_bucket_count, -1);
+    bucket_mask = scope_bucket_count - 1;
     entries.clear();
     in_sync = region != nullptr;
     synced_first = region ? region->first : nullptr;
     if (region) {
         for (const decl_cell* cell = region->first; cell; cell = cell->next) {
             if (!cell->node) continue;
-            std::int32_t& first = heads[scope_bucket(cell->node->name)];
-            entries.push_back({cell->node, first});
-            first = static_cast<std::int32_t>(entries.size() - 1);
+            entries.push_back({cell->node, -1});
+            link(static_cast<std::int32_t>(entries.size() - 1));
         }
     }
     built = static_cast<std::int32_t>(entries.size());
 }
 
+void scope_frame::link(std::int32_t e) {
+    if (entries.size() > 2 * heads.size()) {
+        // Relinking in entry order keeps every bucket's order.
+        heads.assign(heads.size() * 2, -1);
+        bucket_mask = static_cast<std::int32_t>(heads.size() - 1);
+        for (std::int32_t i = 0; i < e; ++i) {
+            std::int32_t& first = heads[entries[i].node->name & bucket_mask];
+            entries[i].next = first;
+            first = i;
+        }
+    }
+    std::int32_t& first = heads[entries[e].node->name & bucket_mask];
+    entries[e].next = first;
+    first = e;
+}
+
 void scope_frame::index(const decl_cell* cell) {
-    std::int32_t& first = heads[scope_bucket(cell->node->name)];
-    entries.push_back({cell->node, first});
-    first = static_cast<std::int32_t>(entries.size() - 1);
+    entries.push_back({cell->node, -1});
+    link(static_cast<std::int32_t>(entries.size() - 1));
     // Still the whole list only when the cell went in front of what we knew.
     if (in_sync && cell->next == synced_first)
         synced_first = cell;

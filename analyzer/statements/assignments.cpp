@@ -11,6 +11,7 @@
 #include "analyzer/syntax/rule_support.h"
 #include "analyzer/statements/sequential_statements.h"
 #include "analyzer/expressions/aggregate_syntax.h"
+#include "analyzer/expressions/aggregates.h"
 #include "analyzer/statements/statement_state.h"
 #include "analyzer/semantics/type_relations.h"
 #include "core/code_stream.h"
@@ -34,6 +35,32 @@ element_cell* elements_of(decl_node* aggregate) {
 }
 
 bool single_operand(const expr_node* e) { return e && e->op == 0; }
+
+// The one type of all elements of an aggregate, or none.
+decl_node* common_element_type(decl_node* aggregate) {
+    decl_node* common = nullptr;
+    for (const element_cell* c = elements_of(aggregate); c; c = c->next) {
+        if (!c->type || (common && !same_type_mark(common, c->type))) return nullptr;
+        common = c->type;
+    }
+    return common;
+}
+
+// A target aggregate is typed from its elements alone; a value of another
+// type (a record, an array of the elements' type) that its associations
+// match becomes its type. Gives the target's type afterwards.
+decl_node* retype_target(decl_node* target, decl_node* target_type, decl_node* value_type) {
+    if (!is_aggregate(target) || !value_type || is_compatible(value_type, target_type))
+        return target_type;
+    decl_node* resolved;
+    {
+        ExpectedType expected(value_type);
+        resolved = resolve_aggregate_type(common_element_type(target), elements_of(target));
+    }
+    if (!resolved || !is_compatible(value_type, resolved)) return target_type;
+    target->as<aggregate_payload>()->type = resolved;
+    return resolved;
+}
 
 void check_element_expressions(decl_node* aggregate) {
     for (const element_cell* c = elements_of(aggregate); c; c = c->next)
@@ -227,6 +254,7 @@ void waveform_element(decl_node* target, const token_set* stop) {
     if (token_kind() != kw_null) {
         decl_node* type = nullptr;
         expr_node* value = expression(local, &type);
+        target_type = retype_target(target, target_type, type);
         if (!is_compatible(type, target_type)) compatible_type(type, target_type, true);
         if (!arrays_same_lengths(type, target_type))
             print_error("C0167 : Target and expression do not have the same length");
@@ -270,7 +298,7 @@ void variable_assignment_rest(decl_node* target, const token_set* stop) {
     }
     decl_node* type = nullptr;
     expr_node* value = expression(value_stop, &type);
-    decl_node* target_type = ident_type(target);
+    decl_node* target_type = retype_target(target, ident_type(target), type);
     if (is_aggregate(target) && target_type && target_type->kind == kind_constrained_array) {
         target->as<aggregate_payload>()->type = type;
         target_type = type;

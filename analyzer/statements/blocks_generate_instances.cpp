@@ -104,8 +104,7 @@ decl_node* check_generic_actual(decl_node* a, decl_node* generic) {
         compatible_type(p->actual_type, ident_type(generic), true);
         // An actual that folds to no value (an expression of an outer
         // generic) leaves the generic to be given its value by elaboration.
-        expr_node* folded = fold_expr(p->actual_expr);
-        value_record* value = readable_constant(folded) ? static_constant(folded) : nullptr;
+        value_record* value = folded_constant(p->actual_expr);
         if (value) {
             if (!value->type) value->type = ident_type(generic);
             generic->kind = kind_generic_constant;

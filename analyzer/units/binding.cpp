@@ -208,8 +208,8 @@ void map_instance_generics(const Binding& x) {
         if (static_expr(given)) {
             expr_node* own = default_of(e);
             if (own && static_expr(own)) {
-                value_record* v1 = static_constant(fold_expr(given));
-                value_record* v2 = static_constant(fold_expr(own));
+                value_record* v1 = folded_constant(given);
+                value_record* v2 = folded_constant(own);
                 if (v1 && v2 && v1->kind == v2->kind && v1->integer == v2->integer &&
                     v1->real == v2->real)
                     continue;  // the entity keeps its own, equal default

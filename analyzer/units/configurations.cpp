@@ -77,6 +77,7 @@ config_item* component_configuration(const token_set* stop) {
 // for: a block configuration when the name denotes neither a component
 // nor an instance; otherwise a component configuration.
 config_item* configuration_item(const token_set* stop) {
+    peek_tokens(1);
     const auto& next = peeked_token(0);
     if (next.kind == tok_name && token_kind() == kw_for) {
         decl_node* d = lookup_ident(next.value);

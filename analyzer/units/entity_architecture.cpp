@@ -88,13 +88,14 @@ bool has_default(const decl_node* generic) {
 }
 
 // Values of the generic constants: a static default's value, else the
-// placeholder 1.
+// placeholder 1. A default built on another generic folds to no value.
 void settle_generic(decl_node* generic) {
     value_record* value = generic->as<value_record>();
     expr_node* default_value = value->expr;
-    const value_record* known = default_value && static_expr(default_value)
-                                    ? static_constant(fold_expr(default_value))
-                                    : nullptr;
+    // A default of earlier generics folds to no value: it is known only
+    // after elaboration.
+    const value_record* known =
+        default_value && static_expr(default_value) ? folded_constant(default_value) : nullptr;
     if (!known) {
         value->integer = 1;
         value->real = 1.0;

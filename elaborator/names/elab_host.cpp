@@ -2,6 +2,7 @@
 
 #include "elaborator/driver/driver.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/evaluator/evaluator.h"
 #include "elaborator/names/scopes.h"
 
 namespace tarn::elab {
@@ -27,5 +28,11 @@ decl_node* ElabHost::lookup_subprogram(int name, int profile) {
 decl_node* ElabHost::lookup_defined(int name) { return elab::lookup_defined(name); }
 decl_node* ElabHost::error_type() { return elab().scopes.placeholders.error_type; }
 decl_node* ElabHost::error_interface() { return elab().scopes.placeholders.error_object; }
+value_record* ElabHost::attribute_value(int attribute, decl_node* prefix, expr_node* parameter) {
+    return static_attribute_value(attribute, prefix, parameter);
+}
+value_record* ElabHost::static_array_aggregate(decl_node* aggregate) {
+    return elab::static_array_aggregate(aggregate);
+}
 
 }  // namespace tarn::elab

@@ -25,6 +25,8 @@ public:
     decl_node* lookup_defined(int name) override;
     decl_node* error_type() override;
     decl_node* error_interface() override;
+    value_record* attribute_value(int attribute, decl_node* prefix, expr_node* parameter) override;
+    value_record* static_array_aggregate(decl_node* aggregate) override;
 };
 
 }  // namespace tarn::elab

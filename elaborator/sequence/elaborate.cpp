@@ -9,6 +9,8 @@
 #include "core/object_file.h"
 #include "elaborator/annotation/sdf_annotation.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/hierarchy/configurations.h"
+#include "elaborator/hierarchy/instances.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/sequence/packages.h"
@@ -158,13 +160,35 @@ void elaborate_pending_architectures() {
             p = p->next;
             continue;
         }
-        if (elab_unit* a = find_unit_of_node(resolve_unit_node(n))) a->flags |= unit_reached;
-        decl_node* entity = n->payload ? n->as<architecture_payload>()->entity : nullptr;
+        decl_node* loaded = resolve_unit_node(n);
+        if (elab_unit* a = find_unit_of_node(loaded)) a->flags |= unit_reached;
+        decl_node* entity = loaded->payload ? loaded->as<architecture_payload>()->entity : nullptr;
         if (entity)
             if (elab_unit* e = find_unit_of_node(resolve_unit_node(entity)))
                 e->flags |= unit_reached;
+        decl_list* region = p->region;
+        stmt_record* statements = p->statements;
         p = remove_pending(previous, p);
+        // New entries go to the end of the list, behind the cursor.
+        if (region) copy_local_insts(region, n, statements);
+        if (previous ? previous->next != p : u.pending != p) p = previous ? previous->next : u.pending;
     }
+}
+
+bool handled_kind(const decl_node* n) {
+    return kind_in(n->kind, {kind_subprogram, kind_placeholder, kind_package, kind_architecture});
+}
+
+bool has_entries_of(std::int32_t origin) {
+    for (pending_unit* p = elab().units.pending; p; p = p->next)
+        if (p->node && p->node->origin == origin) return true;
+    return false;
+}
+
+bool has_handled_entries_of(std::int32_t origin) {
+    for (pending_unit* p = elab().units.pending; p; p = p->next)
+        if (p->node && p->node->origin == origin && handled_kind(p->node)) return true;
+    return false;
 }
 
 // Entries that no handler takes are dropped once their file is loaded, so
@@ -182,20 +206,26 @@ void drop_loaded_entries() {
     }
 }
 
-int load_pending(decl_list* declarations) {
+int load_pending(decl_list* top_declarations) {
     ElabContext& e = elab();
+    decl_list* declarations = top_declarations;
     state().loading_origin = 0;
     while (e.units.pending) {
         push_scope(declarations, nullptr);
-        bind_pending_bodies();
-        bind_pending_packages();
-        elaborate_pending_architectures();
+        // Elaborated instances may note more entries of the same file.
+        while (has_entries_of(state().loading_origin)) {
+            bind_pending_bodies();
+            bind_pending_packages();
+            elaborate_pending_architectures();
+            if (!has_handled_entries_of(state().loading_origin)) break;
+        }
         drop_loaded_entries();
         pop_scope();
         if (!e.units.pending) break;
         std::int32_t origin = e.units.pending->node->origin;
         state().loading_origin = origin;
-        declarations = load_origin(origin);
+        // Instances elaborated later may note more of the top file.
+        declarations = origin == 0 ? top_declarations : load_origin(origin);
     }
     return e.diagnostics.error_count == 0 ? 1 : 0;
 }
@@ -297,12 +327,18 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
         std::printf("Error C0187 : The architecture was not found.\n");
         return 0;
     }
-    if (top->kind == kind_configuration) {
-        pop_scope();
-        std::printf("Error C0187 : The architecture was not found.\n");
-        return 0;
+    bool configured = top->kind == kind_configuration;
+    if (configured) {
+        top = make_extern_block_config(top);
+        if (!top) {
+            pop_scope();
+            std::printf("Error C0187 : The architecture was not found.\n");
+            return 0;
+        }
+        decl_node* configured_entity = top->as<architecture_payload>()->entity;
+        entity_id = configured_entity ? configured_entity->name : entity_id;
     }
-    if (top->payload && top->as<architecture_payload>()->top_flag == 0) {
+    if (!configured && top->payload && top->as<architecture_payload>()->top_flag == 0) {
         pop_scope();
         std::printf("Error C0188 : The architecture has unbound generics or instantiations.\n");
         return 0;
@@ -330,6 +366,8 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
     s.top_architecture->flags |= unit_reached;
     scan_pass1(region_of(entity_node), s.top_entity->statements);
     scan_pass1(region_of(top), s.top_architecture->statements);
+    add_components(region_of(entity_node), s.top_entity);
+    add_components(region_of(top), s.top_architecture);
 
     int result = load_pending(top_declarations);
     order_packages();
@@ -340,6 +378,7 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
         annotate_sdf(find_sdf_instance(s.top_architecture->statements, e.driver.sdf_instance),
                      e.driver.sdf_file, e.options.sdf_choice);
     option_pass(3);
+    if (e.options.unroll_loops) option_pass(5);
     pop_scope();
     if (e.options.inline_calls) {
         s.bodies_a.clear();

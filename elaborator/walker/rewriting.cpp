@@ -8,9 +8,12 @@
 #include "core/name_table.h"
 #include "core/object_writer.h"
 #include "core/static_eval.h"
+#include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/evaluator/evaluator.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/walker/node_marks.h"
+#include "elaborator/walker/static_names.h"
 #include "elaborator/walker/walker.h"
 
 namespace tarn::elab {
@@ -63,8 +66,8 @@ void scan_items(item_cell* items) {
 void scan_association(decl_node* node) {
     auto* p = node->as<association_payload>();
     // Conversion functions of the formal and of the actual are called too.
-    if (p->formal && p->formal->conversion) bind_called(&p->formal->conversion);
-    if (p->conversion) bind_called(&p->conversion);
+    if (p->formal && p->formal->conversion) bind_call(&p->formal->conversion, nullptr, false);
+    if (p->conversion) bind_call(&p->conversion, nullptr, false);
     switch (p->actual_kind) {
     case 0:
         if (p->actual_name) scan_id(&p->actual_name);
@@ -149,68 +152,7 @@ void note_attribute_specification(decl_node* specification) {
     }
 }
 
-// The walk of a called body, once per pass.
-void walk_body(elab_unit* body) {
-    if (!body || body->state == pass()) return;
-    body->state = pass();
-    bool previous = state().walking_called_body;
-    state().walking_called_body = true;
-    if (body->node && body->node->payload)
-        scan_region(body->node->as<subprogram_payload>()->region);
-    scan(body->statements);
-    state().walking_called_body = previous;
-}
-
-bool excused_without_body(const decl_node* callee) {
-    switch (callee->name) {
-    case id_readline:
-    case id_writeline:
-    case id_read:
-    case id_write:
-    case id_deallocate: return true;
-    default: return callee->name == state().file_open_id || callee->name == state().file_close_id;
-    }
-}
-
 }  // namespace
-
-void bind_called(decl_node** slot) {
-    decl_node* callee = *slot;
-    int current = pass();
-    if (!callee || (current != 1 && current != 2)) return;
-    if (callee->kind != kind_placeholder && callee->kind != kind_subprogram) return;
-    if (callee->kind == kind_subprogram && (callee->flags & flag_foreign)) return;
-    int profile = callee->kind == kind_placeholder
-                      ? callee->object_id
-                      : (callee->payload ? callee->as<subprogram_payload>()->profile : -1);
-    if (profile == -1) return;
-    elab_unit* body = find_body(callee->name, callee->origin, callee->unit, profile);
-    if (body && callee->kind == kind_placeholder) *slot = callee = body->node;
-    if (!body) {
-        if (excused_without_body(callee)) return;
-        if (callee->kind == kind_placeholder) {
-            if (decl_node* foreign = find_global_foreign(callee->name, profile)) {
-                *slot = foreign;
-                return;
-            }
-        }
-    } else if (!(body->node->flags & flag_body_read)) {
-        if (elab_unit* own = find_unit_of_node(callee)) body = own;
-    }
-    if (current == 1) {
-        note_unit_time(callee->origin);
-        if (!body && !is_pending(callee)) add_pending(callee);
-        return;
-    }
-    if (!body) return;
-    if (!find_body_unit(body->node)) {
-        elab_unit* unit = new_code_unit(body->node, body->statements);
-        unit->origin = body->origin;
-        (body->node->flags & flag_body_read ? state().bodies_a : state().bodies_b).push_front(unit);
-        walk_body(unit);
-    }
-    *slot = body->node;
-}
 
 void index_global_declarations() {
     auto& index = state().global_declarations;
@@ -256,6 +198,9 @@ void scan_id(decl_node** slot) {
         break;
     }
     case kind_variable:
+        if (node->as<object_payload>()->object_type) scan_id(&node->as<object_payload>()->object_type);
+        if (current == 3) fold_constant(node);
+        break;
     case kind_signal:
     case kind_record_element: {
         auto* o = node->as<object_payload>();
@@ -282,18 +227,45 @@ void scan_id(decl_node** slot) {
     }
     case kind_indexed_name: {
         auto* p = node->as<indexed_name_payload>();
+        if (current == 3) {
+            // Indexing a slice indexes its prefix with the same index.
+            do {
+                while (p->prefix && p->prefix->kind == kind_slice_name && p->prefix->payload)
+                    p->prefix = p->prefix->as<slice_name_payload>()->prefix;
+            } while (p->prefix && p->prefix->kind == kind_alias && map_indexed_alias(node) &&
+                     p->prefix->kind == kind_slice_name);
+        }
         if (p->prefix) scan_id(&p->prefix);
         scan_index_list(p->indexes);
+        if (current == 3 && p->prefix && p->prefix->kind == kind_aggregate && p->prefix->payload)
+            *slot = index_aggregate(node);
         break;
     }
     case kind_slice_name: {
         auto* p = node->as<slice_name_payload>();
+        if (current == 3) {
+            map_sliced_alias(node);
+            while (p->prefix && p->prefix->kind == kind_slice_name && p->prefix->payload)
+                p->prefix = p->prefix->as<slice_name_payload>()->prefix;
+            if (p->prefix && p->prefix->kind == kind_aggregate && p->prefix->payload) {
+                *slot = slice_aggregate(node);
+                if (*slot != node) {
+                    scan_id(slot);
+                    break;
+                }
+            }
+        }
         if (p->prefix) scan_id(&p->prefix);
         if (p->range) scan_range(p->range);
         break;
     }
     case kind_attribute_name: {
         auto* p = node->as<attribute_name_payload>();
+        // Bounds and length of an alias are those of its subtype.
+        if (current == 3 && p->prefix && p->prefix->kind == kind_alias && p->prefix->payload &&
+            p->prefix->as<alias_payload>()->alias_subtype && p->attribute &&
+            kind_in(p->attribute->name, {id_length, id_left, id_right, id_high, id_low, id_direction_attribute}))
+            p->prefix = p->prefix->as<alias_payload>()->alias_subtype;
         if (p->prefix) scan_id(&p->prefix);
         scan_expr(&p->parameter);
         break;
@@ -303,7 +275,7 @@ void scan_id(decl_node** slot) {
     case kind_call: {
         auto* p = node->as<call_payload>();
         scan_name_list(p->associations);
-        bind_called(&p->subprogram);
+        bind_call(&p->subprogram, &p->associations, true);
         break;
     }
     case kind_allocated_object: {
@@ -340,7 +312,7 @@ void scan_decl(decl_node** slot) {
     switch (node->kind) {
     case kind_subtype: {
         auto* s = node->as<subtype_payload>();
-        if (s->resolution && !elab().options.skip_resolution) bind_called(&s->resolution);
+        if (s->resolution && !elab().options.skip_resolution) bind_call(&s->resolution, nullptr, false);
         if (s->constraint) scan_range(s->constraint);
         break;
     }
@@ -367,6 +339,10 @@ void scan_decl(decl_node** slot) {
             d->operand->kind == kind_constant) {
             node->kind = kind_constant;
             node->payload = d->operand->payload;
+        } else if (current == 3) {
+            // Its value, when elaboration can compute it, goes into the image
+            // even when no statement reads it.
+            fold_constant(node);
         }
         break;
     }
@@ -443,6 +419,7 @@ void scan_subexpr(expr_node* e) {
     if (!e) return;
     if (e->op == 0) {
         scan_id(&e->operand);
+        event_of_aggregate(e);
     } else {
         scan_subexpr(e->left);
         scan_subexpr(e->right);

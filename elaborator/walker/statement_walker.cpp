@@ -8,9 +8,11 @@
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "core/static_eval.h"
+#include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
+#include "elaborator/unrolling/unrolling.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
 
@@ -156,7 +158,7 @@ void scan_call(stmt_record* stmt) {
     decl_node* procedure = o->procedure;
     if (!procedure || (procedure->kind == kind_subprogram && (procedure->flags & flag_foreign)))
         return;
-    bind_called(&o->procedure);
+    bind_call(&o->procedure, &o->associations, true);
 }
 
 void scan_return(stmt_record* stmt) {
@@ -255,7 +257,17 @@ void act(stmt_record* stmt) {
     case op_dropped_assignment: break;
     case op_process: scan_process(stmt); break;
     case op_loop:
-    case op_generate: scan_loop(stmt); break;
+        if (state().pass == 5)
+            unroll_loop(stmt);
+        else
+            scan_loop(stmt);
+        break;
+    case op_generate:
+        if (reducing())
+            unroll_generate(stmt);
+        else
+            scan_loop(stmt);
+        break;
     case op_block: scan_block(stmt); break;
     case op_subprogram_body: scan_subprogram_body(stmt); break;
     case op_conditional_assignment: scan_conditional_assignment(stmt); break;

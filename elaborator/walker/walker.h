@@ -56,10 +56,6 @@ item_cell* scan_signal_list(item_cell* first);
 void scan_target(decl_node** slot);
 bool is_open_target(decl_node* name);
 
-// Binds a called subprogram (passes 1 and 2): notes missing bodies on the
-// pending list, collects bodies on the body lists and walks them.
-void bind_called(decl_node** slot);
-
 // Indexes the global region for pass 4, which puts each package's own
 // declaration in place of the copies other object files carry of it.
 void index_global_declarations();

@@ -87,7 +87,7 @@ int64_t nearest_line_entry(uintptr_t address, const line_table* t, uint32_t* ind
     return a > address ? int64_t(a - address) : int64_t(address - a);
 }
 
-bool address_to_line(uintptr_t address, int* line, const char** file, int* kind) {
+bool find_line_entry(uintptr_t address, const line_table** table, uint32_t* index) {
     const line_table* best = nullptr;
     uint32_t best_index = 0;
     int64_t best_distance = 65535;
@@ -104,9 +104,18 @@ bool address_to_line(uintptr_t address, int* line, const char** file, int* kind)
     uint32_t i = best_index;
     while (i > 0 && best->addresses[i - 1] == best->addresses[i]) --i;
     if (i > 0 && best->addresses[i - 1] == address && best->kinds[i - 1] == 11) --i;
-    *line = best->lines[i];
-    *kind = static_cast<int8_t>(best->kinds[i]);
-    *file = ident_name(best->file_id);
+    *table = best;
+    *index = i;
+    return true;
+}
+
+bool address_to_line(uintptr_t address, int* line, const char** file, int* kind) {
+    const line_table* t;
+    uint32_t i;
+    if (!find_line_entry(address, &t, &i)) return false;
+    *line = t->lines[i];
+    *kind = static_cast<int8_t>(t->kinds[i]);
+    *file = ident_name(t->file_id);
     return **file != 0;
 }
 

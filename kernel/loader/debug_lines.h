@@ -31,6 +31,9 @@ bool have_debug_lines();
 std::vector<const char*> debug_source_files();
 // Distance from `address` to the nearest entry at or after it, or -1.
 int64_t nearest_line_entry(uintptr_t address, const line_table* t, uint32_t* index);
+// The entry of the statement that `address` lies in (the entry that ends
+// it), as address_to_line chooses it.
+bool find_line_entry(uintptr_t address, const line_table** table, uint32_t* index);
 bool address_to_line(uintptr_t address, int* line, const char** file, int* kind);
 // Start address of the first statement at or after "file:line", or -1.
 intptr_t position_to_address(const char* position, const char** file, int* line);

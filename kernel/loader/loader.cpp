@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/debug/breakpoints.h"
 #include "kernel/loader/debug_lines.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
@@ -114,6 +115,7 @@ int load_bin(const char* name) {
 void unload_bin() {
     LoaderState& ld = kernel().loader;
     kernel().cycle.header = nullptr;  // the image header goes with the image
+    forget_breakpoint_code();
     unmap_image();
     clear_idents();
     HierarchyState& h = kernel().hierarchy;

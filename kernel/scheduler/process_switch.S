@@ -150,4 +150,22 @@ restore_registers:
         ret
         .size restore_registers, .-restore_registers
 
+/* trap_BP: called by a breakpoint's patch in the running process. Saves the
+   registers, lets orv_trap_breakpoint save the stack and note the stop
+   (its own frame tells where), and suspends the process. */
+        .globl trap_BP
+        .type trap_BP, @function
+trap_BP:
+        call save_registers
+        push ebp
+        mov ebp, esp
+        and esp, -16
+        sub esp, 12
+        push ebp
+        call orv_trap_breakpoint
+        mov esp, ebp
+        pop ebp
+        jmp suspend_process
+        .size trap_BP, .-trap_BP
+
         .section .note.GNU-stack,"",@progbits

@@ -8,6 +8,7 @@
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
 #include "kernel/commands/watch_records.h"
+#include "kernel/debug/breakpoints.h"
 #include "kernel/scheduler/processes.h"
 #include "kernel/runtime.h"
 #include "kernel/scheduler/signals.h"
@@ -119,6 +120,8 @@ void run_for(sim_time duration) {
         c.resumed_count = 0;
         return;
     }
+    // A process stopped at a breakpoint goes on first.
+    if (!c.halt_request && resume_breakpoint_process() && c.step_request) c.stop_request = true;
     if (!c.halt_request && !c.stop_request && c.phase == 3) start_delta(true, verbose);
     for (;;) {
         if (c.halt_request || c.stop_request) break;

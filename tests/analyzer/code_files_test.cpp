@@ -22,6 +22,7 @@ bool starts_with(const std::string& text, const std::string& prefix) {
 TEST_F(CodeFilesTest, TemporaryCodeIsAppendedBehindTheRootCode) {
     InTempDir dir;
     CodeFiles& code = context_.code_files;
+    code.set_memory_budget(0);  // every temporary file on disk
     open_code_file();
     std::FILE* root = current_code_stream();
     EXPECT_TRUE(starts_with(code.root_name(), "$$code$$.an."));
@@ -53,6 +54,7 @@ TEST_F(CodeFilesTest, TemporaryCodeIsAppendedBehindTheRootCode) {
 
 TEST_F(CodeFilesTest, EmptyTemporaryFileAppendsNothing) {
     InTempDir dir;
+    context_.code_files.set_memory_budget(0);
     open_code_file();
     push_code_file();
     pop_code_file(nullptr);
@@ -79,11 +81,55 @@ TEST_F(CodeFilesTest, TwoRunsInOneDirectoryKeepTheirOwnFiles) {
 
 TEST_F(CodeFilesTest, CleanUpRemovesOpenTemporaryFiles) {
     InTempDir dir;
+    context_.code_files.set_memory_budget(0);
     open_code_file();
     push_code_file();
     push_code_file();
     context_.code_files.remove_code_files();
     EXPECT_TRUE(dir.files().empty());
+}
+
+// Within its budget a unit's code stays in memory; beyond it the rest goes
+// to a temporary file; either way the same bytes land behind the root code.
+TEST_F(CodeFilesTest, TemporaryCodeStaysInMemoryWithinItsBudget) {
+    for (std::size_t budget : {std::size_t{1} << 20, std::size_t{8}}) {
+        SCOPED_TRACE(budget);
+        InTempDir dir;
+        CodeFiles& code = context_.code_files;
+        code.set_memory_budget(budget);
+        open_code_file();
+        bprintf(current_code_stream(), "%d\n", 1);
+        push_code_file();
+        bprintf(current_code_stream(), "%d,%d,%d\n", 2, 3, 4);
+        std::fflush(current_code_stream());
+        bool on_disk = budget < 12;
+        EXPECT_EQ(dir.files().size(), on_disk ? 2u : 1u);
+        EXPECT_EQ(code.temp_name(0).empty(), !on_disk);
+        bprintf(current_code_stream(), "%d\n", 5);
+        pop_code_file(nullptr);
+        EXPECT_EQ(dir.files().size(), 1u);
+
+        ASSERT_TRUE(context_.files.object.open("o.an"));
+        finish_code_file();
+        ASSERT_TRUE(context_.files.object.commit());
+        const char expected[] = "\1\0\0\0\2\0\0\0\3\0\0\0\4\0\0\0\5\0\0\0\35\0\0\0";
+        EXPECT_EQ(contents("o.an"), std::string(expected, sizeof expected - 1));
+    }
+}
+
+TEST_F(CodeFilesTest, TemporaryFileThatCannotBeMadeIsFatal) {
+    context_.diagnostics.out = stderr;
+    InTempDir dir;
+    context_.code_files.set_memory_budget(0);
+    open_code_file();
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path("/proc/self");
+            push_code_file();
+        },
+        ::testing::ExitedWithCode(1),
+        "Error C0136 : Could not create temporary file /proc/[0-9]+/\\$\\$temp0\\.an\n\n"
+        "Error Aborting compile\n");
 }
 
 TEST_F(CodeFilesTest, UnwritableDirectoryIsFatal) {

@@ -39,7 +39,7 @@ class Case:
     absent: list = dataclasses.field(default_factory=list)  # glob patterns
     bytes: dict = dataclasses.field(default_factory=dict)   # name -> [(offset, "hex bytes")]
     setup: list = dataclasses.field(default_factory=list)  # steps before run: argv lists, or callables(dir)
-    check: Optional[Callable] = None   # check(dir[, bindir]) -> None, raises AssertionError
+    check: Optional[Callable] = None   # check(dir[, bindir[, stdout]]) -> None, raises AssertionError
     file_size_limit: Optional[int] = None   # bytes a written file may reach (writes beyond fail)
     timeout: int = 60
     display: bool = False          # run under a virtual X display (xvfb-run -a)
@@ -47,6 +47,18 @@ class Case:
 
 class Failure(Exception):
     pass
+
+
+def corpus_root():
+    """The shared corpus, ../shared/corpus beside the repository; from a linked
+    work tree, beside the repository's main checkout."""
+    repo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    here = os.path.join(repo, "..", "shared", "corpus")
+    if os.path.isdir(here):
+        return os.path.normpath(here)
+    common = subprocess.run(["git", "rev-parse", "--path-format=absolute", "--git-common-dir"],
+                            cwd=repo, stdout=subprocess.PIPE, text=True).stdout.strip()
+    return os.path.normpath(os.path.join(os.path.dirname(common), "..", "shared", "corpus"))
 
 
 def load_cases(path):
@@ -147,7 +159,10 @@ def run_case(case, mod, bindir):
                     problems.append(f"{name} at {off}: {got.hex(' ')} != {want_b.hex(' ')}")
         if case.check and not problems:
             try:
-                if len(inspect.signature(case.check).parameters) >= 2:
+                n = len(inspect.signature(case.check).parameters)
+                if n >= 3:
+                    case.check(d, bindir, out)
+                elif n == 2:
                     case.check(d, bindir)
                 else:
                     case.check(d)

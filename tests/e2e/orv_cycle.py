@@ -36,7 +36,7 @@ p1:     push ebp
         {instruction}
         pop ebp
         ret
-""", header="unsupported")
+""", header="calling")
         vx.start1 = ["p1"]
         return vx.build()
     return {"D.vx": build}
@@ -102,12 +102,9 @@ CASES = [
          stdin=tcl("puts [simfor 14ns]", "puts [simfor 1ns]", "puts [simfor 15ns]", "puts [simfor 10ns]"),
          stdout="14 ns\n(top.vhd:12) Report note: tick\n15 ns\n(top.vhd:12) Report note: tick\n30 ns\n"
                 "(top.vhd:12) Report note: tick\n(top.vhd:31) Report note: done\n40 ns\n"),
-    # Services of features the kernel lacks stop the program.
-    Case("a service the kernel lacks stops the program", run=RUN,
-         files=calling("call dword ptr [image+SVC_VITAL_CALC_DELAY]"),
-         stdout="VITAL timing checks are not supported (vital_calc_delay).\n", exit=1),
-    Case("an imported entry the kernel lacks stops the program", run=RUN, files=calling("call vx_code_11"),
-         stdout="VITAL acceleration is not supported (ax_settle).\n", exit=1),
+    # Entries called out of order stop the program.
+    Case("an acceleration library entry before init_ax_sim is refused", run=RUN, files=calling("call vx_code_11"),
+         stdout="S0001 : Internal error: ax_settle.\n", exit=1),
     Case("a frame chain that does not reach the kernel is refused", run=RUN, files=design("cycle_bad_chain"),
          stdout="S0001 : Internal error: save_process_stack.\n", exit=1),
     Case("a nested wait needs a resume cell", run=RUN, files=design("cycle_no_cell"),

@@ -3,14 +3,13 @@ IEEE and Synopsys-style arithmetic packages, and the third-party designs of
 the shared corpus analyzed in their order."""
 import os
 
-from e2e import Case
+from e2e import Case, corpus_root
 
 BANNER = "Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
 NO_TEMPS = ["$$code$$*", "$$temp*"]
 IEEE = "/usr/lib/ghdl/src/ieee"
 SYNOPSYS = "/usr/lib/ghdl/src/synopsys"
-CORPUS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                       "..", "..", "..", "shared", "corpus", "designs"))
+CORPUS = os.path.join(corpus_root(), "designs")
 
 IEEE_FILES = [f"{IEEE}/v93/std_logic_1164", f"{IEEE}/v93/std_logic_1164-body",
               f"{IEEE}/v93/numeric_bit", f"{IEEE}/v93/numeric_bit-body",
@@ -56,6 +55,22 @@ entity e is
   port (d : in bit_vector(natural(real(n)) - 1 downto 0));
 end;
 """, ["entity e"]),
+    # Selected names (LRM 6.3)
+    legal("a function called in prefix form as the prefix of a selected name", """\
+entity e is end;
+architecture a of e is
+  type rt is record x : bit; y : integer; end record;
+  function "+"(l, r : rt) return rt is begin return l; end;
+  function f(i : integer) return rt is begin return ('1', i); end;
+  signal q : rt;
+  signal s : bit;
+  signal n : integer;
+begin
+  s <= "+"(q, q).x;
+  q <= "+"(q, q);
+  n <= f(3).y;
+end;
+""", ARCH),
     # Slice names (LRM 6.5)
     legal("a slice whose discrete range is a type mark", """\
 entity e is end;
@@ -136,6 +151,43 @@ begin
   s <= (write => '0', size => '1');
 end;
 """, ARCH),
+    legal("array aggregates of a call's unconstrained result and a literal", """\
+entity e is end;
+architecture a of e is
+  type bv2 is array (0 to 1) of bit_vector(1 downto 0);
+  function f return bit_vector is begin return "11"; end;
+  signal s : bv2;
+begin
+  s <= (0 => f, 1 => "00");
+  s <= (f, "00");
+  s <= (1 => "00", 0 => f);
+  s <= (0 => f, others => "00");
+end;
+""", ARCH),
+    # Signal and variable assignments (LRM 8.4, 8.5)
+    legal("aggregate targets of record values", """\
+entity e is end;
+architecture a of e is
+  type sr is record x : bit; y : integer; end record;
+  signal s1, s3 : bit;
+  signal s2 : integer;
+  signal r : sr;
+  signal v : bit_vector(0 to 1);
+begin
+  (s1, s2) <= sr'('1', 2);
+  (s1, s2) <= r;
+  (s1, s3) <= v;
+  process
+    variable v1 : bit;
+    variable v2 : integer;
+  begin
+    (v1, v2) := sr'('1', 2);
+    (v1, v2) := r;
+    (s1, s2) <= sr'('0', 3);
+    wait;
+  end process;
+end;
+""", ARCH),
     # Loop statements (LRM 8.9)
     legal("a loop over a character range", """\
 entity e is end;
@@ -161,6 +213,22 @@ begin
     generic map (k => w + 1, j => w);
     port (p : in bit; q : in bit_vector(0 to 1); t : in bit);
     port map (p => a(0), q => a, t => r.y);
+  begin
+  end block;
+end;
+""", ["entity e", "architecture a of entity e"]),
+    legal("block generic defaults and an aggregate actual built on an outer generic", """\
+entity e is generic (w : integer := 4); end;
+architecture a of e is
+  type iv is array (0 to 1) of integer;
+begin
+  b : block
+    generic (x : integer := w - 1; y : iv := (w, w - 1));
+  begin
+  end block;
+  c : block
+    generic (y : iv);
+    generic map (y => (w, w - 1));
   begin
   end block;
 end;
@@ -202,7 +270,60 @@ entity e is
   generic (g : integer := ca(1); h : integer := rc.x; k : integer := rc.y(2));
 end;
 """, ["package p", "entity e"]),
+    legal("generic defaults built from the generics of the enclosing entity", """\
+entity c is
+  generic (h : integer := 1; w : bit_vector := "01");
+end;
+architecture a of c is begin end;
+entity e is generic (g : integer := 1; v : bit_vector := "01"); end;
+architecture a of e is
+  component c
+    generic (h : integer := g + 1; w : bit_vector := v & '1');
+  end component;
+begin
+  u : c generic map (h => 2);
+  x : c;
+  b : block
+    generic (k : integer := g * 2; m : bit_vector := v & v);
+    generic map (k => 2);
+  begin end block;
+end;
+""", ["entity c", "architecture a of entity c", "entity e", "architecture a of entity e"]),
     # Association lists (LRM 4.3.2.2)
+    legal("an aggregate actual of a port whose bounds depend on generics", """\
+entity m is
+  generic (n : positive := 4);
+  port (d : in bit_vector(n - 1 downto 0); q : in bit_vector(2 * n - 1 downto 0));
+end;
+architecture a of m is begin end;
+entity tb is end;
+architecture t of tb is begin
+  dut : entity work.m generic map (n => 2) port map (d => (others => '0'), q => (0 => '1', others => '0'));
+end;
+""", ["entity m", "architecture a of entity m", "entity tb", "architecture t of entity tb"]),
+    legal("individual association of record elements in a call and a port map", """\
+package pk is
+  type rt is record x : bit; y : integer; end record;
+end;
+use work.pk.all;
+entity m is port (p : in rt; o : out bit); end;
+architecture a of m is begin o <= p.x; end;
+use work.pk.all;
+entity e is end;
+architecture a of e is
+  procedure pr(r : in rt; q : in integer) is begin end;
+  signal s1, o : bit;
+  signal s2 : integer;
+begin
+  u : entity work.m port map (p.x => s1, p.y => s2, o => o);
+  process
+  begin
+    pr(r.x => '0', r.y => 1, q => 2);
+    pr(q => 2, r.y => 1, r.x => '1');
+    wait;
+  end process;
+end;
+""", ["package pk", "entity m", "architecture a of entity m", "entity e", "architecture a of entity e"]),
     legal("a part of a port named like a local signal is the formal", """\
 entity m is port (cs : out bit_vector(0 downto 0); d : in bit_vector(1 downto 0)); end;
 architecture a of m is begin cs <= "0"; end;
@@ -214,6 +335,48 @@ begin
   dut : entity work.m port map (cs(0) => cs, d => (others => '0'));
 end;
 """, ["entity m", "architecture a of entity m", "entity tb", "architecture t of entity tb"]),
+]
+
+CONFIGURATIONS = [
+    # Configuration declarations (LRM 1.3)
+    legal("a component configuration inside the block configuration of a block statement", """\
+entity c is end;
+architecture a of c is begin end;
+entity e is end;
+architecture a of e is
+  component comp end component;
+  for all : comp use entity work.c(a);
+begin
+  blk : block
+  begin
+    u : comp;
+  end block;
+end;
+configuration cf of e is
+  for a
+    for blk
+      for u : comp use entity work.c(a);
+      end for;
+    end for;
+  end for;
+end;
+""", ["entity c", "architecture a of entity c", "entity e", "architecture a of entity e", "configuration cf"]),
+]
+ROWS += CONFIGURATIONS
+
+# Texts the peer refuses for reasons of its own, which tarnc takes without an
+# internal error.
+PEER_REFUSED = [
+    legal("a foreign attribute whose value is a constant known only at elaboration", """\
+entity e is end;
+architecture a of e is
+  function f(i : integer) return string is begin return "dll:a?b"; end;
+  constant k : string(1 to 7) := f(1);
+  procedure p is begin end;
+  attribute foreign : string;
+  attribute foreign of p : procedure is k;
+begin end;
+""", ARCH),
 ]
 
 # Packages and their bodies in files of their own, through a library index.
@@ -237,14 +400,19 @@ PACKAGES = Case(
     timeout=120)
 
 
-def design_order(design):
+def design_order(design, corpus=CORPUS, tops=False):
+    """The (library, path) analysis steps of a corpus design; with `tops`,
+    also the names of its top-level entities."""
     steps = []
-    with open(os.path.join(CORPUS, design, "order.txt")) as f:
+    top_names = []
+    with open(os.path.join(corpus, design, "order.txt")) as f:
         for line in f:
             words = line.split("#")[0].split()
-            if len(words) == 2 and words[0] != "top":
-                steps.append((words[0], os.path.join(CORPUS, design, words[1])))
-    return steps
+            if len(words) == 2 and words[0] == "top":
+                top_names.append(words[1])
+            elif len(words) == 2:
+                steps.append((words[0], os.path.join(corpus, design, words[1])))
+    return (steps, top_names) if tops else steps
 
 
 def design_case(design):
@@ -264,7 +432,4 @@ def design_case(design):
 DESIGNS = [design_case(d) for d in sorted(os.listdir(CORPUS))
            if os.path.exists(os.path.join(CORPUS, d, "order.txt"))] if os.path.isdir(CORPUS) else []
 
-# Designs whose analysis still stops somewhere; kept out of the table.
-KNOWN_FAILING = {"corpus design spi-fpga analyzes"}
-
-CASES = ROWS + [SEPARATE_BODY, PACKAGES] + [c for c in DESIGNS if c.name not in KNOWN_FAILING]
+CASES = ROWS + PEER_REFUSED + [SEPARATE_BODY, PACKAGES] + DESIGNS

@@ -190,6 +190,41 @@ CASES = [
          stdout=BANNER + "Compiling package p\nCompiling package k\nk.vhd compiled successfully\n",
          present=["k.an"]),
 
+    # ------------------------------------------------ found by the source fuzzer
+    Case("a range attribute of a record is refused once", run=["tarnc", "k.vhd"],
+         files={"k.vhd": "package k is\n  type r is record x : bit; end record;\n  signal s : r;\n"
+                "  procedure p;\nend k;\npackage body k is\n  procedure p is begin\n"
+                "    for i in s'range loop end loop;\n  end;\nend k;\n"},
+         stdout=BANNER + "Compiling package k\nCompiling package body k\nk.vhd(8): Error C0014 : "
+         "The prefix of RANGE,REVERSE_RANGE, and LENGTH attributes must be an array object\n"
+         " \n1 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    refused("not of a time value", "constant c : boolean := not 1 ns;",
+            ["C0094 : Improper operand types for logical operator", "C0050 : Type mismatch"]),
+    Case("a constant whose value has another type is not folded by its users",
+         run=["tarnc", "k.vhd"], files={"k.vhd": "package p is\n  constant c : integer := \"01XZ\";\n"
+                                        "end p;\nuse work.p.all;\n" + in_package("constant d : integer := c + 1;")},
+         stdout=BANNER + "Compiling package p\nk.vhd(2): Error C0050 : Type mismatch\n"
+         "Compiling package k\nk.vhd(6): Error C0094 : Improper types for adding operators\n"
+         "k.vhd(6): Error C0050 : Type mismatch\n \n3 error(s)\n", exit=1,
+         absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("a broken generic map after a broken generic clause", run=["tarnc", "k.vhd"],
+         files={"k.vhd": b"architecture is\n  b0:block\n    generic integer generic map\xff(=>"},
+         stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"
+         "    Expecting [NAME] skipping input up to [is].\n"
+         "k.vhd(1): Error C0044 : unknown is an undefined entity\n"
+         "Compiling architecture unknown of entity unknown\n"
+         "k.vhd(2): Error C0049 : Syntax error\n    Expecting [begin] skipping input up to [NAME].\n"
+         "k.vhd(3): Error C0049 : Syntax error\n    Expecting [(] skipping input up to [NAME].\n"
+         " \n4 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("an unclosed loop range over a generic", run=["tarnc", "k.vhd"],
+         files={"k.vhd": "entity Generic WORD_SIZE\n    procedure SPI_MASTER\n        for(WORD_SIZE-1--"},
+         stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"
+         "    Expecting [NAME] skipping input up to [generic].\nCompiling entity unknown\n"
+         "k.vhd(2): Error C0049 : Syntax error\n    Expecting [:] skipping input up to [procedure].\n"
+         "k.vhd(3): Error C0049 : Syntax error\n    Expecting [is] skipping input up to [for].\n"
+         "k.vhd(3): Error C0049 : Syntax error\n    Expecting [)] skipping input up to [END OF FILE].\n"
+         " \n4 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+
     # ------------------------------------------------ chains
     aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
             DEEP),

@@ -8,7 +8,7 @@ import re
 import subprocess
 import sys
 
-from e2e import Case
+from e2e import Case, corpus_root
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import objdump  # noqa: E402
@@ -53,20 +53,6 @@ REDUCED = ("entity r is\nend r;\narchitecture a of r is\n  constant yes : boolea
            "    elsif yes then\n      x := 2;\n      x := 3;\n    else\n      x := 4;\n"
            "    end if;\n    if false then\n      x := 5;\n    end if;\n    wait;\n"
            "  end process;\nend a;\n")
-
-
-REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-
-
-def corpus_root():
-    """../shared/corpus beside the repository; from a linked work tree, beside
-    the repository's main checkout."""
-    here = os.path.join(REPO, "..", "shared", "corpus")
-    if os.path.isdir(here):
-        return here
-    common = subprocess.run(["git", "rev-parse", "--path-format=absolute", "--git-common-dir"],
-                            cwd=REPO, stdout=subprocess.PIPE, text=True).stdout.strip()
-    return os.path.join(os.path.dirname(common), "..", "shared", "corpus")
 
 
 CORPUS = os.path.join(corpus_root(), "designs")
@@ -218,3 +204,62 @@ CASES = [
                [["tarnc", "hello.vhd"]], ["hello.an", "inverter", "rtl"], done("hello.an"),
                check=units_are("rtl", "inverter", source="hello.vhd")),
 ]
+
+# ---------------------------------------------------------------- corpus designs
+# Every design of the corpus, analysed in its order over the IEEE and
+# Synopsys packages, elaborates from each of its top entities at levels 0, 1
+# and 2; the case's own run is the last top at the default level.
+from tarnc_conformance import IEEE_FILES, SYNOPSYS_FILES, design_order  # noqa: E402
+
+# Files that do not analyze yet, and tops whose object file cannot be loaded
+# yet (the analyzer writes two declarations of mcu80_tb.vhdl under one
+# object id); both are kept out until the analyzer is mended.
+NOT_ANALYZED = {"spi_master_tb.vhd"}
+NOT_LOADED = {"mcu80_tb"}
+
+
+def top_file(steps, top):
+    """The analysed file declaring entity `top`; none when it is not analysed."""
+    pattern = re.compile(rf"^\s*entity\s+{re.escape(top)}\s+is\b", re.I | re.M)
+    for _, path in steps:
+        with open(path, errors="replace") as f:
+            if pattern.search(f.read()):
+                return os.path.basename(path)
+    return None
+
+
+def elaborates_everywhere(tops):
+    def check(d, bindir):
+        for obj, top in tops:
+            for level in (0, 1, 2):
+                r = subprocess.run([os.path.join(bindir, "tarnlink"), f"-D{level}", "-Lieee",
+                                    f"{top}{level}.img", obj + ".an", top], cwd=d,
+                                   stdout=subprocess.PIPE, text=True)
+                assert r.returncode == 0 and r.stdout.endswith("done\n") and "Error" not in r.stdout, \
+                    (top, level, r.stdout)
+    return check
+
+
+def corpus_case(design, loaded):
+    steps, tops = design_order(design, CORPUS, tops=True)
+    steps = [(lib, path) for lib, path in steps if os.path.basename(path) not in NOT_ANALYZED]
+    tops = [(top_file(steps, t), t) for t in tops if t not in NOT_LOADED]
+    tops = [(f, t) for f, t in tops if f]
+    obj, top = tops[-1]
+    setup = ([["tarnc", "-Oieee/ieee.lib", "-Lieee", f + ".vhdl", "ieee/" + os.path.basename(f) + ".an"]
+              for f in IEEE_FILES + SYNOPSYS_FILES] +
+             [["tarnc", f"-O{lib}.lib", "-Lieee", path, os.path.basename(path) + ".an"]
+              for lib, path in steps])
+    return Case(f"corpus design {design} elaborates from its tops at every level", files={"ieee/": ""},
+                setup=setup, run=["tarnlink", "-Lieee", "out.img", obj + ".an", top],
+                stdout=done(obj + ".an", *loaded), exit=0, present=["out.img"],
+                check=elaborates_everywhere(tops), timeout=300)
+
+
+CORPUS_LOADS = {
+    "spi-fpga": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an", "{D}/ieee/math_real.an",
+                 "{D}/spi_slave.vhd.an"],
+    "t80": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an"],
+}
+CASES += [corpus_case(d, loads) for d, loads in sorted(CORPUS_LOADS.items())
+          if os.path.isdir(os.path.join(CORPUS, d))]

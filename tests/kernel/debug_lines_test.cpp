@@ -70,6 +70,37 @@ TEST_F(DebugLinesTest, PositionsMapToStatementStarts) {
     EXPECT_EQ(position_to_address("no colon", &file, &line), -1);
 }
 
+// Entries at 10, 16 and 20 (deltas 10, 6, 4) with the lines 3, 4, 5: each
+// address maps to the statement that ends after it, each line to the start
+// of its statement, and back.
+TEST_F(DebugLinesTest, LineDeltasMapBothWays) {
+    struct Round {
+        uint32_t offset;
+        int line;  // 0: no line
+    };
+    const Round to_line[] = {{0, 3}, {9, 3}, {10, 4}, {12, 4}, {15, 4}, {16, 5}, {19, 5}, {20, 5}};
+    for (const Round& r : to_line) {
+        SCOPED_TRACE(r.offset);
+        int line = 0, kind = -1;
+        const char* file = nullptr;
+        EXPECT_EQ(address_to_line(at(r.offset), &line, &file, &kind), r.line != 0);
+        if (r.line) {
+            EXPECT_EQ(line, r.line);
+        }
+    }
+    const Round to_address[] = {{10, 4}, {16, 5}};
+    for (const Round& r : to_address) {
+        const std::string position = "f.vhd:" + std::to_string(r.line);
+        const char* file = nullptr;
+        int line = 0;
+        const intptr_t a = position_to_address(position.c_str(), &file, &line);
+        EXPECT_EQ(a, intptr_t(at(r.offset)));
+        int back = 0, kind = -1;
+        ASSERT_TRUE(address_to_line(uintptr_t(a), &back, &file, &kind));
+        EXPECT_EQ(back, r.line);
+    }
+}
+
 TEST(DebugLines, NoRecordMeansNoTables) {
     LoadedFixture fx(fixture_path("loader_hierarchy.vx"));
     ASSERT_TRUE(fx.loaded());

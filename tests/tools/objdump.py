@@ -496,6 +496,24 @@ class DesignImage:
         """The code section as dumped, from the tag 27 of the package on."""
         return self.text[self.text.index("\ncode\n") + 6:]
 
+    def constants(self):
+        """Named constants (kind 16) of the declaration records: name ->
+        (value kind, value text)."""
+        values = {}
+        for line in self.text.splitlines():
+            words = line.split()
+            if words[:1] == ["16"] and len(words) > 3 and words[2] == "value":
+                values[words[1]] = (int(words[3].split("=")[1]), " ".join(words[6:]))
+        result = {}
+        for line in self.text.splitlines():
+            words = line.split()
+            if words[:1] == ["47"] and "kind=16" in words and '"' in line:
+                name = line.split('"')[1]
+                payload = next(w for w in words if w.startswith("payload="))[8:]
+                if payload in values:
+                    result[name] = values[payload]
+        return result
+
 
 def read_image(path):
     return DesignImage(path)

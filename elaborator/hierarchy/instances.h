@@ -1,0 +1,31 @@
+// Component instances turned into elaborated structure. add_components
+// notes, for every instance of a region, the architecture it is bound to as
+// pending; once that architecture is loaded, copy_local_insts elaborates the
+// instances waiting for it by the elaboration level: at level 2 each becomes
+// a block statement with its own copy of the entity and the architecture,
+// at level 1 an instance of a sharable architecture becomes a statement
+// naming the architecture, elaborated once, and at level 0 an instance
+// becomes a block whose body keeps the instance.
+#pragma once
+
+namespace tarn {
+struct decl_list;
+struct decl_node;
+struct stmt_record;
+}  // namespace tarn
+
+namespace tarn::elab {
+
+struct elab_unit;
+
+// Block flags of the blocks made here.
+constexpr unsigned block_for_instance = 0x1;
+constexpr unsigned block_kept_instance = 0x2;
+constexpr unsigned block_level0 = 0x20;
+
+void add_components(decl_list* region, elab_unit* unit);
+void bind_instances(decl_list* region, stmt_record* statements);
+void bind_nested_instances(stmt_record* statements);
+void copy_local_insts(decl_list* region, decl_node* architecture, stmt_record* statements);
+
+}  // namespace tarn::elab

@@ -1,0 +1,184 @@
+"""Elaboration of hierarchies: component instances with generic and port
+maps at each elaboration level, default bindings, configurations (also as
+the top unit), generate statements as named blocks, -ul unrolling, and the
+errors of unbound instances and missing architectures."""
+import filecmp
+import os
+import re
+import subprocess
+
+from e2e import Case
+from tarnlink_designs import BANNER, FAILED, done, elaborated, image, refused
+
+LEAF = ("entity leaf is\n  generic (w : integer := 1);\n  port (a : in bit; y : out bit);\nend leaf;\n"
+        "architecture rtl of leaf is\n  signal t : bit_vector(w - 1 downto 0);\nbegin\n"
+        "  y <= not a after 1 ns;\nend rtl;\n")
+LEAF_COMPONENT = ("  component leaf\n    generic (w : integer := 1);\n"
+                  "    port (a : in bit; y : out bit);\n  end component;\n")
+MID = ("entity mid is\n  generic (n : integer := 2);\n  port (i : in bit; o : out bit);\nend mid;\n"
+       "architecture str of mid is\n" + LEAF_COMPONENT + "  signal m : bit;\nbegin\n"
+       "  u1 : leaf generic map (w => n) port map (a => i, y => m);\n"
+       "  u2 : leaf generic map (w => n + 1) port map (a => m, y => o);\nend str;\n")
+# Three levels; two instances of mid with different generics.
+TOP = ("entity top is\nend top;\narchitecture str of top is\n  component mid\n"
+       "    generic (n : integer := 2);\n    port (i : in bit; o : out bit);\n  end component;\n"
+       "  signal x, y, z : bit;\nbegin\n  m1 : mid generic map (n => 3) port map (i => x, o => y);\n"
+       "  m2 : mid generic map (n => 5) port map (i => y, o => z);\nend str;\n")
+THREE = {"h.vhd": LEAF + MID + TOP}
+
+GENERATES = ("entity g is\n  generic (yes : boolean := false);\nend g;\narchitecture a of g is\n"
+             "  signal s : bit;\nbegin\n"
+             "  gen : for i in 1 to 3 generate\n    signal q : bit;\n  begin\n    q <= s;\n  end generate;\n"
+             "  neg : for i in -2 to -1 generate\n    s <= '1';\n  end generate;\n"
+             "  down : for i in 1 downto 0 generate\n    s <= '1';\n  end generate;\n"
+             "  hi : for i in integer'high - 1 to integer'high generate\n    s <= '0';\n  end generate;\n"
+             "  lo : for i in integer'low + 1 downto integer'low generate\n    s <= '0';\n  end generate;\n"
+             "  never : if yes generate\n    s <= '1';\n  end generate;\n"
+             "  always : if not yes generate\n    s <= '1';\n  end generate;\nend a;\n")
+HUGE = ("entity big is\nend big;\narchitecture a of big is\n  signal s : bit;\nbegin\n"
+        "  huge : for i in 0 to integer'high generate\n    s <= '1';\n  end generate;\nend a;\n")
+# NOW is never static while elaborating.
+DYNAMIC = ("entity c is\nend c;\narchitecture a of c is\n  signal s : bit;\nbegin\n"
+           "  g : if now = 0 ns generate\n    s <= '1';\n  end generate;\nend a;\n")
+LOOPS = ("entity l is\nend l;\narchitecture a of l is\nbegin\n  process\n    variable v : integer;\n"
+         "  begin\n    for i in 1 to 3 loop\n      v := i;\n    end loop;\n"
+         "    for i in 1 to 0 loop\n      v := 9;\n    end loop;\n"
+         "    while v > 0 loop\n      v := v - 1;\n    end loop;\n    wait;\n  end process;\nend a;\n")
+
+CONFIGURED = ("entity leaf is\n  generic (w : integer := 1);\n  port (a : in bit);\nend leaf;\n"
+              "architecture one of leaf is\nbegin\nend one;\n"
+              "architecture two of leaf is\n  signal t : bit_vector(w downto 0);\nbegin\nend two;\n"
+              "entity top is\nend top;\narchitecture a of top is\n  component leaf\n"
+              "    generic (w : integer := 1);\n    port (a : in bit);\n  end component;\n"
+              "  signal s : bit;\nbegin\n  m : leaf generic map (w => 4) port map (a => s);\n"
+              "  n : leaf port map (a => s);\nend a;\n"
+              "configuration cfg of top is\n  for a\n    for m : leaf use entity work.leaf(two);\n"
+              "    end for;\n    for others : leaf use entity work.leaf(one);\n    end for;\n"
+              "  end for;\nend cfg;\n")
+# An architecture whose own specification a configuration overrides.
+SPECIFIED = CONFIGURED.replace("  signal s : bit;\nbegin\n",
+                               "  signal s : bit;\n  for all : leaf use entity work.leaf(one);\nbegin\n")
+SPECIFIED = SPECIFIED.replace("    for m : leaf use entity work.leaf(two);\n    end for;\n"
+                              "    for others : leaf use entity work.leaf(one);\n    end for;\n",
+                              "    for all : leaf use entity work.leaf(two);\n    end for;\n")
+
+UNBOUND = ("entity mid is\nend mid;\narchitecture a of mid is\n  component nothing\n  end component;\n"
+           "begin\n  x : nothing;\nend a;\nentity top is\nend top;\narchitecture a of top is\n"
+           "  component mid\n  end component;\nbegin\n  m : mid;\nend a;\n")
+NO_ARCHITECTURE = ("entity leaf is\nend leaf;\nentity top is\nend top;\narchitecture a of top is\n"
+                   "  component leaf\n  end component;\nbegin\n  m : leaf;\nend a;\n")
+
+
+def blocks(img):
+    """Names of the block declarations (kind 29) of an image."""
+    return sorted(re.findall(r'symbol \d+"([^"]*)" kind=29 ', img.text))
+
+
+def descending_ranges(img):
+    """Left bounds of the integer ranges `x downto 0` of an image."""
+    return sorted(int(m) for m in re.findall(r" range k0 type=#\d+ next=#0 direction=#\d+ (\d+) 0\n",
+                                             img.text))
+
+
+def code(d):
+    return image(d).code()
+
+
+def same_image_twice(args, options):
+    def check(d, bindir):
+        subprocess.run([os.path.join(bindir, "tarnlink"), *options, "again.img"] + args, cwd=d,
+                       stdout=subprocess.DEVNULL, check=True)
+        assert filecmp.cmp(os.path.join(d, "out.img"), os.path.join(d, "again.img"), shallow=False)
+    return check
+
+
+def level(n):
+    """Level 2: a block per instance, generics of each copy folded into its
+    ranges; level 1: statements naming the shared leaf architecture; level
+    0: blocks keeping their instances."""
+    kinds = {2: ["19"], 1: ["19", "35"], 0: ["19", "34"]}[n]
+
+    def check(d, bindir):
+        same_image_twice(["h.an", "top"], [f"-D{n}"])(d, bindir)
+        lines = code(d).splitlines()
+        seen = sorted({l.split()[1] for l in lines if l.lstrip().startswith("stmt ")})
+        assert seen == sorted(kinds + (["23"] if n == 2 else [])), seen
+        names = blocks(image(d))
+        if n == 2:
+            assert names == ["m1", "m2", "u1", "u1", "u2", "u2"], names
+            # w - 1 downto 0 for w = 3, 4 (in m1) and 5, 6 (in m2)
+            assert descending_ranges(image(d)) == [2, 3, 4, 5], descending_ranges(image(d))
+        else:
+            assert names[:2] == ["m1", "m2"], names
+        if n == 1:
+            assert code(d).count('"u1"') == 2 and code(d).count('"u2"') == 2, code(d)
+    return check
+
+
+def generated(d):
+    names = blocks(image(d))
+    for expected in ("gen(1)", "gen(2)", "gen(3)", "neg(-2)", "neg(-1)", "down(1)", "down(0)",
+                     "hi(2147483646)", "hi(2147483647)", "lo(-2147483647)", "lo(-2147483648)",
+                     "always"):
+        assert expected in names, (expected, names)
+    assert "never" not in names and "gen" not in names, names
+    text = code(d)
+    gens = [l for l in text.splitlines() if "stmt 19" in l]
+    assert len(gens) == 12 and "stmt 18" not in text, text
+
+
+def unrolled(d):
+    lines = [l.split()[1] for l in code(d).splitlines() if l.startswith("    stmt ")]
+    assert lines == ["6", "6", "6", "17", "1"], lines
+
+
+def not_unrolled(d):
+    lines = [l.split()[1] for l in code(d).splitlines() if l.startswith("    stmt ")]
+    assert lines == ["17", "17", "17", "1"], lines
+
+
+def configured(*pairs):
+    """Check: the unit table names the configured architecture and entity;
+    each block's region holds the signal t only when bound to `two`."""
+    def check(d):
+        img = image(d)
+        assert img.units[:2] == [("a", 26), ("top", 27)], img.units
+        assert blocks(img) == sorted(p[0] for p in pairs), blocks(img)
+        has_t = '"t" kind=17' in img.text
+        assert has_t == any(p[1] == "two" for p in pairs)
+    return check
+
+
+CASES = [
+    *[elaborated(f"a three-level hierarchy at level {n}", THREE, [["tarnc", "h.vhd"]],
+                 ["h.an", "top"], done("h.an"), check=level(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
+    elaborated("generate statements become blocks named after label and value",
+               {"g.vhd": GENERATES}, [["tarnc", "g.vhd"]], ["g.an", "g"], done("g.an"),
+               check=generated),
+    refused("a generate over 0 to integer'high is refused, counted",
+            {"big.vhd": HUGE}, [["tarnc", "big.vhd"]], ["big.an", "big"],
+            BANNER + "Design elaboration:\nloading big.an\n{D}/big.vhd(6): Error C0130 : "
+            "Generation parameter range has 2147483648 values (at most 1000000)\n1 error(s)\n"),
+    refused("an if generate whose condition is not static is refused, counted",
+            {"c.vhd": DYNAMIC}, [["tarnc", "c.vhd"]], ["c.an", "c"],
+            BANNER + "Design elaboration:\nloading c.an\n{D}/c.vhd(6): Error C0131 : "
+            "Generate condition must be a static expression\n1 error(s)\n"),
+    elaborated("-ul unrolls for loops with static bounds", {"l.vhd": LOOPS}, [["tarnc", "l.vhd"]],
+               ["l.an", "l"], done("l.an"), options=["-ul"], check=unrolled),
+    elaborated("without -ul loops stay", {"l.vhd": LOOPS}, [["tarnc", "l.vhd"]],
+               ["l.an", "l"], done("l.an"), check=not_unrolled),
+    elaborated("a configuration declaration as the top unit", {"c.vhd": CONFIGURED},
+               [["tarnc", "c.vhd"]], ["c.an", "cfg"], done("c.an"),
+               check=configured(("m", "two"), ("n", "one"))),
+    elaborated("a configuration for all overrides the architecture's specification",
+               {"c.vhd": SPECIFIED}, [["tarnc", "c.vhd"]], ["c.an", "cfg"], done("c.an"),
+               check=configured(("m", "two"), ("n", "two"))),
+    refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
+            ["u.an", "top"],
+            BANNER + "Design elaboration:\nloading u.an\n"
+            "u.an(7) : Error C0183 : Instance x is not fully bound.\n" + FAILED),
+    refused("an entity without architecture as a leaf", {"l.vhd": NO_ARCHITECTURE},
+            [["tarnc", "l.vhd"]], ["l.an", "top"],
+            BANNER + "Design elaboration:\nloading l.an\n"
+            "Error C0237 : Architecture of leaf not found.\n" + FAILED),
+]
