@@ -632,11 +632,8 @@ void resolve_node_into(std::int32_t id, decl_node** slot) {
         return;
     }
     if (e->state == entry_free) {
-        // While declarations load, a later record may still define the id;
-        // in the code section every declaration has been read already.
-        if (!state().loading) invalid_object();
         *slot = nullptr;
-        state().forward_refs.push_back({id, slot});
+        if (state().loading) state().forward_refs.push_back({id, slot});
         return;
     }
     if (e->tag != object_entry_node) invalid_object();

@@ -125,8 +125,7 @@ private:
 // ---------------------------------------------------------------- shared with the code-stream reader
 // The node defined under `id` stored into *slot (none for 0). While
 // load_object reads, an id not yet defined is remembered and filled in when
-// its declaration has been read; afterwards (in the code section) an id that
-// no record defines is the fatal "C0179 : Invalid object file".
+// its declaration has been read; afterwards it reads as none.
 void resolve_node_into(std::int32_t id, decl_node** slot);
 // The node defined under `id`; none for 0 and for an id not yet defined.
 decl_node* resolve_node(std::int32_t id);

@@ -132,6 +132,17 @@ def statement_kinds(kinds):
     return check
 
 
+def self_contained(name):
+    """Check: every id the code section names has a record in the file."""
+    def check(d):
+        text = objdump.dump_file(os.path.join(d, name), False)
+        declarations, code = text.split("\ncode\n", 1)
+        defined = set(re.findall(r"^\d+ #(\d+)", declarations, re.M))
+        named = set(re.findall(r"\[0 #(\d+)\]", code))
+        assert named and named <= defined, sorted(named - defined)
+    return check
+
+
 def make_older(name, seconds=100):
     def step(d):
         p = os.path.join(d, name)
@@ -176,10 +187,11 @@ CASES = [
             BANNER + "Design elaboration:\nloading top.an\n"
             "Error C0186 : top.an must be remade to be consistent with {D}/pkg.an.\n"
             "Error Aborting compile.\n"),
-    refused("the object file of a package body analysed apart refers only to its own records",
-            APART, APART_SETUP, ["pkg_body.an", "p"],
-            BANNER + "Design elaboration:\nloading pkg_body.an\n"
-            "Error C0187 : The architecture was not found.\n" + FAILED),
+    Case("the object file of a package body analysed apart refers only to its own records",
+         run=["tarnc", "-Omylib.lib", "pkg_body.vhd"], files=APART, setup=APART_SETUP[:1],
+         stdout=("Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
+                 "Compiling package body p\npkg_body.vhd compiled successfully\n"),
+         exit=0, present=["pkg_body.an"], check=self_contained("pkg_body.an")),
     elaborated("an entity of another object file is loaded by its origin", SPLIT, SPLIT_SETUP,
                ["a2.an", "e", "x"], done("a2.an", "{D}/e1.an"), check=units_are("x", "e")),
     refused("an architecture older than its entity's object file", SPLIT,
