@@ -845,7 +845,14 @@ void write_units(decl_list* root, bool end_tag) {
         dump_object(n->kind, n->payload);
     }
 
-    if (end_tag) put(tag_end_declarations);
+    if (end_tag) write_end_of_declarations();
 }
+
+void write_completed(decl_node* const* nodes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(nodes[i]->flags & flag_written)) dump_symbol(nodes[i]);
+}
+
+void write_end_of_declarations() { put(tag_end_declarations); }
 
 }  // namespace tarn

@@ -11,6 +11,7 @@
 // serve the elaborator's design image; the analyzer leaves them off.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tarn {
@@ -24,6 +25,14 @@ struct config_item;
 
 // Sections 4 and 5 for the units of `root`, and the end tag when asked.
 void write_units(decl_list* root, bool end_tag);
+
+// Nodes of other object files that this file completes (subprograms given
+// their bodies here): each written with everything it reaches, its
+// parameters and local declarations included, unless already written.
+void write_completed(decl_node* const* nodes, std::size_t count);
+
+// The end tag of the declaration records.
+void write_end_of_declarations();
 
 // One node: a back-reference while it is being written, a MARK when it is
 // predefined, otherwise its payload followed by its symbol header.

@@ -95,7 +95,10 @@ void compile() {
         if (d.error_count == 0) {
             CurrentObjectFile object(files.object.stream());
             write_names();
-            write_units(a.error_nodes.root_region, true);
+            write_units(a.error_nodes.root_region, false);
+            const auto& completed = a.subprograms.completed_outside;
+            write_completed(completed.data(), completed.size());
+            write_end_of_declarations();
             finish_code_file();
         }
     }

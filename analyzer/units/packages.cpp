@@ -339,6 +339,7 @@ void subprogram_body(bool wait_allowed, decl_node* subprogram, const token_set* 
     if (subprogram->flags & subprogram_flag::has_body)
         print_warning("C0003 : Subprogram with identical signature already defined");
     subprogram->flags |= subprogram_flag::has_body;
+    if (subprogram->origin != 0) state.completed_outside.push_back(subprogram);
     auto* p = subprogram->as<subprogram_payload>();
     bool function = p->result_type != nullptr;
     ScopedSetting<decl_node*> result(statement.current_return_type, p->result_type);

@@ -30,6 +30,11 @@ USER = ("library mylib;\nuse mylib.p.all;\nentity top is\nend top;\n\narchitectu
         "    s <= inc(s) after 1 ns;\n    wait for 2 ns;\n  end process;\nend a;\n")
 LIBRARY = [["tarnc", "-Omylib.lib", "pkg.vhd"], ["tarnc", "top.vhd"]]
 
+# A package and its body analysed into two object files of one library.
+APART = {"pkg.vhd": PKG[:PKG.index("package body")],
+         "pkg_body.vhd": PKG[PKG.index("package body"):]}
+APART_SETUP = [["tarnc", "-Omylib.lib", "pkg.vhd"], ["tarnc", "-Omylib.lib", "pkg_body.vhd"]]
+
 # An architecture analysed into another object file than its entity.
 SPLIT = {"e1.vhd": "entity e is\n  port (a : in bit);\nend e;\n",
          "a2.vhd": "architecture x of e is\n  signal s : bit;\nbegin\n  s <= a after 1 ns;\nend x;\n"}
@@ -127,6 +132,17 @@ def statement_kinds(kinds):
     return check
 
 
+def self_contained(name):
+    """Check: every id the code section names has a record in the file."""
+    def check(d):
+        text = objdump.dump_file(os.path.join(d, name), False)
+        declarations, code = text.split("\ncode\n", 1)
+        defined = set(re.findall(r"^\d+ #(\d+)", declarations, re.M))
+        named = set(re.findall(r"\[0 #(\d+)\]", code))
+        assert named and named <= defined, sorted(named - defined)
+    return check
+
+
 def make_older(name, seconds=100):
     def step(d):
         p = os.path.join(d, name)
@@ -171,6 +187,11 @@ CASES = [
             BANNER + "Design elaboration:\nloading top.an\n"
             "Error C0186 : top.an must be remade to be consistent with {D}/pkg.an.\n"
             "Error Aborting compile.\n"),
+    Case("the object file of a package body analysed apart refers only to its own records",
+         run=["tarnc", "-Omylib.lib", "pkg_body.vhd"], files=APART, setup=APART_SETUP[:1],
+         stdout=("Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
+                 "Compiling package body p\npkg_body.vhd compiled successfully\n"),
+         exit=0, present=["pkg_body.an"], check=self_contained("pkg_body.an")),
     elaborated("an entity of another object file is loaded by its origin", SPLIT, SPLIT_SETUP,
                ["a2.an", "e", "x"], done("a2.an", "{D}/e1.an"), check=units_are("x", "e")),
     refused("an architecture older than its entity's object file", SPLIT,
