@@ -167,10 +167,13 @@ void scan_return(stmt_record* stmt) {
     expr_node* e = o->expr;
     if (e && e->op == 0 && e->operand) {
         decl_node* operand = e->operand;
+        // Names of subprograms still unbound have no type here.
+        auto unbound = [](const decl_node* n) { return n && n->kind == kind_placeholder; };
         bool outside =
-            operand->kind == kind_placeholder ||
-            (operand->kind == kind_indexed_name && operand->as<indexed_name_payload>()->prefix &&
-             operand->as<indexed_name_payload>()->prefix->kind == kind_placeholder);
+            unbound(operand) ||
+            (operand->kind == kind_indexed_name &&
+             unbound(operand->as<indexed_name_payload>()->prefix)) ||
+            (operand->kind == kind_call && unbound(operand->as<call_payload>()->subprogram));
         if (!outside) o->node = ident_type(operand);
     }
     if (o->node) scan_id(&o->node);

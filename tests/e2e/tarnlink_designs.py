@@ -30,6 +30,16 @@ USER = ("library mylib;\nuse mylib.p.all;\nentity top is\nend top;\n\narchitectu
         "    s <= inc(s) after 1 ns;\n    wait for 2 ns;\n  end process;\nend a;\n")
 LIBRARY = [["tarnc", "-Omylib.lib", "pkg.vhd"], ["tarnc", "top.vhd"]]
 
+# A signal of an anonymous subtype of a package, named twice in one process:
+# each name copies the subtype into the user's object file.
+ANON_PKG = ("package p is\n  constant n : integer := 8;\n  signal buf : string(1 to n);\n"
+            "  procedure q (signal b : inout string(1 to n));\nend p;\n\npackage body p is\n"
+            "  procedure q (signal b : inout string(1 to n)) is\n  begin\n"
+            "    b <= (others => 'x');\n  end q;\nend p;\n")
+ANON_USER = ("library mylib;\nuse mylib.p.all;\nentity top is\nend top;\n\narchitecture a of top is\n"
+             "begin\n  process\n  begin\n    buf <= (others => ' ');\n    q(buf);\n    wait;\n"
+             "  end process;\nend a;\n")
+
 # A package and its body analysed into two object files of one library.
 APART = {"pkg.vhd": PKG[:PKG.index("package body")],
          "pkg_body.vhd": PKG[PKG.index("package body"):]}
@@ -182,6 +192,9 @@ CASES = [
     elaborated("declarations of a package are written once", {"pkg.vhd": PKG, "top.vhd": USER},
                LIBRARY, ["top.an", "top"], done("top.an", "{D}/pkg.an"),
                check=declared_once("state", "idle", "busy", "k")),
+    elaborated("an anonymous subtype of a package named twice is copied under two ids",
+               {"pkg.vhd": ANON_PKG, "top.vhd": ANON_USER}, LIBRARY, ["top.an", "top"],
+               done("top.an", "{D}/pkg.an")),
     refused("an object file older than the package file it uses",
             {"pkg.vhd": PKG, "top.vhd": USER}, LIBRARY + [make_older("top.an")], ["top.an", "top"],
             BANNER + "Design elaboration:\nloading top.an\n"
@@ -223,11 +236,10 @@ CASES = [
 # and 2; the case's own run is the last top at the default level.
 from tarnc_conformance import IEEE_FILES, SYNOPSYS_FILES, design_order  # noqa: E402
 
-# Files that do not analyze yet, and tops whose object file cannot be loaded
-# yet (the analyzer writes two declarations of mcu80_tb.vhdl under one
-# object id); both are kept out until the analyzer is mended.
-NOT_ANALYZED = {"spi_master_tb.vhd"}
-NOT_LOADED = {"mcu80_tb"}
+# Files that do not analyze yet, and tops that do not elaborate yet
+# (SPI_MASTER_TB: an internal error in scan_id): kept out until mended.
+NOT_ANALYZED = set()
+NOT_LOADED = {"SPI_MASTER_TB"}
 
 
 def top_file(steps, top):
@@ -269,6 +281,10 @@ def corpus_case(design, loaded):
 
 
 CORPUS_LOADS = {
+    "light8080": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an", "{D}/mcu80_pkg.vhdl.an",
+                  "{D}/obj_code_pkg.vhdl.an", "{D}/light8080_tb_pkg.vhdl.an", "{D}/mcu80.vhdl.an",
+                  "{D}/txt_util.vhdl.an", "{D}/light8080.vhdl.an", "{D}/mcu80_irq.vhdl.an",
+                  "{D}/mcu80_uart.vhdl.an", "{D}/light8080_ucode_pkg.vhdl.an"],
     "spi-fpga": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an", "{D}/ieee/math_real.an",
                  "{D}/spi_slave.vhd.an"],
     "t80": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an"],
