@@ -83,12 +83,21 @@ TEST_F(CodeStreamTest, AnAnonymousDeclarationOfAnotherFileBecomesALocalCopy) {
     ASSERT_NE(entered, nullptr);
     decl_node* copy = entered->node;
     EXPECT_NE(copy, type);
-    EXPECT_EQ(copy->object_id, type->object_id);
     EXPECT_EQ(copy->origin, 0);
     EXPECT_EQ(type->origin, 702);
     EXPECT_NE(copy->payload, type->payload);
     EXPECT_EQ(copy->as<subtype_payload>()->base, integer_);
-    EXPECT_EQ(contents(), Bytes().ints(0, type->object_id).str());
+    EXPECT_EQ(contents(), Bytes().ints(0, copy->object_id).str());
+
+    // A second reference makes a second copy: each has an id of its own,
+    // none the original's, so the object file never holds two records
+    // under one id.
+    dump_name(type);
+    decl_node* second = scope_host_.current->first->node;
+    ASSERT_NE(second, copy);
+    EXPECT_NE(second->object_id, copy->object_id);
+    EXPECT_NE(copy->object_id, type->object_id);
+    EXPECT_NE(second->object_id, type->object_id);
 }
 
 TEST_F(CodeStreamTest, SelectedNamesInsideUnitsWriteTheSelectedDeclaration) {
