@@ -111,9 +111,11 @@ expr_node* default_expression(decl_node* subtype, const token_set* stop, decl_no
     expr_node* value = expression(stop, type);
     const int errors = analyzer().diagnostics.error_count;
     compatible_type(subtype, *type, true);
-    // A value of another type keeps no static value: folded with values of
-    // the declared type it would mix kinds the folder cannot take.
-    if (value && analyzer().diagnostics.error_count != errors)
+    // A value of another type, or of a declaration whose type mark was not
+    // found, keeps no static value: folded with values of other types it
+    // would mix kinds the folder cannot take.
+    const bool unknown_type = !subtype || subtype == error_nodes().error_type;
+    if (value && (unknown_type || analyzer().diagnostics.error_count != errors))
         into_leaf(value, error_nodes().error_interface);
     return value;
 }

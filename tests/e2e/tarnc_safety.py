@@ -207,6 +207,14 @@ CASES = [
          "Compiling package k\nk.vhd(6): Error C0094 : Improper types for adding operators\n"
          "k.vhd(6): Error C0050 : Type mismatch\n \n3 error(s)\n", exit=1,
          absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("a constant whose type mark is not found is not folded by its users",
+         run=["tarnc", "k.vhd"], files={"k.vhd": "package p is\n  constant c : ier := \"01XZ\";\n"
+                                        "end p;\nuse work.p.all;\n" + in_package("constant d : integer := c + 1;")},
+         stdout=BANNER + "Compiling package p\nk.vhd(2): Error C0044 : ier is an undefined identifier\n"
+         "k.vhd(2): Error C0073 : Expecting a type or subtype\n"
+         "Compiling package k\nk.vhd(6): Error C0094 : Improper types for adding operators\n"
+         "k.vhd(6): Error C0050 : Type mismatch\n \n4 error(s)\n", exit=1,
+         absent=["k.an"] + NO_TEMPS, timeout=10),
     Case("a broken generic map after a broken generic clause", run=["tarnc", "k.vhd"],
          files={"k.vhd": b"architecture is\n  b0:block\n    generic integer generic map\xff(=>"},
          stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"

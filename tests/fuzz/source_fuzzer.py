@@ -8,7 +8,10 @@ or internal error fails the run; its input is kept in the work directory.
 Exits 77 (skipped) when the fuzzer was not built.
 
   source_fuzzer.py --fuzzer PATH --tarnc PATH [--seconds N] [--jobs N]
-                   [--work DIR] [--max-len BYTES]
+                   [--runs N] [--seed N] [--work DIR] [--max-len BYTES]
+
+CI runs a fixed number of inputs from a fixed seed, so that its result does
+not depend on the machine's speed; long runs outside CI go by --seconds.
 """
 import argparse
 import glob
@@ -74,6 +77,8 @@ def main():
     ap.add_argument("--fuzzer", required=True)
     ap.add_argument("--tarnc", required=True)
     ap.add_argument("--seconds", type=int, default=45)
+    ap.add_argument("--runs", type=int, help="stop after this many inputs (with --seed, repeatable)")
+    ap.add_argument("--seed", type=int, help="the fuzzer's random seed")
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--work", help="kept directory (corpus, findings, log); default temporary")
     ap.add_argument("--max-len", type=int, default=16384)
@@ -97,6 +102,10 @@ def main():
                f"-max_total_time={args.seconds}", "-timeout=10", "-rss_limit_mb=3072",
                f"-max_len={args.max_len}", "-close_fd_mask=1", "-print_final_stats=1",
                f"-artifact_prefix={findings}/"]
+    if args.runs:
+        command.append(f"-runs={args.runs}")
+    if args.seed is not None:
+        command.append(f"-seed={args.seed}")
     if args.jobs > 1:
         command += [f"-fork={args.jobs}", "-ignore_crashes=1", "-ignore_timeouts=1",
                     "-ignore_ooms=1"]
