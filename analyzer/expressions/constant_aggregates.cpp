@@ -169,20 +169,9 @@ value_record* static_array_aggregate(decl_node* aggregate) {
 
 namespace {
 
+// A type declaration other than a subtype.
 bool names_type(const decl_node* n) {
-    if (!n) return false;
-    switch (n->kind) {
-    case kind_universal_type:
-    case kind_enum_type:
-    case kind_physical_type:
-    case kind_record_type:
-    case kind_access_type:
-    case kind_file_type:
-    case kind_constrained_array:
-    case kind_incomplete_type:
-    case kind_unconstrained_array: return true;
-    default: return false;
-    }
+    return n && is_type_kind(n->kind) && n->kind != kind_subtype;
 }
 
 decl_node* prefix_or_its_type(decl_node* prefix) {

@@ -7,16 +7,17 @@
 #include "core/static_eval.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/loading/units.h"
+#include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
 
 namespace tarn::elab {
 
 namespace {
 
-bool marked(const decl_node* node) { return node && (node->flags & flag_copy_marked); }
+bool marked(const decl_node* node) { return node && (node->flags & flag_replaced); }
 
 void clear_marks(decl_node* node) {
-    node->flags &= ~(flag_copy_marked | flag_left_shared);
+    node->flags &= ~(flag_replaced | flag_left_shared);
     node->copy = nullptr;
 }
 
@@ -425,7 +426,7 @@ decl_node* fresh_node(decl_node* node) {
     decl_node* copy = new_node();
     *copy = *node;
     if (node->payload) copy_payload(copy);
-    copy->flags &= ~flag_copy_marked;
+    copy->flags &= ~flag_replaced;
     copy->copy = nullptr;
     copy->association = nullptr;
     return copy;
@@ -572,11 +573,11 @@ decl_list* copy_decl_list(decl_list* list, bool with_subprograms) {
         decl_node* n = c->node;
         if (!n || !n->payload) continue;
         if (is_owner(n->kind)) {
-            n->flags |= flag_copy_marked;
+            n->flags |= flag_replaced;
             decl_node* owner = copy_node(n);
             owned_region_slot(owner) = copy_decl_list(owned_region_slot(n), with_subprograms);
         } else if (n->kind == kind_subprogram && with_subprograms) {
-            n->flags |= flag_copy_marked;
+            n->flags |= flag_replaced;
             auto* p = copy_node(n)->as<subprogram_payload>();
             p->parameters = copy_param_list(p->parameters);
             p->region = copy_decl_list(n->as<subprogram_payload>()->region, with_subprograms);
@@ -593,12 +594,12 @@ void mark_region(decl_list* list, bool with_subprograms) {
             if (!with_subprograms || !n->payload) continue;
             decl_node* parameters_of = n->copy ? n->copy : n;
             for (item_cell* p = parameters_of->as<subprogram_payload>()->parameters; p; p = p->next)
-                if (p->node) p->node->flags |= flag_copy_marked;
-            n->flags |= flag_copy_marked;
+                if (p->node) p->node->flags |= flag_replaced;
+            n->flags |= flag_replaced;
             mark_region(n->as<subprogram_payload>()->region, with_subprograms);
             continue;
         }
-        n->flags |= flag_copy_marked;
+        n->flags |= flag_replaced;
         if (decl_list* inner = owned_region(n)) mark_region(inner, with_subprograms);
     }
 }
@@ -611,7 +612,7 @@ void mark_locals(decl_list* list) {
                               n->name != id_anonymous;
         if (kind_in(n->kind, {kind_variable, kind_signal, kind_instance}) || named_constant ||
             is_owner(n->kind))
-            n->flags |= flag_copy_marked;
+            n->flags |= flag_replaced;
         if (decl_list* inner = owned_region(n)) mark_locals(inner);
     }
 }

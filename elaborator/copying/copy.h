@@ -13,8 +13,6 @@
 // RegionCopy below runs the five steps for the common case.
 #pragma once
 
-#include <cstdint>
-
 namespace tarn {
 struct choice_record;
 struct decl_list;
@@ -26,11 +24,6 @@ struct stmt_record;
 }  // namespace tarn
 
 namespace tarn::elab {
-
-// A node marked for copying; its copy word holds the copy once made.
-constexpr std::uint32_t flag_copy_marked = 0x2000;
-// A node left shared (mapped to one outside the region): never replaced.
-constexpr std::uint32_t flag_left_shared = 0x4000;
 
 // ---------------------------------------------------------------- regions
 decl_list* copy_decl_list(decl_list* list, bool with_subprograms);

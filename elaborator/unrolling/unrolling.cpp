@@ -12,6 +12,7 @@
 #include "elaborator/driver/driver.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/names/scopes.h"
+#include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
 
 namespace tarn::elab {
@@ -30,7 +31,7 @@ decl_node* iteration_constant(decl_node* parameter, std::int64_t value) {
     decl_node* k = fresh_node(parameter);
     k->name = id_anonymous;
     k->kind = kind_constant;
-    k->flags &= ~(flag_copy_marked | flag_left_shared | object_flag::interface_object);
+    k->flags &= ~(flag_replaced | flag_left_shared | object_flag::interface_object);
     value_record* v = new_value();
     v->kind = value_integer;
     v->integer = static_cast<std::int32_t>(value);
@@ -142,10 +143,10 @@ void unroll_generate(stmt_record* stmt) {
         for (std::int64_t i = 0; i < it.count; ++i) {
             std::int64_t value = it.first + i * it.step;
             decl_node* constant = iteration_constant(parameter, value);
-            parameter->flags |= flag_copy_marked;
+            parameter->flags |= flag_replaced;
             parameter->copy = constant;
             stmt_record* s = generate_block(stmt, region, o->body);
-            parameter->flags |= flag_copy_marked;
+            parameter->flags |= flag_replaced;
             parameter->copy = constant;
             decl_node* block = s->as<block_operands>()->block;
             block->name = lookup_name(format_message("%s(%lld)", name.c_str(),
@@ -183,7 +184,7 @@ void unroll_loop(stmt_record* stmt) {
     stmt_record* first = nullptr;
     stmt_record* last = nullptr;
     for (std::int64_t i = 0; i < it.count; ++i) {
-        parameter->flags |= flag_copy_marked;
+        parameter->flags |= flag_replaced;
         parameter->copy = iteration_constant(parameter, it.first + i * it.step);
         stmt_record* copy = copy_body(o->body);
         parameter->copy = nullptr;

@@ -21,8 +21,12 @@ constexpr std::uint32_t flag_body_read = subprogram_flag::body_read;
 constexpr std::uint32_t flag_foreign = subprogram_flag::foreign;
 // An architecture that cannot be shared among instances.
 constexpr std::uint32_t flag_not_shareable = 0x40;
-// A node replaced by, or copied into, the node in its copy word.
+// A node replaced by, or copied into, the node in its copy word; the copy
+// protocol marks with it the nodes it is to copy.
 constexpr std::uint32_t flag_replaced = 0x2000;
+// A node left shared by a copy (mapped to one outside the region): never
+// replaced.
+constexpr std::uint32_t flag_left_shared = 0x4000;
 
 // The copy word: the replacement or copy of a node, or a resolved
 // placeholder's declaration.

@@ -7,6 +7,7 @@
 #include "core/code_stream_reader.h"
 #include "elaborator/copying/copy.h"
 #include "elaborator/loading/units.h"
+#include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
 #include "elab_fixture.h"
 
@@ -54,7 +55,7 @@ protected:
 
     static bool unmarked(const std::vector<decl_node*>& sources) {
         for (decl_node* n : sources)
-            if ((n->flags & (flag_copy_marked | flag_left_shared)) || n->copy) return false;
+            if ((n->flags & (flag_replaced | flag_left_shared)) || n->copy) return false;
         return true;
     }
 };
