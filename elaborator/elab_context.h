@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/context.h"
 #include "elaborator/evaluator/eval_state.h"
@@ -172,6 +173,16 @@ struct ElabState {
     stmt_record* prev_stmt = nullptr;
     decl_node* last_return_type = nullptr;
     bool walking_called_body = false;
+    bool descend_called_bodies = true;  // off while a specialised copy is folded
+    bool in_declarations = false;       // a region's declarations are rewritten
+    // Specialised copies: each subprogram's next copy on its chain.
+    std::unordered_map<const decl_node*, decl_node*> specialisations;
+    // The subprograms whose calls are being inlined, innermost last.
+    std::vector<decl_node*> inlining;
+    bool inline_expressions_only = false;  // the outer call gives no room for statements
+    bool inlined = false;  // pass 6 has run: the option passes skip the bodies
+    // Pass 6 left a call of a collected body in place.
+    bool calls_left = false;
     decl_node* open_node = nullptr;  // stands for an open actual
     // The attribute specifications naming each declaration, newest first
     // (collected in pass 4).

@@ -4,6 +4,7 @@
 #include "core/name_table.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/loading/units.h"
+#include "elaborator/specialisation/specialise.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
 
@@ -16,7 +17,7 @@ ElabState& state() { return elab().state; }
 // The walk of a called body, once per pass.
 void walk_body(elab_unit* body) {
     ElabState& s = state();
-    if (!body || body->state == s.pass) return;
+    if (!body || body->state == s.pass || !s.descend_called_bodies) return;
     body->state = s.pass;
     bool previous = s.walking_called_body;
     s.walking_called_body = true;
@@ -51,6 +52,22 @@ bool provided_without_body(const decl_node* callee) {
     }
 }
 
+// Pass 2 with -ss: the call bound to a specialised copy of the body, an
+// existing one when one fits; none when no copy is wanted.
+elab_unit* bind_specialization(decl_node** slot, item_cell* actuals, elab_unit* body) {
+    decl_node* head = body->node;
+    if (decl_node* found = find_specialization(actuals, head)) {
+        *slot = found;
+        return find_body_unit(found);
+    }
+    if (!needs_specialization(actuals, head)) return nullptr;
+    elab_unit* unit = specialize(actuals, head, body->statements);
+    chain_specialization(head, unit->node);
+    (head->flags & flag_body_read ? state().bodies_a : state().bodies_b).push_front(unit);
+    *slot = unit->node;
+    return unit;
+}
+
 int profile_of(const decl_node* callee) {
     if (callee->kind == kind_placeholder) return callee->object_id;
     return callee->payload ? callee->as<subprogram_payload>()->profile : -1;
@@ -58,7 +75,7 @@ int profile_of(const decl_node* callee) {
 
 }  // namespace
 
-void bind_call(decl_node** slot, item_cell** /*associations*/, bool /*specialise*/) {
+void bind_call(decl_node** slot, item_cell** associations, bool specialise) {
     ElabState& s = state();
     decl_node* callee = slot ? *slot : nullptr;
     int pass = s.pass;
@@ -89,7 +106,15 @@ void bind_call(decl_node** slot, item_cell** /*associations*/, bool /*specialise
     }
     // Pass 12 adds lifted actuals; nothing is lifted while lifting is off.
     if (pass == 12 || !body) return;
-    elab_unit* unit = find_body_unit(body->node);
+    elab_unit* unit = nullptr;
+    if (specialise && associations && elab().options.specialise)
+        unit = bind_specialization(slot, *associations, body);
+    if (unit) {
+        walk_body(unit);
+        s.last_return_type = nullptr;
+        return;
+    }
+    unit = find_body_unit(body->node);
     if (!unit) {
         unit = new_code_unit(body->node, body->statements);
         unit->origin = body->origin;

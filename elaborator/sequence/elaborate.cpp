@@ -275,7 +275,8 @@ void pass2_by_level() {
     for (elab_unit* u : {s.root, s.top_entity, s.top_architecture}) pass2_unit(u);
 }
 
-// One option pass over the top units and the collected bodies.
+// One option pass over the top units and, until inlining has run, the
+// collected bodies.
 void option_pass(int pass) {
     ElabState& s = state();
     PassGuard guard(pass);
@@ -286,6 +287,7 @@ void option_pass(int pass) {
         scan(u->statements);
         pop_scope();
     }
+    if (s.inlined) return;
     for (auto* list : {&s.bodies_a, &s.bodies_b}) {
         for (elab_unit* u : *list) {
             if (!u->node) continue;
@@ -378,9 +380,15 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
         annotate_sdf(find_sdf_instance(s.top_architecture->statements, e.driver.sdf_instance),
                      e.driver.sdf_file, e.options.sdf_choice);
     option_pass(3);
+    if (e.options.extra_sweep) option_pass(7);
+    if (e.options.inline_calls) {
+        s.inlined = true;
+        option_pass(6);
+    }
     if (e.options.unroll_loops) option_pass(5);
     pop_scope();
-    if (e.options.inline_calls) {
+    // The bodies are written only while calls of them are left.
+    if (e.options.inline_calls && !s.calls_left) {
         s.bodies_a.clear();
         s.bodies_b.clear();
     }

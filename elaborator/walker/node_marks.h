@@ -28,6 +28,13 @@ constexpr std::uint32_t flag_replaced = 0x2000;
 // replaced.
 constexpr std::uint32_t flag_left_shared = 0x4000;
 
+// A subprogram none of whose formals has an unconstrained type.
+constexpr std::uint32_t flag_formals_constrained = 0x2;
+// A formal of a specialised copy fixed to the constant of its initial value.
+constexpr std::uint32_t flag_fixed_formal = 0x10;
+// While a call is inlined: an actual that stands for a formal.
+constexpr std::uint32_t flag_stands_for_formal = flag_being_written;
+
 // The copy word: the replacement or copy of a node, or a resolved
 // placeholder's declaration.
 inline decl_node*& copy_word(decl_node* node) { return node->copy; }

@@ -11,6 +11,7 @@
 #include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/evaluator/evaluator.h"
+#include "elaborator/inlining/inline.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/static_names.h"
@@ -409,7 +410,11 @@ item_cell* attribute_list(decl_node* node) {
 }
 
 void scan_region(decl_list* region) {
+    bool& in_declarations = state().in_declarations;
+    bool outer = in_declarations;
+    in_declarations = true;
     for (decl_cell* c = region ? region->first : nullptr; c; c = c->next) scan_decl(&c->node);
+    in_declarations = outer;
 }
 
 namespace {
@@ -441,6 +446,12 @@ void scan_expr(expr_node** slot) {
         return;
     }
     if (e->op == 0) {
+        if (pass() == 6 && e->operand && e->operand->kind == kind_call && e->operand->payload) {
+            // Calls are bound by now; a call not inlined keeps its place.
+            scan_name_list(e->operand->as<call_payload>()->associations);
+            inline_function_call(slot);
+            return;
+        }
         scan_id(&e->operand);
     } else {
         scan_expr(&e->left);

@@ -10,6 +10,7 @@
 #include "core/static_eval.h"
 #include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/inlining/inline.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
 #include "elaborator/unrolling/unrolling.h"
@@ -158,6 +159,10 @@ void scan_call(stmt_record* stmt) {
     decl_node* procedure = o->procedure;
     if (!procedure || (procedure->kind == kind_subprogram && (procedure->flags & flag_foreign)))
         return;
+    if (state().pass == 6) {
+        inline_procedure_call(stmt);
+        return;
+    }
     bind_call(&o->procedure, &o->associations, true);
 }
 
@@ -217,14 +222,20 @@ void scan_block(stmt_record* stmt) {
     scan(o->body);
 }
 
+// The body is walked with the subprogram's region as the current scope, so
+// that what a pass declares while walking it goes there.
 void scan_subprogram_body(stmt_record* stmt) {
     auto* o = stmt->as<subprogram_body_operands>();
+    decl_list* region = nullptr;
     if (o->subprogram) {
         scan_id(&o->subprogram);
         if (o->subprogram->payload && o->subprogram->kind == kind_subprogram)
-            scan_region(o->subprogram->as<subprogram_payload>()->region);
+            region = o->subprogram->as<subprogram_payload>()->region;
+        scan_region(region);
     }
+    push_scope(region, o->subprogram);
     scan(o->body);
+    pop_scope();
 }
 
 void act(stmt_record* stmt) {

@@ -20,6 +20,7 @@ import objdump  # noqa: E402
 BANNER = "Quenlake VHDL Tarn Version 4.0\nBuild Jul 25 2001.\n\n"
 
 OPTIONS = ["-fs", "-sim", "-fn", "-fb", "-oa"]
+OPTIONS += ["-ss", "-si", "-sr"]
 
 DESIGN = """entity top is
   generic (width : integer := 4);

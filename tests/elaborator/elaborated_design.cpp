@@ -68,17 +68,31 @@ std::string ElaboratedDesign::architecture_text() const {
     return a ? unit_text(a->node, a->statements) : "";
 }
 
+std::vector<elab_unit*> ElaboratedDesign::units_of(const std::string& name) const {
+    std::vector<elab_unit*> out;
+    auto add = [&](elab_unit* u) {
+        if (!named(u->node, name)) return;
+        for (elab_unit* seen : out)
+            if (seen->node == u->node) return;
+        out.push_back(u);
+    };
+    for (elab_unit* u = context_.units.first; u; u = u->next) add(u);
+    // Specialised copies live on the body lists only, oldest first.
+    for (auto* list : {&context_.state.bodies_a, &context_.state.bodies_b})
+        for (auto it = list->rbegin(); it != list->rend(); ++it) add(*it);
+    return out;
+}
+
 std::string ElaboratedDesign::subprogram_text(const std::string& name) const {
     std::string out;
-    for (elab_unit* u = context_.units.first; u; u = u->next)
-        if (named(u->node, name)) out += declaration_text(u->node) + "\n" + unit_text(u->node, u->statements);
+    for (elab_unit* u : units_of(name))
+        out += declaration_text(u->node) + "\n" + unit_text(u->node, u->statements);
     return out;
 }
 
 std::vector<std::string> ElaboratedDesign::subprograms(const std::string& name) const {
     std::vector<std::string> out;
-    for (elab_unit* u = context_.units.first; u; u = u->next)
-        if (named(u->node, name)) out.push_back(declaration_text(u->node));
+    for (elab_unit* u : units_of(name)) out.push_back(declaration_text(u->node));
     return out;
 }
 

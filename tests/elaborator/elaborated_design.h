@@ -24,12 +24,15 @@ public:
     int errors() const { return context_.diagnostics.error_count; }
     // The top architecture: its declarations and statements.
     std::string architecture_text() const;
-    // Every loaded body of a subprogram of that name, in loaded-unit order.
+    // Every body of a subprogram of that name: the loaded ones in loaded-unit
+    // order, then the collected ones that were made during elaboration.
     std::string subprogram_text(const std::string& name) const;
     // The declaration line of every loaded subprogram of that name.
     std::vector<std::string> subprograms(const std::string& name) const;
 
 private:
+    std::vector<elab_unit*> units_of(const std::string& name) const;
+
     ElabContext context_;
     TestHost host_;
     ElabInstall install_;

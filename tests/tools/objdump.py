@@ -507,7 +507,8 @@ class DesignImage:
         result = {}
         for line in self.text.splitlines():
             words = line.split()
-            if words[:1] == ["47"] and "kind=16" in words and '"' in line:
+            # Anonymous constants (symbol 126) have no name of their own.
+            if words[:1] == ["47"] and "kind=16" in words and '"' in words[3]:
                 name = line.split('"')[1]
                 payload = next(w for w in words if w.startswith("payload="))[8:]
                 if payload in values:
