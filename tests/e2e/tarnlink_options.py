@@ -12,7 +12,7 @@ import os
 import subprocess
 import sys
 
-from e2e import Case
+from e2e import Case, corpus_root
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import objdump  # noqa: E402
@@ -91,12 +91,12 @@ end a;
 ELABORATED = BANNER + "Design elaboration:\nloading top.an\ndone\n"
 
 
-def same_image_and_constants(options):
+def same_image_and_constants(options, args=("top.an", "top")):
     """Check: a second run writes the same image, and every constant of the
     image made without options keeps its value."""
     def check(d, bindir):
-        again = subprocess.run([os.path.join(bindir, "tarnlink")] + options +
-                               ["again.img", "top.an", "top"], cwd=d, stdout=subprocess.PIPE)
+        again = subprocess.run([os.path.join(bindir, "tarnlink")] + options + ["again.img", *args],
+                               cwd=d, stdout=subprocess.PIPE)
         assert again.returncode == 0, again.stdout
         with open(os.path.join(d, "out.img"), "rb") as a, open(os.path.join(d, "again.img"), "rb") as b:
             assert a.read() == b.read(), "two runs wrote different images"
@@ -126,3 +126,17 @@ CASES = [option_case([option]) for option in OPTIONS] + [option_case(OPTIONS)] +
          run=["tarnlink", "-oa", "out.img", "top.an", "top"], files={"top.vhd": DESIGN},
          setup=[["tarnc", "top.vhd"]], stdout=ELABORATED, present=["out.img"], check=outlined),
 ]
+
+# The light8080 core of the corpus over the IEEE packages, with the call
+# passes.
+IEEE = "/usr/lib/ghdl/src/ieee/v93"
+LIGHT8080 = [["tarnc", "-Oieee.lib", f"{IEEE}/{f}.vhdl", f"{f}.an"]
+             for f in ("std_logic_1164", "std_logic_1164-body", "numeric_std", "numeric_std-body")] + [
+    ["tarnc", "-Owork.lib", os.path.join(corpus_root(), "designs", "light8080", name), out]
+    for name, out in (("light8080_ucode_pkg.vhdl", "ucode.an"), ("light8080.vhdl", "light8080.an"))]
+CALL_OPTIONS = ["-ss", "-si", "-sr"]
+CASES.append(Case("the light8080 core elaborates alike with the call passes",
+                  run=["tarnlink"] + CALL_OPTIONS + ["out.img", "light8080.an", "light8080"],
+                  setup=LIGHT8080 + [["tarnlink", "plain.img", "light8080.an", "light8080"]],
+                  present=["out.img"],
+                  check=same_image_and_constants(CALL_OPTIONS, ("light8080.an", "light8080"))))
