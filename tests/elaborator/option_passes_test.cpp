@@ -93,7 +93,59 @@ begin
 end a;
 )";
 
+// A procedure whose nested procedure reads and writes its variable.
+constexpr const char* nested_call = R"(entity top is
+end top;
+architecture a of top is
+  signal s : integer := 0;
+  procedure outer (a : in integer; r : out integer) is
+    variable acc : integer := a;
+    procedure inner (k : in integer) is
+    begin
+      acc := acc + k;
+    end inner;
+  begin
+    inner(1);
+    r := acc;
+  end outer;
+begin
+  process
+    variable r : integer := 0;
+  begin
+    outer(3, r);
+    s <= r;
+    wait;
+  end process;
+end a;
+)";
+
 const PassRow rows[] = {
+    // The parent's variable takes its initial value at the call; the copy of
+    // the nested procedure works on the copy of the variable.
+    {"a nested procedure is inlined with its parent and reaches the parent's copy", nested_call,
+     {"-si"}, "architecture",
+     "decl signal s := 0\n"
+     "decl procedure outer (a:1, r:2)\n"
+     "decl process _\n"
+     "body procedure inner (k:1)\n"
+     "  decl variable k:1\n"
+     "  acc := acc + k\n"
+     "body procedure outer (a:1, r:2)\n"
+     "  decl variable a:1\n"
+     "  decl variable r:2\n"
+     "  decl variable acc:0 := a\n"
+     "  decl procedure inner (k:1)\n"
+     "  acc := acc + 1\n"
+     "  r := acc\n"
+     "process _\n"
+     "  decl procedure inner (k:1)\n"
+     "  decl variable acc:0\n"
+     "  decl variable r:0 := 0\n"
+     "  acc := 3\n"
+     "  acc := acc + 1\n"
+     "  r := acc\n"
+     "  s <= r\n"
+     "  wait\n"},
     {"a second call with the same constraints reuses the specialisation", constrained_calls,
      {"-ss"}, "ones",
      "function ones (v:1) return integer\n"
