@@ -14,16 +14,14 @@ end calls;
 
 architecture rtl of calls is
   signal s : integer := 0;
-  function ones (v : bit_vector) return integer is
-    variable n : integer := 0;
+  function parity (v : bit_vector) return bit is
+    variable p : bit := '0';
   begin
     for i in v'range loop
-      if v(i) = '1' then
-        n := n + 1;
-      end if;
+      p := p xor v(i);
     end loop;
-    return n;
-  end ones;
+    return p;
+  end parity;
   procedure add (x : in integer; y : in integer; variable r : out integer) is
   begin
     r := x + y;
@@ -34,8 +32,9 @@ begin
 PROCESS = """  p{n} : process
     variable u : bit_vector({high} downto 0) := (others => '1');
     variable r : integer := {n};
+    variable b : bit;
   begin
-    r := ones(u);
+    b := parity(u);
     add(r, r + 1, r);
     s <= r;
     wait;

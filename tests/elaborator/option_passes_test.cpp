@@ -19,62 +19,76 @@ struct PassRow {
     const char* expected;
 };
 
+// A design of one process, beside the declarations given and a signal s
+// the process drives.
+std::string design(const std::string& declarations, const std::string& process) {
+    return "entity top is\nend top;\narchitecture a of top is\n  signal s : integer := 0;\n" +
+           declarations + "begin\n  process\n" + process + "  end process;\nend a;\n";
+}
+
 // A function of an unconstrained formal called with two actuals of one
-// constraint and then with one of another.
-constexpr const char* constrained_calls = R"(entity top is
-end top;
-architecture a of top is
-  signal s : integer := 0;
-  function ones (v : bit_vector) return integer is
-    variable n : integer := 0;
+// constraint and then with one of another; each copy folds its loop's
+// bounds.
+const std::string constrained_calls = design(
+    R"(  function high (v : bit_vector) return integer is
+    variable h : integer := -1;
   begin
-    for i in v'range loop
-      if v(i) = '1' then
-        n := n + 1;
-      end if;
+    for i in v'low to v'high loop
+      h := i;
     end loop;
-    return n;
-  end ones;
-begin
-  process
-    variable u, w : bit_vector(3 downto 0) := "0101";
+    return h;
+  end high;
+)",
+    R"(    variable u, w : bit_vector(3 downto 0) := "0101";
     variable z : bit_vector(0 to 7);
   begin
-    s <= ones(u) + ones(w);
-    s <= ones(z);
+    s <= high(u) + high(w);
+    s <= high(z);
     wait;
-  end process;
-end a;
-)";
+)");
+
+// The text of the function high, its loop over the range given.
+std::string high_text(const std::string& range) {
+    return "function high (v:1) return integer\n"
+           "decl variable v:1\n"
+           "decl variable h:0 := -1\n"
+           "decl loop _\n"
+           "loop _ for i in " + range + "\n"
+           "  h := i\n"
+           "return h\n";
+}
+const std::string unspecialised_high = high_text("v'low(1) to v'high(1)");
+const std::string specialised_high =
+    unspecialised_high + high_text("0 to 3") + high_text("0 to 7");
+
+// A statically true assertion.
+const std::string true_assertion = design(
+    "",
+    R"(  begin
+    assert true report "static";
+    s <= 1;
+    wait;
+)");
 
 // A procedure called with a name and an expression, and a statically true
 // assertion.
-constexpr const char* inlined_call = R"(entity top is
-end top;
-architecture a of top is
-  signal s : integer := 0;
-  procedure add (x : in integer; y : in integer; variable r : out integer) is
+const std::string inlined_call = design(
+    R"(  procedure add (x : in integer; y : in integer; variable r : out integer) is
   begin
     r := x + y;
   end add;
-begin
-  process
-    variable a, b, r : integer := 1;
+)",
+    R"(    variable a, b, r : integer := 1;
   begin
     add(a, b + 1, r);
     assert true report "static";
     s <= r;
     wait;
-  end process;
-end a;
-)";
+)");
 
 // A function that calls itself, with a local variable of its own.
-constexpr const char* recursive_call = R"(entity top is
-end top;
-architecture a of top is
-  signal s : integer := 0;
-  function deep (k : integer) return integer is
+const std::string recursive_call = design(
+    R"(  function deep (k : integer) return integer is
     variable d : integer := 0;
   begin
     if k > 0 then
@@ -82,23 +96,17 @@ architecture a of top is
     end if;
     return d;
   end deep;
-begin
-  process
-    variable r : integer := 3;
+)",
+    R"(    variable r : integer := 3;
   begin
     r := deep(r);
     s <= r;
     wait;
-  end process;
-end a;
-)";
+)");
 
 // A procedure whose nested procedure reads and writes its variable.
-constexpr const char* nested_call = R"(entity top is
-end top;
-architecture a of top is
-  signal s : integer := 0;
-  procedure outer (a : in integer; r : out integer) is
+const std::string nested_call = design(
+    R"(  procedure outer (a : in integer; r : out integer) is
     variable acc : integer := a;
     procedure inner (k : in integer) is
     begin
@@ -108,21 +116,18 @@ architecture a of top is
     inner(1);
     r := acc;
   end outer;
-begin
-  process
-    variable r : integer := 0;
+)",
+    R"(    variable r : integer := 0;
   begin
     outer(3, r);
     s <= r;
     wait;
-  end process;
-end a;
-)";
+)");
 
 const PassRow rows[] = {
     // The parent's variable takes its initial value at the call; the copy of
     // the nested procedure works on the copy of the variable.
-    {"a nested procedure is inlined with its parent and reaches the parent's copy", nested_call,
+    {"a nested procedure is inlined with its parent and reaches the parent's copy", nested_call.c_str(),
      {"-si"}, "architecture",
      "decl signal s := 0\n"
      "decl procedure outer (a:1, r:2)\n"
@@ -146,43 +151,12 @@ const PassRow rows[] = {
      "  r := acc\n"
      "  s <= r\n"
      "  wait\n"},
-    {"a second call with the same constraints reuses the specialisation", constrained_calls,
-     {"-ss"}, "ones",
-     "function ones (v:1) return integer\n"
-     "decl variable v:1\n"
-     "decl variable n:0 := 0\n"
-     "decl loop _\n"
-     "loop _ for i in v'left(1) to v'right(1)\n"
-     "  if v(i) = 1\n"
-     "    n := n + 1\n"
-     "return n\n"
-     "function ones (v:1) return integer\n"
-     "decl variable v:1\n"
-     "decl variable n:0 := 0\n"
-     "decl loop _\n"
-     "loop _ for i in 3 downto 0\n"
-     "  if v(i) = 1\n"
-     "    n := n + 1\n"
-     "return n\n"
-     "function ones (v:1) return integer\n"
-     "decl variable v:1\n"
-     "decl variable n:0 := 0\n"
-     "decl loop _\n"
-     "loop _ for i in 0 to 7\n"
-     "  if v(i) = 1\n"
-     "    n := n + 1\n"
-     "return n\n"},
-    {"without -ss no call is specialised", constrained_calls, {}, "ones",
-     "function ones (v:1) return integer\n"
-     "decl variable v:1\n"
-     "decl variable n:0 := 0\n"
-     "decl loop _\n"
-     "loop _ for i in v'left(1) to v'right(1)\n"
-     "  if v(i) = 1\n"
-     "    n := n + 1\n"
-     "return n\n"},
+    {"a second call with the same constraints reuses the specialisation", constrained_calls.c_str(),
+     {"-ss"}, "high", specialised_high.c_str()},
+    {"without -ss no call is specialised", constrained_calls.c_str(), {}, "high",
+     unspecialised_high.c_str()},
     {"inlining a call with actuals a and b + 1 assigns b + 1 to a copy of the formal",
-     inlined_call, {"-si"}, "architecture",
+     inlined_call.c_str(), {"-si"}, "architecture",
      "decl signal s := 0\n"
      "decl procedure add (x:1, y:1, r:2)\n"
      "decl process _\n"
@@ -202,46 +176,26 @@ const PassRow rows[] = {
      "  r := a + y\n"
      "  s <= r\n"
      "  wait\n"},
-    {"an assertion true disappears", inlined_call, {}, "architecture",
+    {"an assertion true disappears", true_assertion.c_str(), {}, "architecture",
      "decl signal s := 0\n"
-     "decl procedure add (x:1, y:1, r:2)\n"
      "decl process _\n"
-     "body procedure add (x:1, y:1, r:2)\n"
-     "  decl variable x:1\n"
-     "  decl variable y:1\n"
-     "  decl variable r:2\n"
-     "  r := x + y\n"
      "process _\n"
-     "  decl variable a:0 := 1\n"
-     "  decl variable b:0 := 1\n"
-     "  decl variable r:0 := 1\n"
      "  decl constant _ = \"static\"\n"
      "  decl type _\n"
-     "  call add (a, b + 1, r)\n"
-     "  s <= r\n"
+     "  s <= 1\n"
      "  wait\n"},
-    {"with -nrs an assertion true stays", inlined_call, {"-nrs"}, "architecture",
+    {"with -nrs an assertion true stays", true_assertion.c_str(), {"-nrs"}, "architecture",
      "decl signal s := 0\n"
-     "decl procedure add (x:1, y:1, r:2)\n"
      "decl process _\n"
-     "body procedure add (x:1, y:1, r:2)\n"
-     "  decl variable x:1\n"
-     "  decl variable y:1\n"
-     "  decl variable r:2\n"
-     "  r := x + y\n"
      "process _\n"
-     "  decl variable a:0 := 1\n"
-     "  decl variable b:0 := 1\n"
-     "  decl variable r:0 := 1\n"
      "  decl constant _ = \"static\"\n"
      "  decl type _\n"
-     "  call add (a, b + 1, r)\n"
      "  assert 1 report \"static\" severity 2\n"
-     "  s <= r\n"
+     "  s <= 1\n"
      "  wait\n"},
     // Each inlined copy sets its local variable afresh; the copy of a
     // function being inlined keeps its own call.
-    {"a function calling itself is inlined once into its own body", recursive_call, {"-si"},
+    {"a function calling itself is inlined once into its own body", recursive_call.c_str(), {"-si"},
      "deep",
      "function deep (k:1) return integer\n"
      "decl variable d:0\n"
