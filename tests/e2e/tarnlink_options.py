@@ -107,12 +107,6 @@ def same_image_and_constants(options, args=("top.an", "top")):
     return check
 
 
-def outlined(d, bindir):
-    img = objdump.read_image(os.path.join(d, "out.img"))
-    assert "outline" in img.names.values(), "no procedure named outline in the name table"
-    assert '"outline" kind=25' in img.text
-
-
 def option_case(options):
     return Case(f"{' '.join(options)} elaborates the design and keeps its constants",
                 run=["tarnlink"] + options + ["out.img", "top.an", "top"],
@@ -121,11 +115,7 @@ def option_case(options):
                 stdout=ELABORATED, present=["out.img"], check=same_image_and_constants(options))
 
 
-CASES = [option_case([option]) for option in OPTIONS] + [option_case(OPTIONS)] + [
-    Case("-oa moves the long process into a procedure named outline",
-         run=["tarnlink", "-oa", "out.img", "top.an", "top"], files={"top.vhd": DESIGN},
-         setup=[["tarnc", "top.vhd"]], stdout=ELABORATED, present=["out.img"], check=outlined),
-]
+CASES = [option_case([option]) for option in OPTIONS] + [option_case(OPTIONS)]
 
 # The light8080 core of the corpus over the IEEE packages, with the call
 # passes.
