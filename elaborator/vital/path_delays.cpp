@@ -477,9 +477,11 @@ void setup_hold(decl_node* procedure) {
 
 // A check is dropped when every one of its limits is absent or zero.
 Replacement drop_when_zero(stmt_record* call, std::initializer_list<std::pair<int, int>> limits) {
-    item_cell* actuals = call->as<call_operands>()->associations;
-    for (const auto& [name, position] : limits)
-        if (!zero_or_absent(find_actual(actuals, name, position))) return {};
+    auto* o = call->as<call_operands>();
+    for (const auto& [name, position] : limits) {
+        int at = formal_position(o->procedure, name, position);
+        if (!zero_or_absent(find_actual(o->associations, name, at))) return {};
+    }
     Replacement dropped;
     dropped.dropped = true;
     return dropped;

@@ -367,10 +367,13 @@ Replacement state_table_call(stmt_record* call) {
     int formals = formal_count(o->procedure);
     if (formals != 4 && formals != 5) return {};
     item_cell* actuals = o->associations;
-    decl_node* result = find_actual(actuals, n.result, 0);
-    decl_node* previous = find_actual(actuals, n.previous_data_in, 1);
-    decl_node* table = find_actual(actuals, n.state_table_formal, 2);
-    decl_node* data = find_actual(actuals, n.data_in, 3);
+    auto actual = [&](int name, int position) {
+        return find_actual(actuals, name, formal_position(o->procedure, name, position));
+    };
+    decl_node* result = actual(n.result, 0);
+    decl_node* previous = actual(n.previous_data_in, 1);
+    decl_node* table = actual(n.state_table_formal, 2);
+    decl_node* data = actual(n.data_in, 3);
     if (!actual_name_of(result) || !actual_name_of(previous) || !actual_name_of(table)) return {};
     if (actual_name_of(table)->kind != kind_constant) return {};
     auto targets = table_elements(result);
@@ -380,7 +383,7 @@ Replacement state_table_call(stmt_record* call) {
     std::size_t outputs = targets->exprs.size();
     std::size_t count = inputs->exprs.size();
     if (prev->exprs.size() != count || outputs > count) return {};
-    if (formals == 5 && !states_fit(find_actual(actuals, n.num_states, 4), outputs)) return {};
+    if (formals == 5 && !states_fit(actual(n.num_states, 4), outputs)) return {};
     auto symbols = constant_table(table, static_cast<std::int32_t>(count + 2 * outputs));
     if (!symbols) return {};
 
@@ -405,8 +408,11 @@ Replacement truth_table_assign(stmt_record* assignment) {
     if (!call || call->kind != kind_call || !call->payload) return {};
     auto* c = call->as<call_payload>();
     if (!is_call_of(c->subprogram, n.truth_table) || !o->node) return {};
-    decl_node* table = find_actual(c->associations, n.truth_table_formal, 0);
-    decl_node* data = find_actual(c->associations, n.data_in, 1);
+    auto actual = [&](int name, int position) {
+        return find_actual(c->associations, name, formal_position(c->subprogram, name, position));
+    };
+    decl_node* table = actual(n.truth_table_formal, 0);
+    decl_node* data = actual(n.data_in, 1);
     if (!actual_name_of(table) || actual_name_of(table)->kind != kind_constant) return {};
     auto targets = table_elements(name_association(o->node));
     auto inputs = table_elements(data);

@@ -49,6 +49,13 @@ decl_node* formal_at(const decl_node* subprogram, int position) {
     return f ? f->node : nullptr;
 }
 
+int formal_position(const decl_node* subprogram, int name, int position) {
+    int i = 0;
+    for (item_cell* f = formals_of(subprogram); f && name > 0; f = f->next, ++i)
+        if (f->node && f->node->name == name) return i;
+    return position;
+}
+
 decl_node* find_actual(item_cell* actuals, int name, int position) {
     if (name > 0)
         for (item_cell* a = actuals; a; a = a->next)

@@ -120,10 +120,18 @@ bool logic_ready() {
                 break;
             }
         }
+        // Constants holding the literals, as the analyzer folds them.
         const char literals[] = {'0', '1', 'X', 'Z'};
         for (int i = 0; i < 4 && s.std_ulogic; ++i) {
-            s.logic[i] = enum_literal(s.std_ulogic, char_literal_id(literals[i], true));
-            if (!s.logic[i]) s.std_ulogic = nullptr;  // not the IEEE type
+            decl_node* literal = enum_literal(s.std_ulogic, char_literal_id(literals[i], true));
+            if (!literal) {
+                s.std_ulogic = nullptr;  // not the IEEE type
+                break;
+            }
+            value_record* v = copy_value(literal->as<value_record>());
+            v->object_id = 0;
+            v->type = s.std_ulogic;
+            s.logic[i] = anonymous_constant(v);
         }
     }
     return s.std_ulogic != nullptr;

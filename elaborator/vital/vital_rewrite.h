@@ -49,6 +49,9 @@ constexpr int actual_open = 3;
 item_cell* formals_of(const decl_node* subprogram);
 int formal_count(const decl_node* subprogram);
 decl_node* formal_at(const decl_node* subprogram, int position);
+// The position of the subprogram's formal `name`; `position` when it has
+// none of that name.
+int formal_position(const decl_node* subprogram, int name, int position);
 // The association naming the formal `name`, else the positional association
 // at `position`; none when the formal is not associated.
 decl_node* find_actual(item_cell* actuals, int name, int position);
