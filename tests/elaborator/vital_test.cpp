@@ -49,6 +49,8 @@ constexpr const char* vital_stub = R"(package timing is
                          constant MsgOn : in boolean := false;
                          constant MsgSeverity : in severity_level := warning);
   function VitalCalcDelay (NewVal, OldVal : std_ulogic; Delay : VitalDelayType01) return time;
+  procedure VitalWireDelay (signal OutSig : out std_ulogic; signal InSig : in std_ulogic;
+                            constant twire : in VitalDelayType01);
   procedure VitalRecoveryRemovalCheck (variable Violation : out X01;
                                        signal TestSignal : in std_ulogic;
                                        constant Recovery : in time := 0 ns;
@@ -96,6 +98,10 @@ package body timing is
   begin
     return Delay(tr01);
   end VitalCalcDelay;
+  procedure VitalWireDelay (signal OutSig : out std_ulogic; signal InSig : in std_ulogic;
+                            constant twire : in VitalDelayType01) is
+  begin
+  end VitalWireDelay;
   procedure VitalRecoveryRemovalCheck (variable Violation : out X01;
                                        signal TestSignal : in std_ulogic;
                                        constant Recovery : in time := 0 ns;
@@ -125,7 +131,7 @@ entity cell is
   generic (tpd_a_z : VitalDelayType01 := (2 ns, 2 ns);
            tpd_b_z : VitalDelayType01 := (2 ns, 2 ns);
            tpd_c_z : VitalDelayType01 := (5 ns, 7 ns));
-  port (a, b, c : in std_ulogic; z : out std_ulogic);
+  port (a, b, c : in std_ulogic; y, z : out std_ulogic);
 end cell;
 
 architecture vital of cell is
@@ -154,7 +160,7 @@ end top;
 architecture a of top is
   signal x, y, w, z : std_ulogic;
 begin
-  u1 : entity work.cell port map (a => x, b => y, c => w, z => z);
+  u1 : entity work.cell port map (a => x, b => y, c => w, y => open, z => z);
 end a;
 )";
 }
@@ -219,6 +225,20 @@ TEST(VitalRewrites, ProcessBodies) {
          "  DefaultDelay := TRUE\n"
          "  if (a'last_event = 0 fs) or (b'last_event = 0 fs)\n"
          "    PropDelay := 2000000 fs\n"
+         "    DefaultDelay := FALSE\n"
+         "  if DefaultDelay\n"
+         "    PropDelay := 0 fs\n"
+         "  gd.LastValue := q\n"
+         "  call VitalGlitch (z, gd, \"z\", q, PropDelay, open, open, TRUE, open)\n"},
+        {"a wire delay becomes a transport assignment, a path delay the choice of the delay",
+         "    VitalWireDelay(y, c, tpd_c_z);\n"
+         "    VitalPathDelay01(z, gd, \"z\", q, (0 => (a'last_event, tpd_c_z, TRUE)));\n",
+         {}, 0,
+         "y <= transport c after VitalCalcDelay(c, c'last_value(1), tpd_c_z)\n"
+         "if not ((gd.SchedTime <= now()) and (gd.SchedValue = q))\n"
+         "  DefaultDelay := TRUE\n"
+         "  if a'last_event = 0 fs\n"
+         "    PropDelay := VitalCalcDelay(q, gd.LastValue, DelayConst)\n"
          "    DefaultDelay := FALSE\n"
          "  if DefaultDelay\n"
          "    PropDelay := 0 fs\n"
