@@ -3,7 +3,6 @@
 // of the built-in glitch routine; a wire delay becomes a transport
 // assignment; timing checks become built-ins, and checks whose limits are
 // all zero go away.
-#include <algorithm>
 #include <vector>
 
 #include "core/code_stream.h"
@@ -174,20 +173,6 @@ struct path {
     bool merged = false;     // taken into an earlier path's condition
 };
 
-// The static index a choice names; false for other choices.
-bool choice_index(const choice_record* c, std::int64_t* index) {
-    if (!c || c->next) return false;
-    if (c->kind == choice_expr && c->expr && locally_static(c->expr)) {
-        *index = static_cast<std::int64_t>(static_value(c->expr));
-        return true;
-    }
-    if (c->kind == choice_name && c->name && c->name->kind == kind_constant && c->name->payload) {
-        *index = c->name->as<value_record>()->integer;
-        return true;
-    }
-    return false;
-}
-
 // The three elements of a path record aggregate, positional or named by
 // their element names.
 bool path_record(decl_node* record, path& out) {
@@ -212,30 +197,15 @@ bool path_record(decl_node* record, path& out) {
     return true;
 }
 
-// The records of a literal path table in index order: an aggregate whose
-// elements are all positional, or all named by distinct static indexes
-// (a table of one path can only be written so), each a record aggregate.
-// False for any other form.
+// The records of a literal path table in index order (see
+// elements_in_order), each a record aggregate. False for any other form.
 bool literal_paths(const expr_node* paths_expr, std::vector<path>& out) {
-    decl_node* aggregate = single_operand(paths_expr);
-    if (!aggregate || aggregate->kind != kind_aggregate || !aggregate->payload) return false;
-    std::vector<std::pair<std::int64_t, path>> indexed;
-    std::int64_t position = 0;
-    bool named = false;
-    for (element_cell* e = aggregate->as<aggregate_payload>()->elements; e; e = e->next) {
-        std::int64_t index = position++;
-        if (e->choices && !choice_index(e->choices, &index)) return false;
-        if (e->choices) named = true;
-        if (named && !e->choices) return false;
+    auto elements = elements_in_order(single_operand(paths_expr));
+    if (!elements) return false;
+    for (expr_node* e : *elements) {
         path p{};
-        if (!path_record(single_operand(e->expr), p)) return false;
-        indexed.emplace_back(index, p);
-    }
-    std::stable_sort(indexed.begin(), indexed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < indexed.size(); ++i) {
-        if (i && indexed[i].first == indexed[i - 1].first) return false;
-        out.push_back(indexed[i].second);
+        if (!path_record(single_operand(e), p)) return false;
+        out.push_back(p);
     }
     return true;
 }

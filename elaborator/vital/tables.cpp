@@ -3,7 +3,6 @@
 // itself: the inputs converted once with To_X01 into new variables, then an
 // if/elsif chain with one branch per row that tests the row's symbols and
 // assigns its outputs.
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -53,7 +52,7 @@ struct Elements {
     bool array = false;              // the object is an array
 };
 
-// An aggregate's positional elements; an object of a constrained array type
+// An aggregate's elements in index order; an object of a constrained array type
 // element by element from its left bound; a scalar object itself.
 std::optional<Elements> table_elements(const decl_node* association) {
     Elements e;
@@ -76,13 +75,10 @@ std::optional<Elements> table_elements(const decl_node* association) {
         return e;
     }
     decl_node* aggregate = single_operand(actual_expr_of(association));
-    if (!aggregate || aggregate->kind != kind_aggregate || !aggregate->payload) return std::nullopt;
+    auto elements = elements_in_order(aggregate);
+    if (!elements || elements->size() > max_table_elements) return std::nullopt;
     e.aggregate = aggregate;
-    for (element_cell* c = aggregate->as<aggregate_payload>()->elements; c; c = c->next) {
-        if (c->choices || !c->expr) return std::nullopt;
-        e.exprs.push_back(c->expr);
-    }
-    if (e.exprs.size() > max_table_elements) return std::nullopt;
+    e.exprs = std::move(*elements);
     return e;
 }
 

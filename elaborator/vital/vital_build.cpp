@@ -1,11 +1,14 @@
 // Actuals matched to formals, and the constructors of the names,
 // expressions and statements that the VITAL rewrites put in place.
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/code_stream.h"
 #include "core/code_stream_reader.h"
 #include "core/memory.h"
 #include "core/name_table.h"
+#include "core/static_eval.h"
 #include "elaborator/copying/copy.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
@@ -130,6 +133,45 @@ expr_node* actual_value(const decl_node* association) {
 
 decl_node* single_operand(const expr_node* expr) {
     return expr && expr->op == op_leaf && expr->sign == 0 ? expr->operand : nullptr;
+}
+
+namespace {
+
+// The static index a choice names; false for other choices.
+bool choice_index(const choice_record* c, std::int64_t* index) {
+    if (!c || c->next) return false;
+    if (c->kind == choice_expr && c->expr && locally_static(c->expr)) {
+        *index = static_cast<std::int64_t>(static_value(c->expr));
+        return true;
+    }
+    if (c->kind == choice_name && c->name && c->name->kind == kind_constant && c->name->payload) {
+        *index = c->name->as<value_record>()->integer;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<expr_node*>> elements_in_order(const decl_node* aggregate) {
+    if (!aggregate || aggregate->kind != kind_aggregate || !aggregate->payload) return std::nullopt;
+    std::vector<std::pair<std::int64_t, expr_node*>> elements;
+    bool named = false;
+    for (element_cell* c = aggregate->as<aggregate_payload>()->elements; c; c = c->next) {
+        std::int64_t index = static_cast<std::int64_t>(elements.size());
+        if (!c->expr || (c->choices && !choice_index(c->choices, &index))) return std::nullopt;
+        if (!elements.empty() && (c->choices != nullptr) != named) return std::nullopt;
+        named = c->choices != nullptr;
+        elements.emplace_back(index, c->expr);
+    }
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<expr_node*> out;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i && elements[i].first == elements[i - 1].first) return std::nullopt;
+        out.push_back(elements[i].second);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- building

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <vector>
 
 #include "elaborator/vital/vital_state.h"
 
@@ -69,6 +71,10 @@ expr_node* actual_expr_of(const decl_node* association);
 // The actual as a new expression: a leaf of a copy of its name, or a copy
 // of its expression; none when it is open.
 expr_node* actual_value(const decl_node* association);
+// The element expressions of an aggregate in index order: its elements all
+// positional, or all named by distinct static indexes (one element can
+// only be written so). None for other aggregates and other nodes.
+std::optional<std::vector<expr_node*>> elements_in_order(const decl_node* aggregate);
 // The operand of an expression without operator or sign, else none.
 decl_node* single_operand(const expr_node* expr);
 
