@@ -3,6 +3,7 @@
 // declares what each case needs under the VITAL names.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ constexpr const char* vital_stub = R"(package timing is
                                        signal TestSignal : in std_ulogic;
                                        constant Recovery : in time := 0 ns;
                                        constant Removal : in time := 0 ns);
+  procedure VitalPeriodPulseCheck (variable Violation : out X01;
+                                   signal TestSignal : in std_ulogic;
+                                   constant Period : in time := 0 ns;
+                                   constant PulseWidthHigh : in time := 0 ns;
+                                   constant PulseWidthLow : in time := 0 ns);
   type VitalTableSymbolType is ('/', '\', 'P', 'N', 'r', 'f', 'p', 'n', 'R', 'F', '^', 'v',
                                 'E', 'A', 'D', '*', 'X', '0', '1', '-', 'B', 'Z', 'S');
   type VitalStateTableType is array (natural range <>, natural range <>) of VitalTableSymbolType;
@@ -108,6 +114,13 @@ package body timing is
                                        constant Removal : in time := 0 ns) is
   begin
   end VitalRecoveryRemovalCheck;
+  procedure VitalPeriodPulseCheck (variable Violation : out X01;
+                                   signal TestSignal : in std_ulogic;
+                                   constant Period : in time := 0 ns;
+                                   constant PulseWidthHigh : in time := 0 ns;
+                                   constant PulseWidthLow : in time := 0 ns) is
+  begin
+  end VitalPeriodPulseCheck;
   procedure VitalStateTable (variable Result : inout std_ulogic;
                              variable PreviousDataIn : inout std_ulogic_vector;
                              constant StateTable : in VitalStateTableType;
@@ -143,6 +156,7 @@ architecture vital of cell is
     ('1', '1', '1'),
     ('0', '-', '0'));
   constant edge_tab : VitalStateTableType(0 to 0, 0 to 2) := (0 => ('/', '1', '1'));
+  constant z_tab : VitalStateTableType(0 to 0, 0 to 3) := (0 => ('Z', '1', '-', '1'));
 begin
   VITALBehavior : process (a, b, c)
     variable q : std_ulogic;
@@ -190,7 +204,25 @@ struct Case {
     std::vector<std::string> options;
     int errors;
     const char* body;
+    bool std_ulogic = true;  // false: the logic type has another name
 };
+
+// The cell with its logic type renamed.
+std::string without_std_ulogic(std::string source) {
+    for (std::size_t at = source.find("std_ulogic"); at != std::string::npos;
+         at = source.find("std_ulogic", at))
+        source.replace(at, 10, "ulogic");
+    return source;
+}
+
+// An SDF file giving tpd_a_z the delay that tpd_b_z has.
+std::string cell_sdf() {
+    std::string path = ::testing::TempDir() + "vital_cell.sdf";
+    std::ofstream(path) << "(DELAYFILE (SDFVERSION \"3.0\") (DESIGN \"top\") (TIMESCALE 1ns)\n"
+                           " (CELL (CELLTYPE \"cell\") (INSTANCE u1)\n"
+                           "  (DELAY (ABSOLUTE (IOPATH a z (2))))))\n";
+    return path;
+}
 
 constexpr const char* two_true_paths =
     "    VitalPathDelay01(z, gd, \"z\", q, ((a'last_event, tpd_a_z, TRUE),"
@@ -205,6 +237,12 @@ TEST(VitalRewrites, ProcessBodies) {
         {"a recovery/removal check with a limit stays",
          "    VitalRecoveryRemovalCheck(v, a, 1 ns);\n",
          {}, 0, "call VitalRecoveryRemovalCheck (v, a, 1000000 fs)\n"},
+        {"a period check whose limits are all zero disappears",
+         "    VitalPeriodPulseCheck(Violation => v, TestSignal => a, PulseWidthLow => 0 ns);\n",
+         {}, 0, ""},
+        {"a period check with a period stays, its pulse widths zero",
+         "    VitalPeriodPulseCheck(Violation => v, TestSignal => a, Period => 10 ns);\n",
+         {}, 0, "call VitalPeriodPulseCheck (Violation => v, TestSignal => a, Period => 10000000 fs)\n"},
         {"a path whose condition is FALSE makes no statement",
          "    VitalPathDelay01(z, gd, \"z\", q, ((a'last_event, tpd_a_z, FALSE),"
          " (c'last_event, tpd_c_z, a = '1')));\n",
@@ -244,6 +282,17 @@ TEST(VitalRewrites, ProcessBodies) {
          "    PropDelay := 0 fs\n"
          "  gd.LastValue := q\n"
          "  call VitalGlitch (z, gd, \"z\", q, PropDelay, open, open, TRUE, open)\n"},
+        {"with -sdf equal delays still share an if but are not folded", two_true_paths,
+         {"-sdf", cell_sdf()}, 0,
+         "if not ((gd.SchedTime <= now()) and (gd.SchedValue = q))\n"
+         "  DefaultDelay := TRUE\n"
+         "  if (a'last_event = 0 fs) or (b'last_event = 0 fs)\n"
+         "    PropDelay := VitalCalcDelay(q, gd.LastValue, DelayConst)\n"
+         "    DefaultDelay := FALSE\n"
+         "  if DefaultDelay\n"
+         "    PropDelay := 0 fs\n"
+         "  gd.LastValue := q\n"
+         "  call VitalGlitch (z, gd, \"z\", q, PropDelay, open, open, TRUE, open)\n"},
         {"-O0 leaves the calls", two_true_paths, {"-O0"}, 0,
          "call VitalPathDelay01 (z, gd, \"z\", q, ((a'last_event, tpd_a_z, 1), "
          "(b'last_event, tpd_b_z, 1)))\n"},
@@ -273,12 +322,27 @@ TEST(VitalRewrites, ProcessBodies) {
          "  q := 2\n"
          "else\n"
          "  q := 1\n"},
+        {"without std_ulogic the tables stay calls",
+         "    VitalStateTable(q, prev, dff_tab, (a, b));\n", {}, 0,
+         "call VitalStateTable (q, prev, dff_tab, (a, b))\n", false},
+        {"'Z' in an input column of a state table is an error",
+         "    VitalStateTable(q, prev, z_tab, (a, b));\n", {}, 1,
+         "q := To_X01(q)\n"
+         "a := To_X01(a)\n"
+         "b := To_X01(b)\n"
+         "if b = 3\n"
+         "  q := 3\n"
+         "else\n"
+         "  q := 1\n"
+         "prev(0) := a\n"
+         "prev(1) := b\n"},
         {"an edge in a truth table is an error and the call stays",
          "    q := VitalTruthTable(edge_tab, (a, b));\n", {}, 1,
          "q := VitalTruthTable(edge_tab, (a, b))\n"},
     };
     for (const Case& c : cases) {
-        ElaboratedDesign d(cell(c.statements), c.options);
+        std::string source = cell(c.statements);
+        ElaboratedDesign d(c.std_ulogic ? source : without_std_ulogic(source), c.options);
         EXPECT_EQ(d.errors(), c.errors) << c.name << "\n" << d.output();
         EXPECT_EQ(behavior(d.architecture_text()), c.body) << c.name;
     }
