@@ -393,9 +393,13 @@ Replacement PathDelayRewrite::run() {
 Replacement path_delay(stmt_record* call) {
     auto* o = call->as<call_operands>();
     decl_node* procedure = o->procedure;
-    if (formal_count(procedure) != pd_formal_count) return {};
+    if (formal_count(procedure) < pd_formal_count) return {};
     item_cell* ordered = order_actuals(formals_of(procedure), o->associations);
     if (!ordered) return {};
+    // The rewrite passes the output value as it is: an output map given
+    // (the eleventh formal of VitalPathDelay01Z) keeps the call.
+    for (int i = pd_formal_count; actual_at(ordered, i); ++i)
+        if (actual_kind(actual_at(ordered, i)) != actual_open) return {};
     o->associations = ordered;
     return PathDelayRewrite(call, procedure, ordered).run();
 }

@@ -40,6 +40,17 @@ constexpr const char* vital_stub = R"(package timing is
                               constant XOn : in boolean := true;
                               constant MsgOn : in boolean := true;
                               constant MsgSeverity : in severity_level := warning);
+  procedure VitalPathDelay01Z (signal OutSignal : out std_ulogic;
+                               variable GlitchData : inout VitalGlitchDataType;
+                               constant OutSignalName : in string;
+                               constant OutTemp : in std_ulogic;
+                               constant Paths : in VitalPathArray01Type;
+                               constant DefaultDelay : in VitalDelayType01 := (0 ns, 0 ns);
+                               constant Mode : in integer := 0;
+                               constant XOn : in boolean := true;
+                               constant MsgOn : in boolean := true;
+                               constant MsgSeverity : in severity_level := warning;
+                               constant OutputMap : in string := "UX01ZWLH-");
   procedure VitalGlitch (signal OutSignal : out std_ulogic;
                          variable GlitchData : inout VitalGlitchDataType;
                          constant OutSignalName : in string;
@@ -89,6 +100,19 @@ package body timing is
                               constant MsgSeverity : in severity_level := warning) is
   begin
   end VitalPathDelay01;
+  procedure VitalPathDelay01Z (signal OutSignal : out std_ulogic;
+                               variable GlitchData : inout VitalGlitchDataType;
+                               constant OutSignalName : in string;
+                               constant OutTemp : in std_ulogic;
+                               constant Paths : in VitalPathArray01Type;
+                               constant DefaultDelay : in VitalDelayType01 := (0 ns, 0 ns);
+                               constant Mode : in integer := 0;
+                               constant XOn : in boolean := true;
+                               constant MsgOn : in boolean := true;
+                               constant MsgSeverity : in severity_level := warning;
+                               constant OutputMap : in string := "UX01ZWLH-") is
+  begin
+  end VitalPathDelay01Z;
   procedure VitalGlitch (signal OutSignal : out std_ulogic;
                          variable GlitchData : inout VitalGlitchDataType;
                          constant OutSignalName : in string;
@@ -293,6 +317,12 @@ TEST(VitalRewrites, ProcessBodies) {
          "    PropDelay := 0 fs\n"
          "  gd.LastValue := q\n"
          "  call VitalGlitch (z, gd, \"z\", q, PropDelay, open, open, TRUE, open)\n"},
+        {"VitalPathDelay01Z with its own output map stays a call",
+         "    VitalPathDelay01Z(z, gd, \"z\", q, ((a'last_event, tpd_a_z, TRUE),"
+         " (b'last_event, tpd_b_z, TRUE)), OutputMap => \"UX01ZWLHX\");\n",
+         {}, 0,
+         "call VitalPathDelay01Z (z, gd, \"z\", q, ((a'last_event, tpd_a_z, 1), "
+         "(b'last_event, tpd_b_z, 1)), OutputMap => \"UX01ZWLHX\")\n"},
         {"-O0 leaves the calls", two_true_paths, {"-O0"}, 0,
          "call VitalPathDelay01 (z, gd, \"z\", q, ((a'last_event, tpd_a_z, 1), "
          "(b'last_event, tpd_b_z, 1)))\n"},
