@@ -67,8 +67,8 @@ bool real_array(const value_record* v) {
 
 // The single time of a delay that does not depend on the transition: a
 // TIME constant itself, or a new one for a delay array whose elements are
-// all equal; none otherwise, and always with -sdf, whose delays stay as
-// annotated.
+// all equal; none otherwise, and always with -sdf, whose delays stay in
+// their generics as annotated.
 decl_node* const_delay(const expr_node* expr) {
     if (elab().options.sdf) return nullptr;
     decl_node* d = delay_operand(expr);
@@ -80,7 +80,6 @@ decl_node* const_delay(const expr_node* expr) {
         value_record* t = new_value();
         t->kind = value_time;
         t->real = v->reals[0];
-        t->integer = real_to_integer(v->reals[0]);
         t->type = standard().time_type;
         return anonymous_constant(t);
     }
@@ -102,7 +101,7 @@ bool same_delay_value(const expr_node* a, const expr_node* b) {
     const value_record* y = constant_value(delay_operand(b));
     if (!x || !y) return false;
     if (x == y) return true;
-    if ((x->kind == value_time && y->kind == value_time)) return x->real == y->real;
+    if (x->kind == value_time && y->kind == value_time) return x->real == y->real;
     if (!real_array(x) || !real_array(y) || x->integer != y->integer) return false;
     for (std::int32_t i = 0; i < x->integer; ++i)
         if (x->reals[i] != y->reals[i]) return false;
@@ -234,7 +233,7 @@ private:
     expr_node* merged_condition(std::size_t index);
     StatementChain path_statements(std::size_t index, expr_node* value);
     expr_node* default_delay();
-    stmt_record* glitch_call(decl_node* routine);
+    stmt_record* glitch_call();
 
     stmt_record* call_;
     decl_node* procedure_;
@@ -284,7 +283,6 @@ expr_node* PathDelayRewrite::merged_condition(std::size_t index) {
         if (paths_[q].merged || !static_truth(paths_[q].condition, &value) || !value) continue;
         if (!same_delay_value(paths_[index].delay, paths_[q].delay)) continue;
         paths_[q].merged = true;
-        paths_[q].condition = state().false_expr;
         condition = either(condition, input_changed(paths_[q]));
     }
     return condition;
@@ -319,7 +317,10 @@ expr_node* PathDelayRewrite::default_delay() {
     return value ? delay_value(value, ident_type(formal_at(procedure_, pd_default_delay))) : nullptr;
 }
 
-stmt_record* PathDelayRewrite::glitch_call(decl_node* routine) {
+// VitalGlitch with the actuals of the call and the delay chosen; its
+// MsgOn defaults to FALSE, the path delay's to TRUE. None when no loaded
+// VitalGlitch takes them.
+stmt_record* PathDelayRewrite::glitch_call() {
     decl_node* msg_on = actual(pd_msg_on);
     item_cell* args = item_list({
         name_association(copy_name(out_signal_)),
@@ -333,6 +334,9 @@ stmt_record* PathDelayRewrite::glitch_call(decl_node* routine) {
                                            : positional_copy(msg_on),
         positional_copy(actual(pd_msg_severity)),
     });
+    decl_node* routine = find_loaded_subprogram_typed(names().glitch, args);
+    if (!routine) return nullptr;
+    make_builtin(routine, builtin_glitch);
     return call_statement(routine, args, call_);
 }
 
@@ -343,8 +347,7 @@ Replacement PathDelayRewrite::run() {
     if (!out_signal_ || !glitch_ || !out_temp_) return {};
     if (!literal_paths(actual_expr_of(actual(pd_paths)), paths_)) return {};
     decl_node* now = predefined_now();
-    decl_node* glitch_routine = find_loaded_subprogram(names().glitch);
-    if (!now || !glitch_routine) return {};
+    if (!now) return {};
 
     const StandardCells& std_cells = standard();
     prop_delay_ = declare_variable(lookup_name("PropDelay"), std_cells.time_type);
@@ -376,8 +379,9 @@ Replacement PathDelayRewrite::run() {
     body.add(none_taken.statement(call_));
     body.add(variable_assignment(selected(copy_name(glitch_), names().last_value),
                                  new_leaf(copy_name(out_temp_)), call_));
-    make_builtin(glitch_routine, builtin_glitch);
-    body.add(glitch_call(glitch_routine));
+    stmt_record* glitch = glitch_call();
+    if (!glitch) return {};
+    body.add(glitch);
 
     // Nothing to do when the value is already scheduled.
     expr_node* scheduled = both(

@@ -151,14 +151,6 @@ expr_node* true_leaf() { return new_leaf(state().true_expr->operand); }
 expr_node* false_leaf() { return new_leaf(state().false_expr->operand); }
 expr_node* zero_time_leaf() { return new_leaf(state().zero_time->operand); }
 
-decl_node* find_loaded_subprogram(int name) {
-    if (name <= 0) return nullptr;
-    for (elab_unit* u = elab().units.first; u; u = u->next)
-        if (u->node && u->node->kind == kind_subprogram && u->node->name == name && u->node->payload)
-            return u->node;
-    return nullptr;
-}
-
 decl_node* find_loaded_subprogram_typed(int name, item_cell* actuals) {
     if (name <= 0) return nullptr;
     for (elab_unit* u = elab().units.first; u; u = u->next) {

@@ -34,9 +34,8 @@ expr_node* true_leaf();
 expr_node* false_leaf();
 expr_node* zero_time_leaf();
 
-// The first loaded subprogram of that name; with `actuals`, the first whose
-// parameter types fit the actuals' types one by one and in number.
-decl_node* find_loaded_subprogram(int name);
+// The first loaded subprogram of that name whose parameter types fit the
+// actuals' types one by one and in number.
 decl_node* find_loaded_subprogram_typed(int name, item_cell* actuals);
 // Gives a subprogram the profile of a built-in.
 void make_builtin(decl_node* subprogram, int profile);
