@@ -180,6 +180,7 @@ architecture vital of cell is
     ('1', '1', '1'),
     ('0', '-', '0'));
   constant edge_tab : VitalStateTableType(0 to 0, 0 to 2) := (0 => ('/', '1', '1'));
+  constant one_path : VitalPathArray01Type(0 to 0) := (0 => (0 ns, (1 ns, 1 ns), TRUE));
   constant z_tab : VitalStateTableType(0 to 0, 0 to 3) := (0 => ('Z', '1', '-', '1'));
 begin
   VITALBehavior : process (a, b, c)
@@ -317,6 +318,9 @@ TEST(VitalRewrites, ProcessBodies) {
          "    PropDelay := 0 fs\n"
          "  gd.LastValue := q\n"
          "  call VitalGlitch (z, gd, \"z\", q, PropDelay, open, open, TRUE, open)\n"},
+        {"a path table given as a constant stays a call",
+         "    VitalPathDelay01(z, gd, \"z\", q, one_path);\n", {}, 0,
+         "call VitalPathDelay01 (z, gd, \"z\", q, one_path, open, open, open, open, open)\n"},
         {"VitalPathDelay01Z with its own output map stays a call",
          "    VitalPathDelay01Z(z, gd, \"z\", q, ((a'last_event, tpd_a_z, TRUE),"
          " (b'last_event, tpd_b_z, TRUE)), OutputMap => \"UX01ZWLHX\");\n",
