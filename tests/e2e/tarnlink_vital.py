@@ -14,6 +14,7 @@ import objdump  # noqa: E402
 from tarnlink_designs import BANNER, IEEE, corpus_root  # noqa: E402
 
 VITAL = os.path.join(corpus_root(), "vital")
+NETLIST = os.path.join(corpus_root(), "vital-netlist")
 PACKAGES = [("std_logic_1164", IEEE, "std_logic_1164"), ("vital_timing", VITAL, "vital_timing"),
             ("vital_primitives", VITAL, "vital_primitives")]
 
@@ -135,7 +136,40 @@ def both_images(name, source, check, stdout=None):
 
 DONE = BANNER + LOADING + "loading {D}/vital_primitives.an\ndone\n"
 
+# Two component models of the corpus: a flip-flop with timing checks, a
+# state table and a path delay, and an inverter.
+BOARD = """library ieee;
+use ieee.std_logic_1164.all;
+entity top is
+end top;
+architecture a of top is
+  signal d, clk, pre, clr, q, qn, y : std_logic;
+begin
+  f1 : entity work.std74 port map (Q => q, QNeg => qn, D => d, CLK => clk, PRENeg => pre, CLRNeg => clr);
+  i1 : entity work.std04 port map (A => q, YNeg => y);
+end a;
+"""
+MODELS = SETUP[:-1] + [["tarnc", "-Ofmf.lib", os.path.join(NETLIST, "fmf", f + ".vhd"), f + ".an"]
+                       for f in ("gen_utils", "ff_package")] + [
+    ["tarnc", "-Owork.lib", os.path.join(NETLIST, m + ".vhd"), m + ".an"] for m in ("std74", "std04")
+] + [["tarnc", "top.vhd"], ["tarnlink", "-O0", "o0.img", "top.an", "top"]]
+
+
+def models_accelerated(d):
+    image = objdump.read_image(os.path.join(d, "out.img"))
+    plain = objdump.read_image(os.path.join(d, "o0.img"))
+    for routine, number in (("VitalGlitch", -40), ("VitalRecoveryRemovalCheck", -41),
+                            ("VitalSetupHoldCheck", -42), ("VitalPeriodPulseCheck", -43)):
+        assert profile(image, routine) == number, routine
+        assert profile(plain, routine) > 0, routine
+    fast, slow = architecture_code(image), architecture_code(plain)
+    assert fast.count("signal-assign delay=2") == 5 and "signal-assign delay=2" not in slow
+    assert fast.count('"SchedTime"') == 2, "two path delays inline"
+
 CASES = [
+    Case("the corpus flip-flop and inverter models",
+         run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": BOARD}, setup=MODELS,
+         exit=0, present=["out.img", "o0.img"], check=models_accelerated),
     both_images("without VITAL attributes -O0 changes nothing", cell(attributes=False),
                 same_images, stdout=DONE),
     both_images("a VITAL_LEVEL1 cell: a transport assignment, the path delay inline, the "
