@@ -227,7 +227,9 @@ private:
     expr_node* input_changed(const path& p) const {
         return eq(copy_expr(p.change_time), zero_time_leaf());
     }
-    expr_node* last_value() const { return new_leaf(selected(copy_name(glitch_), names().last_value)); }
+    expr_node* last_value() const {
+        return new_leaf(selected(copy_name(glitch_), names().last_value));
+    }
     decl_node* path_delay_type(const path& p) const;
     expr_node* delay_value(expr_node* delay, decl_node* type);
     expr_node* merged_condition(std::size_t index);
@@ -314,7 +316,8 @@ expr_node* PathDelayRewrite::default_delay() {
     decl_node* a = actual(pd_default_delay);
     if (actual_kind(a) == actual_open) return zero_time_leaf();
     expr_node* value = actual_value(a);
-    return value ? delay_value(value, ident_type(formal_at(procedure_, pd_default_delay))) : nullptr;
+    return value ? delay_value(value, ident_type(formal_at(procedure_, pd_default_delay)))
+                 : nullptr;
 }
 
 // VitalGlitch with the actuals of the call and the delay chosen; its
@@ -363,8 +366,8 @@ Replacement PathDelayRewrite::run() {
         if (p.merged || (is_static && !value)) continue;
         expr_node* delay = delay_value(p.delay, path_delay_type(p));
         if (!delay) return {};
-        expr_node* condition = is_static ? merged_condition(i)
-                                         : both(copy_expr(p.condition), input_changed(p));
+        expr_node* condition =
+            is_static ? merged_condition(i) : both(copy_expr(p.condition), input_changed(p));
         IfChain taken;
         taken.add(condition, path_statements(i, delay), call_);
         body.add(taken.statement(call_));
@@ -384,10 +387,10 @@ Replacement PathDelayRewrite::run() {
     body.add(glitch);
 
     // Nothing to do when the value is already scheduled.
-    expr_node* scheduled = both(
-        new_operation(op_le, new_leaf(selected(copy_name(glitch_), names().sched_time)),
-                      new_leaf(call_of(now, nullptr))),
-        eq(new_leaf(selected(copy_name(glitch_), names().sched_value)), leaf_of(out_temp_)));
+    expr_node* scheduled =
+        both(new_operation(op_le, new_leaf(selected(copy_name(glitch_), names().sched_time)),
+                           new_leaf(call_of(now, nullptr))),
+             eq(new_leaf(selected(copy_name(glitch_), names().sched_value)), leaf_of(out_temp_)));
     IfChain guard;
     guard.add(new_operation(op_not, scheduled, nullptr), body, call_);
     stmt_record* replacement = guard.statement(call_);
@@ -485,7 +488,8 @@ Replacement vital_call(stmt_record* call) {
     }
     if (is_name(name, n.period_pulse)) {
         make_builtin(procedure, builtin_period_pulse);
-        return drop_when_zero(call, {{n.period, 5}, {n.pulse_width_high, 6}, {n.pulse_width_low, 7}});
+        return drop_when_zero(call,
+                              {{n.period, 5}, {n.pulse_width_high, 6}, {n.pulse_width_low, 7}});
     }
     return {};
 }

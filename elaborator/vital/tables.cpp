@@ -71,7 +71,8 @@ std::optional<Elements> table_elements(const decl_node* association) {
         if (count < 0 || count > max_table_elements) return std::nullopt;
         e.array = true;
         for (std::int64_t i = 0; i < count; ++i)
-            e.exprs.push_back(new_leaf(indexed_by(name, static_cast<std::int32_t>(r->left_int + i * step))));
+            e.exprs.push_back(
+                new_leaf(indexed_by(name, static_cast<std::int32_t>(r->left_int + i * step))));
         return e;
     }
     decl_node* aggregate = single_operand(actual_expr_of(association));
@@ -102,8 +103,8 @@ int copy_name_for(const expr_node* expr) {
 // To_X01 of `value`, the overload that fits its type, bound to its body so
 // that the body is written with the design.
 expr_node* to_x01(expr_node* value) {
-    item_cell* args = item_list({single_operand(value) ? name_association(value->operand)
-                                                       : expr_association(value)});
+    item_cell* args = item_list(
+        {single_operand(value) ? name_association(value->operand) : expr_association(value)});
     decl_node* routine = find_loaded_subprogram_typed(state().names.to_x01, args);
     if (!routine) return nullptr;
     decl_node* call = call_of(routine, args);
@@ -158,7 +159,8 @@ struct Table {
 
 std::optional<Table> constant_table(const decl_node* association, std::int32_t width) {
     decl_node* table = actual_name_of(association);
-    if (!table || table->kind != kind_constant || !table->payload || width <= 0) return std::nullopt;
+    if (!table || table->kind != kind_constant || !table->payload || width <= 0)
+        return std::nullopt;
     const value_record* v = table->as<value_record>();
     if (v->kind != value_integer_array || v->integer < 0 || (v->integer && !v->integers))
         return std::nullopt;
@@ -192,32 +194,29 @@ expr_node* symbol_test(std::int32_t symbol, expr_node* prev, expr_node* cur) {
     auto was = [&](char c) { return equal(prev, c); };
     auto is = [&](char c) { return equal(cur, c); };
     switch (symbol) {
-    case 0: return both(was('0'), is('1'));                                        // '/'
-    case 1: return both(was('1'), is('0'));                                        // '\'
-    case 2: return both(differ(prev, '1'), is('1'));                               // 'P'
-    case 3: return both(differ(prev, '0'), is('0'));                               // 'N'
-    case 4: return both(was('0'), is('X'));                                        // 'r'
-    case 5: return both(was('1'), is('X'));                                        // 'f'
-    case 6: return both(was('0'), differ(cur, '0'));                               // 'p'
-    case 7: return both(was('1'), differ(cur, '1'));                               // 'n'
+    case 0: return both(was('0'), is('1'));                                            // '/'
+    case 1: return both(was('1'), is('0'));                                            // '\'
+    case 2: return both(differ(prev, '1'), is('1'));                                   // 'P'
+    case 3: return both(differ(prev, '0'), is('0'));                                   // 'N'
+    case 4: return both(was('0'), is('X'));                                            // 'r'
+    case 5: return both(was('1'), is('X'));                                            // 'f'
+    case 6: return both(was('0'), differ(cur, '0'));                                   // 'p'
+    case 7: return both(was('1'), differ(cur, '1'));                                   // 'n'
     case 8: return either(both(was('0'), differ(cur, '0')), both(was('X'), is('1')));  // 'R'
     case 9: return either(both(was('1'), differ(cur, '1')), both(was('X'), is('0')));  // 'F'
-    case 10: return both(was('X'), is('1'));                                       // '^'
-    case 11: return both(was('X'), is('0'));                                       // 'v'
-    case 12: return both(was('X'), differ(cur, 'X'));                              // 'E'
-    case 13: return either(both(was('X'), is('1')), both(was('0'), is('X')));      // 'A'
-    case 14: return either(both(was('X'), is('0')), both(was('1'), is('X')));      // 'D'
-    case 15:                                                                       // '*'
-        return new_operation(op_ne, copy_expr(cur),
-                             copy_expr(prev));
+    case 10: return both(was('X'), is('1'));                                           // '^'
+    case 11: return both(was('X'), is('0'));                                           // 'v'
+    case 12: return both(was('X'), differ(cur, 'X'));                                  // 'E'
+    case 13: return either(both(was('X'), is('1')), both(was('0'), is('X')));          // 'A'
+    case 14: return either(both(was('X'), is('0')), both(was('1'), is('X')));          // 'D'
+    case 15:                                                                           // '*'
+        return new_operation(op_ne, copy_expr(cur), copy_expr(prev));
     case sym_x: return is('X');
     case sym_0: return is('0');
     case sym_1: return is('1');
     case sym_b: return differ(cur, 'X');
     case sym_s:
-        return both(differ(prev, 'X'),
-                    new_operation(op_eq, copy_expr(cur),
-                                  copy_expr(prev)));
+        return both(differ(prev, 'X'), new_operation(op_eq, copy_expr(cur), copy_expr(prev)));
     default: return nullptr;
     }
 }
@@ -235,11 +234,11 @@ void add_test(expr_node*& condition, expr_node* test) {
 struct TableRewrite {
     const stmt_record* at;
     Table table;
-    std::vector<expr_node*> targets;  // Result's elements
-    std::vector<expr_node*> present;  // X01 copies of Result's elements (state tables)
-    std::vector<expr_node*> previous; // PreviousDataIn's elements (state tables)
-    std::vector<expr_node*> inputs;   // X01 copies of DataIn's elements
-    const char* invalid;              // the error of this kind of table
+    std::vector<expr_node*> targets;   // Result's elements
+    std::vector<expr_node*> present;   // X01 copies of Result's elements (state tables)
+    std::vector<expr_node*> previous;  // PreviousDataIn's elements (state tables)
+    std::vector<expr_node*> inputs;    // X01 copies of DataIn's elements
+    const char* invalid;               // the error of this kind of table
 
     std::size_t input_count() const { return inputs.size(); }
     std::size_t output_column() const { return inputs.size() + present.size(); }
@@ -253,8 +252,8 @@ struct TableRewrite {
                 print_error(invalid);
                 continue;
             }
-            add_test(condition, symbol_test(symbol, previous.empty() ? nullptr : previous[j],
-                                            inputs[j]));
+            add_test(condition,
+                     symbol_test(symbol, previous.empty() ? nullptr : previous[j], inputs[j]));
         }
         for (std::size_t j = 0; j < present.size(); ++j) {
             std::int32_t symbol = table.at(row, static_cast<std::int32_t>(inputs.size() + j));
@@ -343,7 +342,8 @@ Replacement finished(const StatementChain& s) {
 }
 
 bool is_call_of(const decl_node* subprogram, int name) {
-    return subprogram && subprogram->kind == kind_subprogram && name > 0 && subprogram->name == name;
+    return subprogram && subprogram->kind == kind_subprogram && name > 0 &&
+           subprogram->name == name;
 }
 
 // The NumStates actual of the vector form: absent, or statically `count`.
@@ -387,8 +387,8 @@ Replacement state_table_call(stmt_record* call) {
     auto present = x01_values(*targets, out, call);
     auto current = x01_values(*inputs, out, call);
     if (!present || !current) return {};
-    TableRewrite rewrite{call, *symbols, targets->exprs, *present, prev->exprs, *current,
-                         invalid_state_table};
+    TableRewrite rewrite{call,        *symbols, targets->exprs,     *present,
+                         prev->exprs, *current, invalid_state_table};
     rewrite.lookup(out);
     // The inputs as seen now are the previous ones of the next call.
     for (std::size_t j = 0; j < count; ++j)
@@ -427,8 +427,8 @@ Replacement truth_table_assign(stmt_record* assignment) {
     StatementChain out;
     auto current = x01_values(*inputs, out, assignment);
     if (!current) return {};
-    TableRewrite rewrite{assignment, *symbols, targets->exprs, {}, {}, *current,
-                         invalid_truth_table};
+    TableRewrite rewrite{assignment, *symbols, targets->exprs,     {},
+                         {},         *current, invalid_truth_table};
     rewrite.lookup(out);
     return finished(out);
 }

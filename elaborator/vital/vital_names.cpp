@@ -80,7 +80,7 @@ expr_node* zero_time_template() {
 decl_list* root_region() {
     elab_unit* root = elab().state.root;
     return root && root->node && root->node->payload ? root->node->as<entity_payload>()->region
-                                                      : nullptr;
+                                                     : nullptr;
 }
 
 // The type checks of a call: each parameter's type fits the actual's.

@@ -162,7 +162,7 @@ end timing;
 // A VITAL_LEVEL1 cell whose VITALBehavior process holds `statements`,
 // instantiated once by the top entity.
 std::string cell(const std::string& statements) {
-  return std::string(vital_stub) + R"(
+    return std::string(vital_stub) + R"(
 use work.timing.all;
 entity cell is
   generic (tpd_a_z : VitalDelayType01 := (2 ns, 2 ns);
@@ -267,7 +267,8 @@ TEST(VitalRewrites, ProcessBodies) {
          {}, 0, ""},
         {"a period check with a period stays, its pulse widths zero",
          "    VitalPeriodPulseCheck(Violation => v, TestSignal => a, Period => 10 ns);\n",
-         {}, 0, "call VitalPeriodPulseCheck (Violation => v, TestSignal => a, Period => 10000000 fs)\n"},
+         {}, 0,
+         "call VitalPeriodPulseCheck (Violation => v, TestSignal => a, Period => 10000000 fs)\n"},
         {"a path whose condition is FALSE makes no statement",
          "    VitalPathDelay01(z, gd, \"z\", q, ((a'last_event, tpd_a_z, FALSE),"
          " (c'last_event, tpd_c_z, a = '1')));\n",
