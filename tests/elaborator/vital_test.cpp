@@ -180,6 +180,10 @@ architecture vital of cell is
     ('1', '1', '1'),
     ('0', '-', '0'));
   constant edge_tab : VitalStateTableType(0 to 0, 0 to 2) := (0 => ('/', '1', '1'));
+  constant dash_tab : VitalStateTableType(0 to 1, 0 to 2) := (
+    ('-', '-', '1'),
+    ('0', '0', '0'));
+  constant no_rows : VitalStateTableType(1 to 0, 0 to 2) := (1 to 0 => (others => '0'));
   constant one_path : VitalPathArray01Type(0 to 0) := (0 => (0 ns, (1 ns, 1 ns), TRUE));
   constant z_tab : VitalStateTableType(0 to 0, 0 to 3) := (0 => ('Z', '1', '-', '1'));
 begin
@@ -371,6 +375,16 @@ TEST(VitalRewrites, ProcessBodies) {
          "  q := 1\n"
          "prev(0) := a\n"
          "prev(1) := b\n"},
+        {"a first row of '-' is the whole lookup",
+         "    q := VitalTruthTable(dash_tab, (a, b));\n", {}, 0,
+         "a := To_X01(a)\n"
+         "b := To_X01(b)\n"
+         "q := 3\n"},
+        {"a table without rows makes the output 'X'",
+         "    q := VitalTruthTable(no_rows, (a, b));\n", {}, 0,
+         "a := To_X01(a)\n"
+         "b := To_X01(b)\n"
+         "q := 1\n"},
         {"an edge in a truth table is an error and the call stays",
          "    q := VitalTruthTable(edge_tab, (a, b));\n", {}, 1,
          "q := VitalTruthTable(edge_tab, (a, b))\n"},
