@@ -18,6 +18,7 @@
 #include "core/context.h"
 #include "elaborator/evaluator/eval_state.h"
 #include "elaborator/names/elab_host.h"
+#include "elaborator/vital/vital_state.h"
 
 namespace tarn {
 
@@ -192,6 +193,7 @@ struct ElabState {
     std::unordered_map<std::uint64_t, decl_node*> global_declarations;
     int file_open_id = 0;
     int file_close_id = 0;
+    VitalState vital;  // the VITAL rewrites
 };
 
 class ElabContext {

@@ -14,6 +14,7 @@
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
 #include "elaborator/unrolling/unrolling.h"
+#include "elaborator/vital/vital.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
 
@@ -209,6 +210,14 @@ void scan_loop(stmt_record* stmt) {
     scan(o->body);
 }
 
+// A block of a VITAL architecture is accelerated in pass 3 unless -O0; the
+// per-instance copies are accelerated when they are made.
+bool accelerates(const decl_node* block) {
+    constexpr std::uint32_t vital = unit_flag::vital_level0 | unit_flag::vital_level1;
+    return state().pass == 3 && elab().options.optimise && block && block->kind == kind_block &&
+           block->payload && (block->flags & vital) && !(block->flags & flag_instance_copy);
+}
+
 void scan_block(stmt_record* stmt) {
     auto* o = stmt->as<block_operands>();
     if (o->block) {
@@ -220,6 +229,7 @@ void scan_block(stmt_record* stmt) {
         }
     }
     scan(o->body);
+    if (accelerates(o->block)) optimize_vital(o->block->as<block_payload>()->region, o->body);
 }
 
 // The body is walked with the subprogram's region as the current scope, so

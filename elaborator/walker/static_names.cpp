@@ -14,8 +14,6 @@
 
 namespace tarn::elab {
 
-namespace {
-
 decl_node* through_subtypes(decl_node* t) {
     for (int guard = 0; t && t->kind == kind_subtype && t->payload && t->as<subtype_payload>()->base &&
                         t->as<subtype_payload>()->base != t && guard < 10000;
@@ -24,12 +22,16 @@ decl_node* through_subtypes(decl_node* t) {
     return t;
 }
 
+namespace {
+
 // The first index subtype of an array type (through subtypes), or none.
 decl_node* first_index(decl_node* type) {
     decl_node* t = through_subtypes(type);
     if (!t || !is_array_kind(t->kind) || !t->payload || !t->as<array_type_payload>()->indexes) return nullptr;
     return t->as<array_type_payload>()->indexes->node;
 }
+
+}  // namespace
 
 range_record* first_range(decl_node* type) {
     decl_node* index = first_index(type);
@@ -46,10 +48,14 @@ int static_direction(const range_record* r) {
     return d->operand->as<value_record>()->integer != 0 ? 1 : 0;
 }
 
+namespace {
+
 expr_node* negated(expr_node* e) {
     e->sign = (e->sign + 1) % 2;
     return e;
 }
+
+}  // namespace
 
 expr_node* integer_leaf(std::int32_t i) {
     value_record* v = new_value();
@@ -59,6 +65,8 @@ expr_node* integer_leaf(std::int32_t i) {
     v->type = standard().integer_subtype;
     return new_leaf(anonymous_constant(v));
 }
+
+namespace {
 
 // The left bound of a range as an expression.
 expr_node* range_left_expr(range_record* r) {
@@ -89,6 +97,8 @@ range_record* operand_range(expr_node* e) {
     return r && r->kind == range_integer ? r : nullptr;
 }
 
+}  // namespace
+
 decl_node* indexed_by(decl_node* prefix, std::int32_t index) {
     decl_node* name = new_anon_node(kind_indexed_name);
     auto* p = name->as<indexed_name_payload>();
@@ -97,6 +107,8 @@ decl_node* indexed_by(decl_node* prefix, std::int32_t index) {
     p->indexes->expr = integer_leaf(index);
     return name;
 }
+
+namespace {
 
 bool contains(std::int32_t lo, std::int32_t hi, std::int32_t k) { return lo <= k && k <= hi; }
 

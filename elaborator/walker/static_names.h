@@ -3,6 +3,8 @@
 // selected, the EVENT attribute of an aggregate spread over its elements.
 #pragma once
 
+#include <cstdint>
+
 namespace tarn {
 struct decl_node;
 struct expr_node;
@@ -32,5 +34,16 @@ expr_node* attribute_expr(decl_node* prefix, int attribute);
 expr_node* event_of_aggregate(expr_node* leaf);
 // A new anonymous array type like `array` with the single index `range`.
 decl_node* constrained_subtype(decl_node* array, range_record* range);
+
+// A type through its subtypes.
+decl_node* through_subtypes(decl_node* type);
+// The constraint of the first index of an array type, or none.
+range_record* first_range(decl_node* type);
+// 1 ascending, 0 descending, -1 not known before the simulation.
+int static_direction(const range_record* range);
+// An INTEGER constant as a new leaf.
+expr_node* integer_leaf(std::int32_t i);
+// prefix(index) with a constant index.
+decl_node* indexed_by(decl_node* prefix, std::int32_t index);
 
 }  // namespace tarn::elab

@@ -257,7 +257,8 @@ void statement_text(std::string& out, const stmt_record* s, int indent) {
     }
     case op_signal_assignment: {
         auto* o = s->as<signal_assignment_operands>();
-        line(out, indent, name_text(o->target) + " <= " + waveform_text(o->waveform));
+        std::string mode = o->delay & delay_transport ? "transport " : "";
+        line(out, indent, name_text(o->target) + " <= " + mode + waveform_text(o->waveform));
         break;
     }
     case op_variable_assignment: {
