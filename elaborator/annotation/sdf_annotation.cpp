@@ -32,24 +32,27 @@ stmt_record* block_body(const stmt_record* s) {
 // The instance node of a statement made from an instance.
 decl_node* instance_node(const stmt_record* s) {
     if (!s || !s->operands) return nullptr;
-    decl_node* candidates[2] = {};
-    if (s->opcode == op_block) {
-        candidates[0] = static_cast<block_operands*>(s->operands)->node;
-    } else if (s->opcode == op_shared_instance) {
-        auto* o = static_cast<instance_block_operands*>(s->operands);
-        candidates[0] = o->node;
-        candidates[1] = o->block;
-    }
-    for (decl_node* n : candidates)
-        if (n && n->kind == kind_instance) return n;
-    return nullptr;
+    decl_node* n = nullptr;
+    if (s->opcode == op_block)
+        n = static_cast<block_operands*>(s->operands)->node;
+    else if (s->opcode == op_shared_instance)
+        n = static_cast<instance_block_operands*>(s->operands)->instance;
+    return n && n->kind == kind_instance && n->payload ? n : nullptr;
+}
+
+// The block of an instance statement that names the shared architecture:
+// it has the instance's name and the maps this statement uses.
+decl_node* shared_block(const stmt_record* s) {
+    if (!s || s->opcode != op_shared_instance || !s->operands) return nullptr;
+    decl_node* block = static_cast<instance_block_operands*>(s->operands)->block;
+    return block && block->kind == kind_block && block->payload ? block : nullptr;
 }
 
 // A block statement named `name`, or with `instances`, an instance statement.
 bool names_statement(const stmt_record* s, int name, bool instances) {
     if (decl_node* block = block_node(s)) return block->name == name;
-    if (instances && s->opcode == op_shared_instance)
-        if (decl_node* instance = instance_node(s)) return instance->name == name;
+    if (!instances) return false;
+    if (decl_node* block = shared_block(s)) return block->name == name;
     return false;
 }
 
@@ -182,8 +185,20 @@ void annotate_cell(stmt_record* statements, const sdf_cell& cell, SdfSettings se
 
 decl_node* annotation_target(const stmt_record* statement) {
     if (decl_node* block = block_node(statement)) return block;
-    if (statement && statement->opcode == op_shared_instance) return instance_node(statement);
-    return nullptr;
+    decl_node* block = shared_block(statement);
+    decl_node* instance = instance_node(statement);
+    if (!block || !instance) return nullptr;
+    // The instance as this statement sees it: its unit, the statement's maps
+    // (a copied statement has copied maps; the values must land in those).
+    decl_node* view = new_named_node(block->name, kind_instance);
+    auto* v = view->as<instance_payload>();
+    auto* original = instance->as<instance_payload>();
+    v->component = original->component;
+    v->config_spec = original->config_spec;
+    v->source_line = original->source_line;
+    v->generic_map = block->as<block_payload>()->generic_map;
+    v->port_map = block->as<block_payload>()->port_map;
+    return view;
 }
 
 int instantiated_unit(const stmt_record* statement) {
