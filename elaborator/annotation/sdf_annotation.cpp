@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/code_stream.h"
 #include "core/code_stream_reader.h"
@@ -60,6 +61,52 @@ stmt_record* find_named(stmt_record* head, int name, bool instances) {
     for (stmt_record* s = head ? head->next : nullptr; s; s = s->next)
         if (names_statement(s, name, instances)) return s;
     return nullptr;
+}
+
+// The statements of the lists an SDF file names, by name: a file names
+// thousands of instances of one list, which a walk per name makes
+// quadratic. Each list is indexed the first time it is searched; the
+// statement lists do not change while a file is annotated.
+class StatementIndex {
+public:
+    stmt_record* find(stmt_record* head, int name, bool instances) {
+        if (!head) return nullptr;
+        auto [at, added] = lists_.try_emplace(head);
+        if (added) fill(at->second, head);
+        const auto& names = instances ? at->second.any : at->second.blocks;
+        auto found = names.find(name);
+        return found == names.end() ? nullptr : found->second;
+    }
+
+private:
+    struct list_names {
+        std::unordered_map<int, stmt_record*> blocks;  // block statements
+        std::unordered_map<int, stmt_record*> any;     // block and instance statements
+    };
+
+    // The first statement of each name wins, as a walk would find it.
+    static void fill(list_names& names, stmt_record* head) {
+        for (stmt_record* s = head->next; s; s = s->next) {
+            if (decl_node* block = block_node(s)) {
+                names.blocks.try_emplace(block->name, s);
+                names.any.try_emplace(block->name, s);
+            } else if (decl_node* block = shared_block(s)) {
+                names.any.try_emplace(block->name, s);
+            }
+        }
+    }
+
+    std::unordered_map<stmt_record*, list_names> lists_;
+};
+
+stmt_record* find_path(StatementIndex& index, stmt_record* statements, const sdf_hier_name& path) {
+    const std::vector<sdf_ident>& elements = path.elements;
+    if (elements.empty()) return nullptr;
+    if (elements.size() == 1) return index.find(statements, elements[0].name, true);
+    stmt_record* found = index.find(statements, elements[0].name, false);
+    for (std::size_t i = 1; found && i < elements.size(); ++i)
+        found = index.find(block_body(found), elements[i].name, true);
+    return found;
 }
 
 class Annotator {
@@ -161,7 +208,8 @@ int celltype_name(const std::string& celltype) {
     return get_name_id(text);
 }
 
-void annotate_cell(stmt_record* statements, const sdf_cell& cell, SdfSettings settings) {
+void annotate_cell(StatementIndex& index, stmt_record* statements, const sdf_cell& cell,
+                   SdfSettings settings) {
     Annotator annotator(settings, cell);
     for (const sdf_instance& instance : cell.instances) {
         if (!instance.has_path) continue;
@@ -172,7 +220,7 @@ void annotate_cell(stmt_record* statements, const sdf_cell& cell, SdfSettings se
                     if (decl_node* target = annotation_target(s)) annotator.entries(target);
             continue;
         }
-        stmt_record* found = find_cell_instance(statements, instance.path);
+        stmt_record* found = find_path(index, statements, instance.path);
         if (!found) {
             print_warning("C0194: SDF instance " + path_text(instance.path) + " not found");
             continue;
@@ -209,13 +257,8 @@ int instantiated_unit(const stmt_record* statement) {
 }
 
 stmt_record* find_cell_instance(stmt_record* statements, const sdf_hier_name& path) {
-    const std::vector<sdf_ident>& elements = path.elements;
-    if (elements.empty()) return nullptr;
-    if (elements.size() == 1) return find_named(statements, elements[0].name, true);
-    stmt_record* found = find_named(statements, elements[0].name, false);
-    for (std::size_t i = 1; found && i < elements.size(); ++i)
-        found = find_named(block_body(found), elements[i].name, true);
-    return found;
+    StatementIndex index;
+    return find_path(index, statements, path);
 }
 
 stmt_record* find_sdf_instance(stmt_record* statements, const std::string& path) {
@@ -243,7 +286,8 @@ int annotate_sdf(stmt_record* statements, const std::string& file_name, int sele
     if (d.error_count == errors) {
         const sdf_header& header = file->header;
         SdfSettings settings = sdf_setup(selection, header.timescale ? &*header.timescale : nullptr);
-        for (const sdf_cell& cell : file->cells) annotate_cell(statements, cell, settings);
+        StatementIndex index;
+        for (const sdf_cell& cell : file->cells) annotate_cell(index, statements, cell, settings);
     }
     if (d.error_count != errors) return 0;
     if (file->header.design)
