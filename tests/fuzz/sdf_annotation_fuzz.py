@@ -45,6 +45,9 @@ NUMBERS = [b"1E308", b"1E309", b"1E-400", b"0.0000000000000000000001", b"9999999
 KEYWORDS = [b"ABSOLUTE", b"INCREMENT", b"IOPATH", b"PORT", b"INTERCONNECT", b"DEVICE", b"NETDELAY",
             b"SETUP", b"HOLD", b"SETUPHOLD", b"NOCHANGE", b"WIDTH", b"PERIOD", b"SKEW", b"RECOVERY",
             b"REMOVAL", b"PATHPULSE", b"posedge", b"negedge", b"01", b"1z"]
+# Keywords that take the same operands: the file stays readable.
+ALIKE = [[b"ABSOLUTE", b"INCREMENT"], [b"SETUP", b"HOLD", b"RECOVERY", b"REMOVAL", b"SKEW"],
+         [b"WIDTH", b"PERIOD"], [b"posedge", b"negedge", b"01", b"10", b"0z", b"z1", b"1z", b"z0"]]
 INSTANCES = [b"(INSTANCE *)", b"(INSTANCE)", b"(INSTANCE nowhere)", b"(INSTANCE a/b/c/d)",
              b"(INSTANCE top.ff1.x)", b"(INSTANCE z0)", b"(INSTANCE \\*)", b"(INSTANCE * *)"]
 
@@ -57,7 +60,7 @@ def pick(rng, pattern, data):
 def annotation_mutation(rng, data):
     """A mutation that keeps most of the file readable."""
     data = bytes(data)
-    how = rng.randrange(7)
+    how = rng.randrange(8)
     for _ in range(rng.randrange(1, 8)):
         if how == 0:            # an index or range on a port
             m = pick(rng, PORT, data)
@@ -71,10 +74,17 @@ def annotation_mutation(rng, data):
             m = pick(rng, VALUE, data)
             if m:
                 data = data[:m.start()] + b"(" + rng.choice(NUMBERS) + b")" + data[m.end():]
-        elif how == 3:          # another keyword
+        elif how == 3:          # another keyword, mostly one that takes the same operands
             m = pick(rng, KEYWORD, data)
             if m:
-                data = data[:m.start()] + rng.choice(KEYWORDS) + data[m.end():]
+                alike = next((group for group in ALIKE if m.group(0) in group), KEYWORDS)
+                word = rng.choice(alike if rng.random() < 0.8 else KEYWORDS)
+                data = data[:m.start()] + word + data[m.end():]
+        elif how == 7:          # two ports swapped: other generics, other types
+            first, second = pick(rng, PORT, data), pick(rng, PORT, data)
+            if first and second and first.start(2) < second.start(2) and first.end(2) < second.start(2):
+                data = (data[:first.start(2)] + second.group(2) + data[first.end(2):second.start(2)]
+                        + first.group(2) + data[second.end(2):])
         elif how == 4:          # another instance
             m = pick(rng, INSTANCE, data)
             if m:
@@ -84,10 +94,10 @@ def annotation_mutation(rng, data):
             if m:
                 data = (data[:m.start(2)] + b"(COND " + rng.choice([b"A", b"!B", b"C == 1'b1", b"D[3] != 0"])
                         + b" " + m.group(2) + b")" + data[m.end(2):])
-        else:                   # a TIMESCALE of another size
+        elif how == 6:          # a TIMESCALE of another size
             data = re.sub(rb"\(TIMESCALE[^)]*\)", b"(TIMESCALE " + rng.choice([b"1us", b"100ps", b"1E300 us",
                                                                                  b"-1ns", b"0 ns"]) + b")", data)
-    return data, ["index", "values", "number", "keyword", "instance", "condition", "timescale"][how]
+    return data, ["index", "values", "number", "keyword", "instance", "condition", "timescale", "ports"][how]
 
 
 def prepare(bindir, work, sdf_dir, names):
