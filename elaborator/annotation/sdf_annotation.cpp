@@ -252,7 +252,13 @@ decl_node* annotation_target(const stmt_record* statement) {
 int instantiated_unit(const stmt_record* statement) {
     decl_node* instance = instance_node(statement);
     if (!instance || !instance->payload) return 0;
-    decl_node* unit = instance->as<instance_payload>()->component;
+    auto* p = instance->as<instance_payload>();
+    decl_node* unit = p->component;
+    // An entity instantiated directly stands behind an anonymous component.
+    if (unit && unit->name == id_anonymous && p->config_spec && p->config_spec->payload &&
+        p->config_spec->kind == kind_config_spec)
+        if (binding_record* b = p->config_spec->as<config_spec_payload>()->binding)
+            unit = b->entity;
     return unit ? unit->name : 0;
 }
 

@@ -5,7 +5,8 @@ the netlist has is annotated, an instance name that VHDL can only write as
 an extended identifier is warned about (C0194), a CELL without an instance
 path is skipped silently, wildcard cells reach every component instance
 of their type. Each run is summed up by its messages and checked for
-values it must have stored."""
+values it must have stored. A small design shows a wildcard cell on
+instances of a component and of an entity, and not on one further down."""
 import collections
 import os
 import re
@@ -80,3 +81,62 @@ for name, options, codes, design, wanted, absent in FILES:
             run=["tarnlink", *options, *level, "-sdf", path, "out.img", "netlist.an", top],
             files={"netlist.vhd": text}, setup=SETUP, exit=0, present=["out.img"],
             check=expect(codes, design, wanted, absent)))
+
+# A wildcard cell reaches the instances of its type in the given list, by
+# component or by entity, and leaves the one inside block b alone; a path
+# reaches that one.
+WILDCARD_DESIGN = """library ieee;
+use ieee.std_logic_1164.all;
+use ieee.vital_timing.all;
+entity inv is
+  generic (tpd_a_z : VitalDelayType01 := (0 ns, 0 ns));
+  port (a : in std_ulogic := '0'; z : out std_ulogic);
+end inv;
+architecture vital of inv is
+begin
+  z <= a after tpd_a_z(tr01);
+end vital;
+
+library ieee;
+use ieee.std_logic_1164.all;
+use ieee.vital_timing.all;
+entity top is
+end top;
+architecture netlist of top is
+  component inv
+    generic (tpd_a_z : VitalDelayType01 := (0 ns, 0 ns));
+    port (a : in std_ulogic := '0'; z : out std_ulogic);
+  end component;
+begin
+  u1 : inv;
+  b : block
+  begin
+    u2 : inv;
+  end block;
+  u3 : entity work.inv;
+end netlist;
+"""
+WILDCARD_SDF = """(DELAYFILE (SDFVERSION "3.0") (DESIGN "top") (TIMESCALE 1ns)
+ (CELL (CELLTYPE "INV") (INSTANCE *) (DELAY (ABSOLUTE (IOPATH a z (4:5:6)))))
+ (CELL (CELLTYPE "INV") (INSTANCE b.u2) (DELAY (ABSOLUTE (IOPATH a z (7))))))
+"""
+
+
+def counted(value, times):
+    def check(d):
+        values = objdump.read_image(os.path.join(d, "out.img")).time_values()
+        for v, n in zip(value, times):
+            assert values.count(v) == n, f"{v} {values.count(v)} times, expected {n}"
+    return check
+
+
+CASES += [
+    Case(f"a wildcard cell on component and entity instances at -D{level}",
+         run=["tarnlink", f"-D{level}", "-sdf", "w.sdf", "out.img", "netlist.an", "top"],
+         files={"netlist.vhd": WILDCARD_DESIGN, "w.sdf": WILDCARD_SDF}, setup=SETUP, exit=0,
+         stdout=BANNER + "Design elaboration:\nloading netlist.an\nloading {D}/std_logic_1164.an\n"
+                         "loading {D}/vital_timing.an\nReading w.sdf...\n\n"
+                         'SDF design "top" loaded.\ndone\n',
+         check=counted([[5 * NS, 5 * NS], [7 * NS, 7 * NS]], [2, 1]))
+    for level in (0, 1, 2)
+]
