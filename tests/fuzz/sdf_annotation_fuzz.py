@@ -16,19 +16,17 @@ nothing may appear on standard error (where the sanitizers report).
 
   sdf_annotation_fuzz.py --bin DIR --corpus DIR [--runs N] [--seed S] [--seconds T] [--levels 0,1,2]
 """
-import argparse
 import os
-import random
 import re
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "tools"), os.path.join(HERE, "..", "e2e")]
 import sdf_netlist  # noqa: E402
-from sdf_reader_fuzz import ENV, mutate as reader_mutation  # noqa: E402
+from sdf_reader_fuzz import (ENV, campaign, campaign_arguments, corpus_files,  # noqa: E402
+                             mutate as reader_mutation, run)
 from tarnlink_designs import IEEE  # noqa: E402
 
 PORT = re.compile(rb"(\((?:IOPATH|PORT|INTERCONNECT|SETUP|HOLD|SETUPHOLD|WIDTH|PERIOD|RECOVERY|REMOVAL)"
@@ -121,48 +119,18 @@ def prepare(bindir, work, sdf_dir, names):
     return designs
 
 
-def run(tarnlink, d, top, level, what):
-    argv = [tarnlink, f"-D{level}", "-sdf", "fuzz.sdf", "out.img", "netlist.an", top]
-    try:
-        proc = subprocess.run(argv, cwd=d, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=30)
-    except subprocess.TimeoutExpired:
-        return f"{what}: no end within 30 s"
-    out = proc.stdout.decode("latin-1")
-    err = proc.stderr.decode("latin-1")
-    if proc.returncode not in (0, 1):
-        return f"{what}: exit status {proc.returncode}\n{out[-2000:]}{err[-4000:]}"
-    if err:
-        return f"{what}: standard error:\n{err[-4000:]}"
-    if proc.returncode == 1 and "Error " not in out:
-        return f"{what}: failed without a message"
-    return None
-
-
 def main():
-    ap = argparse.ArgumentParser()
+    ap = campaign_arguments()
     ap.add_argument("--bin", required=True)
-    ap.add_argument("--corpus", required=True)
-    ap.add_argument("--runs", type=int, default=300)
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seconds", type=float, default=60)
     ap.add_argument("--levels", default="0,1,2")
     args = ap.parse_args()
     levels = [int(x) for x in args.levels.split(",")]
-    sdf_dir = os.path.join(os.path.abspath(args.corpus), "sdf")
-    names = sorted(n for n in os.listdir(sdf_dir) if n.endswith(".sdf"))
-    if not names:
-        sys.exit(f"no SDF files in {sdf_dir}")
-    files = [open(os.path.join(sdf_dir, n), "rb").read() for n in names]
+    sdf_dir, names, files = corpus_files(args.corpus)
     tarnlink = os.path.join(os.path.abspath(args.bin), "tarnlink")
-    rng = random.Random(args.seed)
-    failures = []
     with tempfile.TemporaryDirectory(prefix="sdfannfuzz-") as work:
         designs = prepare(os.path.abspath(args.bin), work, sdf_dir, names)
-        start = time.monotonic()
-        runs = 0
-        while runs < args.runs and time.monotonic() - start < args.seconds:
-            runs += 1
+
+        def attempt(rng, n):
             source = rng.randrange(len(files))
             if rng.random() < 0.7:
                 data, how = annotation_mutation(rng, files[source])
@@ -172,16 +140,10 @@ def main():
             level = rng.choice(levels)
             with open(os.path.join(d, "fuzz.sdf"), "wb") as f:
                 f.write(data)
-            problem = run(tarnlink, d, top, level, f"run {runs}: {names[source]} {how} -D{level}")
-            if problem:
-                keep = os.path.join(tempfile.gettempdir(), f"sdfannfuzz-failure-{args.seed}-{runs}.sdf")
-                with open(keep, "wb") as f:
-                    f.write(data)
-                failures.append(f"{problem}\n(input kept as {keep})")
-    print(f"{runs} runs, {len(failures)} failures")
-    for failure in failures[:10]:
-        print(failure)
-    sys.exit(1 if failures else 0)
+            argv = [tarnlink, f"-D{level}", "-sdf", "fuzz.sdf", "out.img", "netlist.an", top]
+            return run(argv, f"run {n}: {names[source]} {how} -D{level}", cwd=d), data
+
+        campaign(args, attempt, "sdfannfuzz")
 
 
 if __name__ == "__main__":
