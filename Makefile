@@ -35,6 +35,7 @@ bench: build-host
 	./bench/run-structure-bench $(BUILD)/bin/tarnc
 	./bench/run-elaboration-bench $(BUILD)/bin
 	./bench/run-sdf-bench $(BUILD)/tests/sdf/sdf_read
+	./bench/run-sdf-annotation-bench $(BUILD)/bin
 
 clean:
 	rm -rf $(BUILD)

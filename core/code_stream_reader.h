@@ -129,7 +129,8 @@ struct node_pair_operands {  // 34 (design images)
 };
 struct instance_block_operands {  // 35 (design images)
     decl_node* node;
-    decl_node* block;  // new anonymous block with both maps
+    decl_node* block;     // new anonymous block with both maps
+    decl_node* instance;  // the instance it stands for, while elaborating; none when read
 };
 
 struct stmt_record {

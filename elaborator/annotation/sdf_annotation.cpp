@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/code_stream.h"
 #include "core/code_stream_reader.h"
@@ -32,24 +33,27 @@ stmt_record* block_body(const stmt_record* s) {
 // The instance node of a statement made from an instance.
 decl_node* instance_node(const stmt_record* s) {
     if (!s || !s->operands) return nullptr;
-    decl_node* candidates[2] = {};
-    if (s->opcode == op_block) {
-        candidates[0] = static_cast<block_operands*>(s->operands)->node;
-    } else if (s->opcode == op_shared_instance) {
-        auto* o = static_cast<instance_block_operands*>(s->operands);
-        candidates[0] = o->node;
-        candidates[1] = o->block;
-    }
-    for (decl_node* n : candidates)
-        if (n && n->kind == kind_instance) return n;
-    return nullptr;
+    decl_node* n = nullptr;
+    if (s->opcode == op_block)
+        n = static_cast<block_operands*>(s->operands)->node;
+    else if (s->opcode == op_shared_instance)
+        n = static_cast<instance_block_operands*>(s->operands)->instance;
+    return n && n->kind == kind_instance && n->payload ? n : nullptr;
+}
+
+// The block of an instance statement that names the shared architecture:
+// it has the instance's name and the maps this statement uses.
+decl_node* shared_block(const stmt_record* s) {
+    if (!s || s->opcode != op_shared_instance || !s->operands) return nullptr;
+    decl_node* block = static_cast<instance_block_operands*>(s->operands)->block;
+    return block && block->kind == kind_block && block->payload ? block : nullptr;
 }
 
 // A block statement named `name`, or with `instances`, an instance statement.
 bool names_statement(const stmt_record* s, int name, bool instances) {
     if (decl_node* block = block_node(s)) return block->name == name;
-    if (instances && s->opcode == op_shared_instance)
-        if (decl_node* instance = instance_node(s)) return instance->name == name;
+    if (!instances) return false;
+    if (decl_node* block = shared_block(s)) return block->name == name;
     return false;
 }
 
@@ -57,6 +61,52 @@ stmt_record* find_named(stmt_record* head, int name, bool instances) {
     for (stmt_record* s = head ? head->next : nullptr; s; s = s->next)
         if (names_statement(s, name, instances)) return s;
     return nullptr;
+}
+
+// The statements of the lists an SDF file names, by name: a file names
+// thousands of instances of one list, which a walk per name makes
+// quadratic. Each list is indexed the first time it is searched; the
+// statement lists do not change while a file is annotated.
+class StatementIndex {
+public:
+    stmt_record* find(stmt_record* head, int name, bool instances) {
+        if (!head) return nullptr;
+        auto [at, added] = lists_.try_emplace(head);
+        if (added) fill(at->second, head);
+        const auto& names = instances ? at->second.any : at->second.blocks;
+        auto found = names.find(name);
+        return found == names.end() ? nullptr : found->second;
+    }
+
+private:
+    struct list_names {
+        std::unordered_map<int, stmt_record*> blocks;  // block statements
+        std::unordered_map<int, stmt_record*> any;     // block and instance statements
+    };
+
+    // The first statement of each name wins, as a walk would find it.
+    static void fill(list_names& names, stmt_record* head) {
+        for (stmt_record* s = head->next; s; s = s->next) {
+            if (decl_node* block = block_node(s)) {
+                names.blocks.try_emplace(block->name, s);
+                names.any.try_emplace(block->name, s);
+            } else if (decl_node* block = shared_block(s)) {
+                names.any.try_emplace(block->name, s);
+            }
+        }
+    }
+
+    std::unordered_map<stmt_record*, list_names> lists_;
+};
+
+stmt_record* find_path(StatementIndex& index, stmt_record* statements, const sdf_hier_name& path) {
+    const std::vector<sdf_ident>& elements = path.elements;
+    if (elements.empty()) return nullptr;
+    if (elements.size() == 1) return index.find(statements, elements[0].name, true);
+    stmt_record* found = index.find(statements, elements[0].name, false);
+    for (std::size_t i = 1; found && i < elements.size(); ++i)
+        found = index.find(block_body(found), elements[i].name, true);
+    return found;
 }
 
 class Annotator {
@@ -158,7 +208,8 @@ int celltype_name(const std::string& celltype) {
     return get_name_id(text);
 }
 
-void annotate_cell(stmt_record* statements, const sdf_cell& cell, SdfSettings settings) {
+void annotate_cell(StatementIndex& index, stmt_record* statements, const sdf_cell& cell,
+                   SdfSettings settings) {
     Annotator annotator(settings, cell);
     for (const sdf_instance& instance : cell.instances) {
         if (!instance.has_path) continue;
@@ -169,7 +220,7 @@ void annotate_cell(stmt_record* statements, const sdf_cell& cell, SdfSettings se
                     if (decl_node* target = annotation_target(s)) annotator.entries(target);
             continue;
         }
-        stmt_record* found = find_cell_instance(statements, instance.path);
+        stmt_record* found = find_path(index, statements, instance.path);
         if (!found) {
             print_warning("C0194: SDF instance " + path_text(instance.path) + " not found");
             continue;
@@ -182,25 +233,38 @@ void annotate_cell(stmt_record* statements, const sdf_cell& cell, SdfSettings se
 
 decl_node* annotation_target(const stmt_record* statement) {
     if (decl_node* block = block_node(statement)) return block;
-    if (statement && statement->opcode == op_shared_instance) return instance_node(statement);
-    return nullptr;
+    decl_node* block = shared_block(statement);
+    decl_node* instance = instance_node(statement);
+    if (!block || !instance) return nullptr;
+    // The instance as this statement sees it: its unit, the statement's maps
+    // (a copied statement has copied maps; the values must land in those).
+    decl_node* view = new_named_node(block->name, kind_instance);
+    auto* v = view->as<instance_payload>();
+    auto* original = instance->as<instance_payload>();
+    v->component = original->component;
+    v->config_spec = original->config_spec;
+    v->source_line = original->source_line;
+    v->generic_map = block->as<block_payload>()->generic_map;
+    v->port_map = block->as<block_payload>()->port_map;
+    return view;
 }
 
 int instantiated_unit(const stmt_record* statement) {
     decl_node* instance = instance_node(statement);
     if (!instance || !instance->payload) return 0;
-    decl_node* unit = instance->as<instance_payload>()->component;
+    auto* p = instance->as<instance_payload>();
+    decl_node* unit = p->component;
+    // An entity instantiated directly stands behind an anonymous component.
+    if (unit && unit->name == id_anonymous && p->config_spec && p->config_spec->payload &&
+        p->config_spec->kind == kind_config_spec)
+        if (binding_record* b = p->config_spec->as<config_spec_payload>()->binding)
+            unit = b->entity;
     return unit ? unit->name : 0;
 }
 
 stmt_record* find_cell_instance(stmt_record* statements, const sdf_hier_name& path) {
-    const std::vector<sdf_ident>& elements = path.elements;
-    if (elements.empty()) return nullptr;
-    if (elements.size() == 1) return find_named(statements, elements[0].name, true);
-    stmt_record* found = find_named(statements, elements[0].name, false);
-    for (std::size_t i = 1; found && i < elements.size(); ++i)
-        found = find_named(block_body(found), elements[i].name, true);
-    return found;
+    StatementIndex index;
+    return find_path(index, statements, path);
 }
 
 stmt_record* find_sdf_instance(stmt_record* statements, const std::string& path) {
@@ -228,7 +292,8 @@ int annotate_sdf(stmt_record* statements, const std::string& file_name, int sele
     if (d.error_count == errors) {
         const sdf_header& header = file->header;
         SdfSettings settings = sdf_setup(selection, header.timescale ? &*header.timescale : nullptr);
-        for (const sdf_cell& cell : file->cells) annotate_cell(statements, cell, settings);
+        StatementIndex index;
+        for (const sdf_cell& cell : file->cells) annotate_cell(index, statements, cell, settings);
     }
     if (d.error_count != errors) return 0;
     if (file->header.design)

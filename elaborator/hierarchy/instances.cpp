@@ -181,6 +181,7 @@ void share_instance(decl_node* instance, decl_node* entity, decl_node* architect
     auto* o = alloc_record<instance_block_operands>();
     o->node = architecture;
     o->block = block;
+    o->instance = instance;
     insert_stmt(statements, new_statement(op_shared_instance, o, instance));
 }
 

@@ -9,6 +9,7 @@
 #include "elab_fixture.h"
 #include "elaborator/annotation/sdf_annotation.h"
 #include "elaborator/annotation/sdf_values.h"
+#include "elaborator/walker/walker.h"
 #include "sdf/readsdf.h"
 
 namespace tarn::elab {
@@ -274,6 +275,30 @@ TEST_F(SdfAnnotationTest, BlocksFoundByPaths) {
     instance->as<instance_payload>()->component = component;
     static_cast<block_operands*>(u1->operands)->node = instance;
     EXPECT_EQ(instantiated_unit(u1), get_name_id("inv"));
+
+    // An instance sharing its architecture: found by a one-element path
+    // only; its target is the instance seen through the statement's maps.
+    auto* shared = alloc_record<stmt_record>();
+    shared->opcode = op_shared_instance;
+    auto* o = alloc_record<instance_block_operands>();
+    o->block = new_anon_node(kind_block);
+    o->block->name = get_name_id("u5");
+    o->block->as<block_payload>()->generic_map = alloc_record<item_cell>();
+    o->instance = instance;
+    shared->operands = o;
+    block(top, "u1");   // a second u1: the first one is found
+    stmt_record** tail = &top->next;
+    while (*tail) tail = &(*tail)->next;
+    *tail = shared;
+    EXPECT_EQ(find_cell_instance(top, path({"u1"})), u1);
+    EXPECT_EQ(find_cell_instance(top, path({"u5"})), shared);
+    EXPECT_EQ(find_cell_instance(top, path({"u5", "u2"})), nullptr);
+    decl_node* target = annotation_target(shared);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->kind, kind_instance);
+    EXPECT_EQ(target->name, get_name_id("u5"));
+    EXPECT_EQ(target->as<instance_payload>()->generic_map, o->block->as<block_payload>()->generic_map);
+    EXPECT_EQ(instantiated_unit(shared), get_name_id("inv"));
 }
 
 // Values the entry does not give keep the static value of the old actual;

@@ -62,9 +62,10 @@ def mutate(rng, data):
                          "nested", "junk"][how]
 
 
-def run(reader, path, what):
+def run(argv, what, cwd=None):
+    """A problem of one run, or None: status 0, or 1 with an error printed."""
     try:
-        proc = subprocess.run([reader, path], env=ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        proc = subprocess.run(argv, cwd=cwd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=30)
     except subprocess.TimeoutExpired:
         return f"{what}: no end within 30 s"
@@ -80,20 +81,10 @@ def run(reader, path, what):
 
 
 def main():
-    ap = argparse.ArgumentParser()
+    ap = campaign_arguments()
     ap.add_argument("--reader", required=True)
-    ap.add_argument("--corpus", required=True)
-    ap.add_argument("--runs", type=int, default=300)
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--seconds", type=float, default=60)
     args = ap.parse_args()
-    sdf_dir = os.path.join(args.corpus, "sdf")
-    names = sorted(n for n in os.listdir(sdf_dir) if n.endswith(".sdf"))
-    if not names:
-        sys.exit(f"no SDF files in {sdf_dir}")
-    files = [open(os.path.join(sdf_dir, n), "rb").read() for n in names]
-    rng = random.Random(args.seed)
-    failures = []
+    sdf_dir, names, files = corpus_files(args.corpus)
     with tempfile.TemporaryDirectory(prefix="sdffuzz-") as work:
         for name in names:
             proc = subprocess.run([args.reader, os.path.join(sdf_dir, name)], env=ENV,
@@ -102,20 +93,51 @@ def main():
                 sys.exit(f"{name} does not read cleanly:\n" + proc.stdout.decode("latin-1") +
                          proc.stderr.decode("latin-1"))
         path = os.path.join(work, "fuzz.sdf")
-        start = time.monotonic()
-        runs = 0
-        while runs < args.runs and time.monotonic() - start < args.seconds:
-            runs += 1
+
+        def attempt(rng, n):
             source = rng.randrange(len(files))
             data, how = mutate(rng, files[source])
             with open(path, "wb") as f:
                 f.write(data)
-            problem = run(args.reader, path, f"run {runs}: {names[source]} {how}")
-            if problem:
-                keep = os.path.join(tempfile.gettempdir(), f"sdffuzz-failure-{args.seed}-{runs}.sdf")
-                with open(keep, "wb") as f:
-                    f.write(data)
-                failures.append(f"{problem}\n(input kept as {keep})")
+            return run([args.reader, path], f"run {n}: {names[source]} {how}"), data
+
+        campaign(args, attempt, "sdffuzz")
+
+
+def campaign_arguments():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--corpus", required=True)
+    ap.add_argument("--runs", type=int, default=300)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--seconds", type=float, default=60)
+    return ap
+
+
+def corpus_files(corpus):
+    """The SDF folder of the corpus, its SDF files' names and contents."""
+    sdf_dir = os.path.join(os.path.abspath(corpus), "sdf")
+    names = sorted(n for n in os.listdir(sdf_dir) if n.endswith(".sdf"))
+    if not names:
+        sys.exit(f"no SDF files in {sdf_dir}")
+    return sdf_dir, names, [open(os.path.join(sdf_dir, n), "rb").read() for n in names]
+
+
+def campaign(args, attempt, prefix):
+    """Calls attempt(rng, n), which gives a problem or None and the input, until
+    args.runs runs or args.seconds have passed; keeps the failing inputs,
+    prints the tally and exits with 1 after any failure."""
+    rng = random.Random(args.seed)
+    failures = []
+    start = time.monotonic()
+    runs = 0
+    while runs < args.runs and time.monotonic() - start < args.seconds:
+        runs += 1
+        problem, data = attempt(rng, runs)
+        if problem:
+            keep = os.path.join(tempfile.gettempdir(), f"{prefix}-failure-{args.seed}-{runs}.sdf")
+            with open(keep, "wb") as f:
+                f.write(data)
+            failures.append(f"{problem}\n(input kept as {keep})")
     print(f"{runs} runs, {len(failures)} failures")
     for failure in failures[:10]:
         print(failure)
