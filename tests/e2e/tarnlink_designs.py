@@ -205,6 +205,21 @@ CASES = [
          stdout=("Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
                  "Compiling package body p\npkg_body.vhd compiled successfully\n"),
          exit=0, present=["pkg_body.an"], check=self_contained("pkg_body.an")),
+    elaborated("a package body analysed into an object file of its own is loaded through the index",
+               dict(APART, **{"top.vhd": USER}), APART_SETUP + [["tarnc", "top.vhd"]],
+               ["top.an", "top"], done("top.an", "{D}/pkg.an", "{D}/pkg_body.an"),
+               check=code_is("subprogram-body 0", "return type=")),
+    elaborated("a package body analysed after its users is loaded through the index",
+               dict(APART, **{"top.vhd": USER}),
+               [APART_SETUP[0], ["tarnc", "top.vhd"], APART_SETUP[1]],
+               ["top.an", "top"], done("top.an", "{D}/pkg.an", "{D}/pkg_body.an"),
+               check=code_is("subprogram-body 0")),
+    refused("a package body older than its package's object file",
+            dict(APART, **{"top.vhd": USER}),
+            APART_SETUP + [["tarnc", "top.vhd"], make_older("pkg_body.an")], ["top.an", "top"],
+            BANNER + "Design elaboration:\nloading top.an\nloading {D}/pkg.an\n"
+            "Error C0186 : {D}/pkg_body.an must be remade to be consistent with {D}/pkg.an.\n"
+            "Error Aborting compile.\n"),
     elaborated("an entity of another object file is loaded by its origin", SPLIT, SPLIT_SETUP,
                ["a2.an", "e", "x"], done("a2.an", "{D}/e1.an"), check=units_are("x", "e")),
     refused("an architecture older than its entity's object file", SPLIT,
@@ -221,7 +236,8 @@ CASES = [
                [["tarnc", "r.vhd"]], ["r.an", "r"], done("r.an"), options=["-nrs"],
                check=statement_kinds([2, 2, 8, 8, 1])),
     elaborated("the light8080 core of the corpus", {}, LIGHT8080, ["light8080.an", "light8080"],
-               done("light8080.an", "{D}/std_logic_1164.an", "{D}/numeric_std.an", "{D}/ucode.an"),
+               done("light8080.an", "{D}/std_logic_1164.an", "{D}/std_logic_1164-body.an",
+                    "{D}/numeric_std.an", "{D}/numeric_std-body.an", "{D}/ucode.an"),
                check=units_are("microcoded", "light8080")),
     elaborated("the bundled example's inverter",
                {"hello.vhd": open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
@@ -281,13 +297,16 @@ def corpus_case(design, loaded):
 
 
 CORPUS_LOADS = {
-    "light8080": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an", "{D}/mcu80_pkg.vhdl.an",
+    "light8080": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/std_logic_1164-body.an",
+                  "{D}/ieee/numeric_std.an", "{D}/ieee/numeric_std-body.an", "{D}/mcu80_pkg.vhdl.an",
                   "{D}/obj_code_pkg.vhdl.an", "{D}/light8080_tb_pkg.vhdl.an", "{D}/mcu80.vhdl.an",
                   "{D}/txt_util.vhdl.an", "{D}/light8080.vhdl.an", "{D}/mcu80_irq.vhdl.an",
                   "{D}/mcu80_uart.vhdl.an", "{D}/light8080_ucode_pkg.vhdl.an"],
-    "spi-fpga": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an", "{D}/ieee/math_real.an",
+    "spi-fpga": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/std_logic_1164-body.an",
+                 "{D}/ieee/numeric_std.an", "{D}/ieee/numeric_std-body.an", "{D}/ieee/math_real.an",
                  "{D}/spi_slave.vhd.an"],
-    "t80": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an"],
+    "t80": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/std_logic_1164-body.an",
+            "{D}/ieee/numeric_std.an", "{D}/ieee/numeric_std-body.an"],
 }
 CASES += [corpus_case(d, loads) for d, loads in sorted(CORPUS_LOADS.items())
           if os.path.isdir(os.path.join(CORPUS, d))]
