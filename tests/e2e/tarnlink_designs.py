@@ -5,6 +5,7 @@ section, and the static reductions of the always-run pass."""
 import filecmp
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -161,6 +162,20 @@ def make_older(name, seconds=100):
     return step
 
 
+def undefined_code_id(name):
+    """Step: the architecture record of the code section names an object id
+    that no record of the file defines."""
+    def step(d):
+        p = os.path.join(d, name)
+        unit = int(re.search(r"^architecture #(\d+)", objdump.dump_file(p, False), re.M).group(1))
+        data = bytearray(open(p, "rb").read())
+        at = data.rfind(struct.pack("<iii", 26, 0, unit))
+        assert at > 0
+        data[at + 8:at + 12] = struct.pack("<i", 999999)
+        open(p, "wb").write(data)
+    return step
+
+
 def elaborated(name, files, setup, args, stdout, check=None, options=()):
     return Case(name, run=["tarnlink", *options, "out.img"] + args, files=files, setup=setup, stdout=stdout,
                 exit=0, present=["out.img"], check=check)
@@ -220,6 +235,10 @@ CASES = [
             BANNER + "Design elaboration:\nloading top.an\nloading {D}/pkg.an\n"
             "Error C0186 : {D}/pkg_body.an must be remade to be consistent with {D}/pkg.an.\n"
             "Error Aborting compile.\n"),
+    refused("code naming an object id without a record", {"e.vhd": ENT},
+            [["tarnc", "e.vhd"], undefined_code_id("e.an")], ["e.an", "e"],
+            BANNER + "Design elaboration:\nloading e.an\n"
+            "Error C0179 : Invalid object file.\nError Aborting compile.\n"),
     elaborated("an entity of another object file is loaded by its origin", SPLIT, SPLIT_SETUP,
                ["a2.an", "e", "x"], done("a2.an", "{D}/e1.an"), check=units_are("x", "e")),
     refused("an architecture older than its entity's object file", SPLIT,
