@@ -84,8 +84,10 @@ void load_body_file(const std::string& path, const std::string& package_file) {
     std::int32_t origin = lookup_name(path);
     if (already_loaded(origin)) return;
     std::string source_path;
+    // A missing file is skipped as the analyzer skips index lines of files
+    // it cannot find; a rejected one has been reported (counted).
     std::FILE* file = open_object(path, source_path);
-    if (!file) fatal(format_message("C0142 : Library file %s could not be opened", path.c_str()));
+    if (!file) return;
     check_body_time(path, package_file);
     std::int32_t previous = e.core.current_origin;
     e.core.current_origin = origin;
