@@ -25,9 +25,12 @@ void put_outside(const decl_node* node, std::int32_t profile) {
     put_code_int(profile);
 }
 
-void put_local(const decl_node* node) {
+// A reference by object id; the declaration must get a record of its own.
+void put_local(decl_node* node) {
     put_code_int(name_local);
     put_code_int(node->object_id);
+    CoreContext& c = core();
+    if (!c.local_references) c.code_references.push_back(node);
 }
 
 // The value of a static value record, after its kind and type.

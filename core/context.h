@@ -100,6 +100,10 @@ public:
     // ------------------------------------------------ code stream and object writer
     std::FILE* code_stream = nullptr;  // where the code-stream writers write
     bool local_references = false;     // every reference as a local object id
+    // Declarations the code stream named by object id (local references
+    // written while local_references is off); the object writer gives each
+    // a record.
+    std::vector<decl_node*> code_references;
     bool renumbering = false;          // object ids from 1 in each written file
     std::int32_t default_library = 0;  // origin given to written nodes of origin 0
     bool header_only = false;          // units written without their regions

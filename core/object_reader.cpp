@@ -632,8 +632,12 @@ void resolve_node_into(std::int32_t id, decl_node** slot) {
         return;
     }
     if (e->state == entry_free) {
+        // While declarations load, a later record may still define the id
+        // (an expression naming an id never defined reads as none); in the
+        // code section every record has been read.
+        if (!state().loading) invalid_object();
         *slot = nullptr;
-        if (state().loading) state().forward_refs.push_back({id, slot});
+        state().forward_refs.push_back({id, slot});
         return;
     }
     if (e->tag != object_entry_node) invalid_object();

@@ -9,9 +9,10 @@
 // with TEXTIO's region open.
 //
 // The file is untrusted: an id outside the table's range, a record used
-// where another kind of record belongs, a count the rest of the file cannot
-// hold, or a chain of subtypes and array elements that leads back to itself
-// is the fatal "C0179 : Invalid object file"; a file that ends too early is
+// where another kind of record belongs, code naming an id that no record
+// defines, a count the rest of the file cannot hold, or a
+// chain of subtypes and array elements that leads back to itself is the
+// fatal "C0179 : Invalid object file"; a file that ends too early is
 // "C0190 : Error reading object file". Names inside expression records may
 // refer to declarations written later in the file; those references are
 // completed when the declarations have been read.
@@ -125,7 +126,9 @@ private:
 // ---------------------------------------------------------------- shared with the code-stream reader
 // The node defined under `id` stored into *slot (none for 0). While
 // load_object reads, an id not yet defined is remembered and filled in when
-// its declaration has been read; afterwards it reads as none.
+// its declaration has been read (one never defined reads as none); in the
+// code section an id that no record defines is the fatal "C0179 : Invalid
+// object file".
 void resolve_node_into(std::int32_t id, decl_node** slot);
 // The node defined under `id`; none for 0 and for an id not yet defined.
 decl_node* resolve_node(std::int32_t id);

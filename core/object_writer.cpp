@@ -853,6 +853,14 @@ void write_completed(decl_node* const* nodes, std::size_t count) {
         if (!(nodes[i]->flags & flag_written)) dump_symbol(nodes[i]);
 }
 
+void write_code_references() {
+    std::vector<decl_node*>& nodes = core().code_references;
+    // Writing a node's expressions may name more; they are taken in turn.
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (!(nodes[i]->flags & flag_written)) dump_symbol(nodes[i]);
+    nodes.clear();
+}
+
 void write_end_of_declarations() { put(tag_end_declarations); }
 
 }  // namespace tarn

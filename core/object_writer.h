@@ -31,6 +31,11 @@ void write_units(decl_list* root, bool end_tag);
 // parameters and local declarations included, unless already written.
 void write_completed(decl_node* const* nodes, std::size_t count);
 
+// Every declaration the code stream named by object id that is not written
+// yet (anonymous subtypes of names, declarations of a package body analysed
+// apart from its package), so that every id of the code has a record.
+void write_code_references();
+
 // The end tag of the declaration records.
 void write_end_of_declarations();
 

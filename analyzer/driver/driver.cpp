@@ -98,6 +98,7 @@ void compile() {
             write_units(a.error_nodes.root_region, false);
             const auto& completed = a.subprograms.completed_outside;
             write_completed(completed.data(), completed.size());
+            write_code_references();
             write_end_of_declarations();
             finish_code_file();
         }
@@ -107,7 +108,8 @@ void compile() {
     // reports success.
     if (d.error_count == 0 && a.settings.library_index_path)
         update_library_index(*a.settings.library_index_path, files.object_path,
-                             a.error_nodes.root_region, files.object);
+                             a.error_nodes.root_region, a.subprograms.bodies_apart,
+                             files.object);
     else if (d.error_count == 0 && !files.object.commit())
         fatal("C0144 : Error writing object file");
     files.object.discard();

@@ -15,6 +15,7 @@
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/libraries/libraries.h"
 #include "core/files.h"
+#include "core/index_lines.h"
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "core/staged_file.h"
@@ -22,73 +23,6 @@
 namespace tarn {
 
 namespace {
-
-constexpr unsigned char unit_mark = 0xA8;  // between object path and unit name
-constexpr unsigned char kind_mark = 0xA9;  // between unit name and kind letter
-
-bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// One line without its line end; false at the end of the file.
-bool read_line(std::FILE* file, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::getc(file)) != EOF) {
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (c == EOF && line.empty()) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
-bool read_count(std::FILE* file, std::uint32_t& count) {
-    unsigned char b[4];
-    if (std::fread(b, 1, 4, file) != 4) return false;
-    count = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-    return true;
-}
-
-// The next white-space separated word of `text` from `at`.
-std::string_view next_word(std::string_view text, std::size_t& at) {
-    while (at < text.size() && is_blank(static_cast<unsigned char>(text[at]))) ++at;
-    std::size_t start = at;
-    while (at < text.size() && !is_blank(static_cast<unsigned char>(text[at]))) ++at;
-    return text.substr(start, at - start);
-}
-
-// An index line taken apart.
-struct index_line {
-    std::string path;
-    std::string unit;
-    char kind = '\0';
-    std::string entity;
-};
-
-index_line parse_line(std::string_view line) {
-    index_line parsed;
-    std::size_t mark = line.find(static_cast<char>(unit_mark));
-    if (mark == std::string_view::npos) {
-        // The older form: two words.
-        std::size_t at = 0;
-        parsed.path = next_word(line, at);
-        parsed.unit = next_word(line, at);
-        return parsed;
-    }
-    parsed.path = line.substr(0, mark);
-    std::size_t at = mark + 1;
-    std::size_t end = at;
-    while (end < line.size() && static_cast<unsigned char>(line[end]) != kind_mark &&
-           !is_blank(static_cast<unsigned char>(line[end])))
-        ++end;
-    parsed.unit = line.substr(at, end - at);
-    if (end + 1 < line.size()) {
-        parsed.kind = line[end + 1];
-        std::size_t rest = end + 2;
-        parsed.entity = next_word(line, rest);
-    }
-    return parsed;
-}
 
 std::string absolute(std::string path) {
     make_absolute(path);
@@ -104,7 +38,7 @@ std::string fold(std::string_view name) {
 }
 
 struct index_entry {
-    char kind;  // 'A', 'E', 'C', 'P', or NUL for an older line
+    char kind;  // 'A', 'E', 'C', 'P', 'B', or NUL for an older line
     std::string path;
     std::string unit;
     std::optional<std::string> entity;
@@ -159,10 +93,10 @@ private:
 
 void read_previous(std::FILE* file, IndexEntries& entries) {
     std::uint32_t count;
-    if (!read_count(file, count)) return;
+    if (!read_index_count(file, count)) return;
     std::string line;
-    for (std::uint32_t i = 0; i < count && read_line(file, line); ++i) {
-        index_line parsed = parse_line(line);
+    for (std::uint32_t i = 0; i < count && read_index_line(file, line); ++i) {
+        index_line parsed = parse_index_line(line);
         if (parsed.path.empty() || parsed.unit.empty()) continue;
         // A carried-over line keeps an entity field, empty or not.
         entries.add({parsed.kind, std::move(parsed.path), std::move(parsed.unit),
@@ -195,9 +129,9 @@ void write_entries(std::FILE* file, const IndexEntries& entries) {
     std::string line;
     for (const index_entry& e : entries.entries()) {
         line = e.path;
-        line.push_back(static_cast<char>(unit_mark));
+        line.push_back(static_cast<char>(index_unit_mark));
         line += e.unit;
-        line.push_back(static_cast<char>(kind_mark));
+        line.push_back(static_cast<char>(index_kind_mark));
         line.push_back(e.kind);
         if (e.entity) {
             line.push_back(' ');
@@ -256,12 +190,14 @@ object_group* read_library_index(std::FILE* index, decl_node* library) {
     object_group* groups = nullptr;
     const std::string output = absolute(analyzer().files.object_path);
     std::uint32_t count = 0;
-    read_count(index, count);
+    read_index_count(index, count);
     std::unordered_map<int, object_group*> by_name;
     std::string line;
-    for (std::uint32_t i = 0; i < count && read_line(index, line); ++i) {
-        index_line parsed = parse_line(line);
+    for (std::uint32_t i = 0; i < count && read_index_line(index, line); ++i) {
+        index_line parsed = parse_index_line(line);
         if (parsed.path.empty() || parsed.unit.empty()) continue;
+        // A package body's file holds no unit of its own to load.
+        if (parsed.kind == index_kind_package_body) continue;
         int unit = lookup_name(parsed.unit);
         std::string file = parsed.path;
         add_extension(file, "an");
@@ -283,7 +219,8 @@ object_group* read_library_index(std::FILE* index, decl_node* library) {
 }
 
 void update_library_index(const std::string& index_name, const std::string& object_path,
-                          decl_list* root, StagedFile& object) {
+                          decl_list* root, const std::vector<decl_node*>& bodies_apart,
+                          StagedFile& object) {
     // Through a symbolic link to its target, so that the link stays.
     std::string target = write_target(index_file_name(index_name));
     std::string object_absolute = absolute(object_path);
@@ -307,6 +244,8 @@ void update_library_index(const std::string& index_name, const std::string& obje
         }
         entries.add(std::move(entry));
     }
+    for (decl_node* package : bodies_apart)
+        entries.add({index_kind_package_body, object_path, get_name(package->name), std::nullopt});
     StagedFile staged;
     if (!staged.open(target)) write_failed();
     write_entries(staged.stream(), entries);

@@ -190,6 +190,7 @@ void package_body(use_item* uses, const token_set* stop) {
     }
     if (package) {
         apply_use_clauses(package->as<package_payload>()->uses);
+        if (package->origin != 0) state.bodies_apart.push_back(package);
     } else {
         report_undefined_name(get_name(name), "package");
         package = error_nodes().error_package;
@@ -368,7 +369,13 @@ void subprogram_body(bool wait_allowed, decl_node* subprogram, const token_set* 
 
     put_code_int(op_subprogram_body);
     put_code_int(0);
-    dump_name(subprogram);
+    {
+        // A subprogram of another file completed here is written into this
+        // file (write_completed): its body names that record.
+        ScopedSetting<bool> local(core().local_references,
+                                  core().local_references || subprogram->origin != 0);
+        dump_name(subprogram);
+    }
     {
         ScopedSetting<bool> in_body(statement.in_subprogram_body, true);
         ScopedSetting<bool> in_loop(statement.in_loop, false);

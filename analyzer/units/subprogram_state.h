@@ -15,6 +15,8 @@ struct SubprogramState {
     // Subprograms of other object files given their bodies in this file (a
     // package body analysed apart from its package).
     std::vector<decl_node*> completed_outside;
+    // Packages of other object files whose bodies this file holds.
+    std::vector<decl_node*> bodies_apart;
 };
 
 SubprogramState& subprograms();

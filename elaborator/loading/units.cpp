@@ -8,6 +8,7 @@
 #include "core/name_table.h"
 #include "core/object_file.h"
 #include "core/object_reader.h"
+#include "elaborator/loading/package_bodies.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/walker/node_marks.h"
 
@@ -88,12 +89,18 @@ decl_list* load_origin(std::int32_t origin) {
     std::printf("loading %s\n", text.c_str());
     std::fflush(stdout);
     decl_list* declarations = read_object_file(file, source_path);
+    add_loaded_file(origin, declarations);
+    load_package_bodies(origin, declarations);
+    return declarations;
+}
+
+void add_loaded_file(std::int32_t origin, decl_list* declarations) {
+    ElabUnits& u = units();
     auto* loaded = static_cast<loaded_file*>(zalloc(sizeof(loaded_file)));
     loaded->origin = origin;
     loaded->declarations = declarations;
-    loaded->next = e.units.files;
-    e.units.files = loaded;
-    return declarations;
+    loaded->next = u.files;
+    u.files = loaded;
 }
 
 // ---------------------------------------------------------------- time checks

@@ -16,8 +16,11 @@ namespace tarn::elab {
 // loaded-unit list with origin core().current_origin, indexes them, applies
 // the automatic level rule and closes the file. Returns its declarations.
 decl_list* read_object_file(std::FILE* file, const std::string& source_path);
-// The declarations of the object file named by `origin`, loaded on first use.
+// The declarations of the object file named by `origin`, loaded on first use
+// (with the files of its packages' bodies analysed apart).
 decl_list* load_origin(std::int32_t origin);
+// Records a loaded object file and its declarations.
+void add_loaded_file(std::int32_t origin, decl_list* declarations);
 
 // Modification time of `name` as the current time (when checks are on).
 void file_time(const std::string& name);

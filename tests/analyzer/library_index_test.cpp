@@ -64,6 +64,7 @@ TEST_F(LibraryIndexTest, UnitsAreGroupedByTheObjectFileThatHoldsThem) {
     touch("a.an");
     touch("b.an");
     touch("old.an");
+    touch("body.an");
     context_.files.object_path = at("out.an");
     std::string lines = at("a.an") + "\xa8x\xa9P\r\n" +  //
                         at("b.an") +
@@ -75,8 +76,10 @@ TEST_F(LibraryIndexTest, UnitsAreGroupedByTheObjectFileThatHoldsThem) {
                         at("missing.an") +
                         "\xa8w\xa9P\r\n" +                    // not found: no group
                         at("out.an") + "\xa8mine\xa9P\r\n" +  // the file being written
-                        "old.an  oldunit\r\n";                // the older form
-    object_group* groups = read(6, lines);
+                        at("body.an") + "\xa8x\xa9"
+                                        "B\r\n" +      // a package body: no unit of its own
+                        "old.an  oldunit\r\n";  // the older form
+    object_group* groups = read(7, lines);
     std::vector<const object_group*> list;
     for (const object_group* g = groups; g; g = g->next) list.push_back(g);
     ASSERT_EQ(list.size(), 3u);

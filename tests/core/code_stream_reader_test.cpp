@@ -287,6 +287,8 @@ TEST_F(CodeStreamReaderTest, BrokenCodeIsAnInternalErrorOrAnInvalidFile) {
         {"instance of a node that is none", Bytes().ints(25, -1, 31, 0, -1, -1, -1).str(),
          "C0179 : Invalid object file"},
         {"unknown name tag", Bytes().ints(25, 17).str(), "C0179 : Invalid object file"},
+        {"name of an id no record defines", Bytes().ints(25, 0, 777).str(),
+         "C0179 : Invalid object file"},
         {"constant with a negative count", Bytes().ints(25, 16, 5, -1, -3).str(),
          "C0179 : Invalid object file"},
         {"section cut short", Bytes().ints(26, -1, 14).str(), "C0190 : Error reading object file"},

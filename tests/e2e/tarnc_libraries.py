@@ -99,6 +99,9 @@ def aborted(name, source, stdout, file, run=None, setup=(), **kw):
 
 
 MYLIB = ["tarnc", "-Omylib.lib", "pkg.vhd"]
+# The package and its body in two files of one library.
+DECL, BODY = PKG[:PKG.index("package body")], PKG[PKG.index("package body"):]
+APART = [["tarnc", "-Omylib.lib", "decl.vhd"], ["tarnc", "-Omylib.lib", "body.vhd"]]
 
 CASES = [
     # ------------------------------------------------ packages into a library index
@@ -109,6 +112,13 @@ CASES = [
              "Compiling entity user\nCompiling architecture a of entity user\n", "user.vhd",
              files={"pkg.vhd": PKG}, setup=[MYLIB],
              check=index_is("mylib.lib", ("{D}/pkg.an", "p", b"P"))),
+    analyzed("a package body analysed apart enters the index under the package's name", BODY,
+             "Compiling package body p\n", "body.vhd", run=APART[1], files={"decl.vhd": DECL},
+             setup=APART[:1],
+             check=index_is("mylib.lib", ("{D}/body.an", "p", b"B"), ("{D}/decl.an", "p", b"P", ""))),
+    analyzed("a user of a package whose body was analysed apart loads the package's file", USER,
+             "Compiling entity user\nCompiling architecture a of entity user\n", "user.vhd",
+             files={"decl.vhd": DECL, "body.vhd": BODY}, setup=APART),
     aborted("a VHDL'87 analysis refuses a VHDL'93 library", USER,
             "user.vhd(1): Error C0181 : Can not load VHDL'93 object file in VHDL'87 mode\n"
             "user.vhd(1): Error C0142 : Library file {D}/pkg.an could not be opened\n"

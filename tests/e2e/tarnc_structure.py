@@ -350,9 +350,12 @@ end s;
 
 def ieee_index_lists_every_package(d):
     data = open(os.path.join(d, "ieee.lib"), "rb").read()
-    assert int.from_bytes(data[:4], "little") == 5, data[:4].hex()
+    assert int.from_bytes(data[:4], "little") == 9, data[:4].hex()
     for name in [b"std_logic_1164", b"numeric_bit", b"numeric_std", b"math_real", b"math_complex"]:
         assert b"\xa8" + name + b"\xa9P" in data, name
+    # The bodies analysed apart, each under its package's name.
+    for name in [b"std_logic_1164", b"numeric_bit", b"numeric_std", b"math_complex"]:
+        assert b"-body.an\xa8" + name + b"\xa9B" in data, name
 
 
 CASES = [

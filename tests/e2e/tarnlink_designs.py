@@ -5,6 +5,7 @@ section, and the static reductions of the always-run pass."""
 import filecmp
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -161,6 +162,20 @@ def make_older(name, seconds=100):
     return step
 
 
+def undefined_code_id(name):
+    """Step: the architecture record of the code section names an object id
+    that no record of the file defines."""
+    def step(d):
+        p = os.path.join(d, name)
+        unit = int(re.search(r"^architecture #(\d+)", objdump.dump_file(p, False), re.M).group(1))
+        data = bytearray(open(p, "rb").read())
+        at = data.rfind(struct.pack("<iii", 26, 0, unit))
+        assert at > 0
+        data[at + 8:at + 12] = struct.pack("<i", 999999)
+        open(p, "wb").write(data)
+    return step
+
+
 def elaborated(name, files, setup, args, stdout, check=None, options=()):
     return Case(name, run=["tarnlink", *options, "out.img"] + args, files=files, setup=setup, stdout=stdout,
                 exit=0, present=["out.img"], check=check)
@@ -205,6 +220,30 @@ CASES = [
          stdout=("Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
                  "Compiling package body p\npkg_body.vhd compiled successfully\n"),
          exit=0, present=["pkg_body.an"], check=self_contained("pkg_body.an")),
+    elaborated("a package body analysed into an object file of its own is loaded through the index",
+               dict(APART, **{"top.vhd": USER}), APART_SETUP + [["tarnc", "top.vhd"]],
+               ["top.an", "top"], done("top.an", "{D}/pkg.an", "{D}/pkg_body.an"),
+               check=code_is("subprogram-body 0", "return type=")),
+    elaborated("a package body analysed after its users is loaded through the index",
+               dict(APART, **{"top.vhd": USER}),
+               [APART_SETUP[0], ["tarnc", "top.vhd"], APART_SETUP[1]],
+               ["top.an", "top"], done("top.an", "{D}/pkg.an", "{D}/pkg_body.an"),
+               check=code_is("subprogram-body 0")),
+    elaborated("a package body the index names but that is gone is not loaded",
+               dict(APART, **{"top.vhd": USER}),
+               APART_SETUP + [["tarnc", "top.vhd"], lambda d: os.remove(os.path.join(d, "pkg_body.an"))],
+               ["top.an", "top"], done("top.an", "{D}/pkg.an"),
+               check=code_is(absent=["subprogram-body"])),
+    refused("a package body older than its package's object file",
+            dict(APART, **{"top.vhd": USER}),
+            APART_SETUP + [["tarnc", "top.vhd"], make_older("pkg_body.an")], ["top.an", "top"],
+            BANNER + "Design elaboration:\nloading top.an\nloading {D}/pkg.an\n"
+            "Error C0186 : {D}/pkg_body.an must be remade to be consistent with {D}/pkg.an.\n"
+            "Error Aborting compile.\n"),
+    refused("code naming an object id without a record", {"e.vhd": ENT},
+            [["tarnc", "e.vhd"], undefined_code_id("e.an")], ["e.an", "e"],
+            BANNER + "Design elaboration:\nloading e.an\n"
+            "Error C0179 : Invalid object file.\nError Aborting compile.\n"),
     elaborated("an entity of another object file is loaded by its origin", SPLIT, SPLIT_SETUP,
                ["a2.an", "e", "x"], done("a2.an", "{D}/e1.an"), check=units_are("x", "e")),
     refused("an architecture older than its entity's object file", SPLIT,
@@ -221,7 +260,8 @@ CASES = [
                [["tarnc", "r.vhd"]], ["r.an", "r"], done("r.an"), options=["-nrs"],
                check=statement_kinds([2, 2, 8, 8, 1])),
     elaborated("the light8080 core of the corpus", {}, LIGHT8080, ["light8080.an", "light8080"],
-               done("light8080.an", "{D}/std_logic_1164.an", "{D}/numeric_std.an", "{D}/ucode.an"),
+               done("light8080.an", "{D}/std_logic_1164.an", "{D}/std_logic_1164-body.an",
+                    "{D}/numeric_std.an", "{D}/numeric_std-body.an", "{D}/ucode.an"),
                check=units_are("microcoded", "light8080")),
     elaborated("the bundled example's inverter",
                {"hello.vhd": open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
@@ -281,13 +321,16 @@ def corpus_case(design, loaded):
 
 
 CORPUS_LOADS = {
-    "light8080": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an", "{D}/mcu80_pkg.vhdl.an",
+    "light8080": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/std_logic_1164-body.an",
+                  "{D}/ieee/numeric_std.an", "{D}/ieee/numeric_std-body.an", "{D}/mcu80_pkg.vhdl.an",
                   "{D}/obj_code_pkg.vhdl.an", "{D}/light8080_tb_pkg.vhdl.an", "{D}/mcu80.vhdl.an",
                   "{D}/txt_util.vhdl.an", "{D}/light8080.vhdl.an", "{D}/mcu80_irq.vhdl.an",
                   "{D}/mcu80_uart.vhdl.an", "{D}/light8080_ucode_pkg.vhdl.an"],
-    "spi-fpga": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an", "{D}/ieee/math_real.an",
+    "spi-fpga": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/std_logic_1164-body.an",
+                 "{D}/ieee/numeric_std.an", "{D}/ieee/numeric_std-body.an", "{D}/ieee/math_real.an",
                  "{D}/spi_slave.vhd.an"],
-    "t80": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/numeric_std.an"],
+    "t80": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/std_logic_1164-body.an",
+            "{D}/ieee/numeric_std.an", "{D}/ieee/numeric_std-body.an"],
 }
 CASES += [corpus_case(d, loads) for d, loads in sorted(CORPUS_LOADS.items())
           if os.path.isdir(os.path.join(CORPUS, d))]
