@@ -181,6 +181,7 @@ struct ElabState {
     std::unordered_map<std::uint64_t, decl_node*> global_declarations;
     int file_open_id = 0;
     int file_close_id = 0;
+    int outline_count = 0;  // profile of the next "outline" procedure
 };
 
 class ElabContext {

@@ -9,6 +9,7 @@
 #include "core/object_file.h"
 #include "core/object_reader.h"
 #include "elaborator/names/scopes.h"
+#include "elaborator/outlining/outlining.h"
 #include "elaborator/walker/node_marks.h"
 
 namespace tarn::elab {
@@ -93,6 +94,7 @@ decl_list* load_origin(std::int32_t origin) {
     loaded->declarations = declarations;
     loaded->next = e.units.files;
     e.units.files = loaded;
+    if (e.options.outline) outline_file(e.units.first, origin);
     return declarations;
 }
 

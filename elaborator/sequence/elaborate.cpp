@@ -13,6 +13,7 @@
 #include "elaborator/hierarchy/instances.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
+#include "elaborator/outlining/outlining.h"
 #include "elaborator/sequence/packages.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
@@ -348,6 +349,7 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
         return 0;
     }
     pop_scope();
+    if (e.options.outline) outline_file(e.units.first, 0);
     decl_node* entity_node = top->as<architecture_payload>()->entity;
     if (!entity_node || !entity_node->payload) {
         std::printf("Error C0187 : The architecture was not found.\n");

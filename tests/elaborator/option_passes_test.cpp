@@ -1,0 +1,123 @@
+// What the option passes of tarnlink make of small designs, read through
+// the statement-tree dump: one row per pass result, each naming the design,
+// the options and the text of the unit it rewrites.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "elaborated_design.h"
+
+namespace tarn::elab::testing {
+namespace {
+
+struct PassRow {
+    const char* name;
+    const char* source;
+    std::vector<std::string> options;
+    const char* subject;  // "architecture", or the name of a subprogram
+    const char* expected;
+};
+
+// A process of seven statements between a leading and a trailing wait.
+constexpr const char* seven = R"(entity top is
+  generic (n : integer := 2);
+end top;
+architecture a of top is
+  signal x, y : integer := 0;
+begin
+  process
+    variable v : integer := 0;
+    constant k : integer := 3;
+  begin
+    wait for 1 ns;
+    v := v + k;
+    x <= v;
+    if v > 3 then
+      y <= 1;
+    end if;
+    x <= x + 1;
+    y <= y + n;
+    wait for 2 ns;
+  end process;
+end a;
+)";
+
+// Six statements with the trailing wait, and a wait whose condition reads the process's variable.
+constexpr const char* six = R"(entity top is
+end top;
+architecture a of top is
+  signal x : integer := 0;
+begin
+  process
+    variable v : integer := 0;
+  begin
+    v := v + 1;
+    x <= v;
+    if v > 3 then
+      x <= 1;
+    end if;
+    x <= 2;
+    wait for 1 ns;
+  end process;
+  process
+    variable v : integer := 0;
+  begin
+    v := v + 1;
+    x <= v;
+    x <= 1;
+    x <= 2;
+    x <= 3;
+    x <= 4;
+    v := v * 2;
+    wait until v > 2;
+  end process;
+end a;
+)";
+
+const PassRow rows[] = {
+    {"the outlined process calls outline between its waits", seven, {"-oa"}, "architecture",
+     "decl signal x := 0\n"
+     "decl signal y := 0\n"
+     "decl process _\n"
+     "process _\n"
+     "  decl variable v:0 := 0\n"
+     "  decl constant k = 3\n"
+     "  wait for 1000000 fs\n"
+     "  call outline (y, x, n, v)\n"
+     "  wait for 2000000 fs\n"},
+    {"six statements, or a boundary wait with a condition, stay in the process", six, {"-oa"},
+     "outline", ""},
+    {"a process of seven statements between its waits moves into outline", seven, {"-oa"},
+     "outline",
+     "procedure outline (y:3, x:3, n:0, v:3)\n"
+     "v := v + k\n"
+     "x <= v\n"
+     "if v > 3\n"
+     "  y <= 1\n"
+     "x <= x + 1\n"
+     "y <= y + n\n"},
+};
+
+class OptionPasses : public ::testing::TestWithParam<PassRow> {};
+
+TEST_P(OptionPasses, RewriteTheUnit) {
+    const PassRow& row = GetParam();
+    ElaboratedDesign d(row.source, row.options);
+    ASSERT_EQ(d.errors(), 0) << d.output();
+    std::string subject = row.subject;
+    EXPECT_EQ(subject == "architecture" ? d.architecture_text() : d.subprogram_text(subject),
+              row.expected);
+}
+
+std::string row_name(const ::testing::TestParamInfo<PassRow>& info) {
+    std::string out;
+    for (const char* c = info.param.name; *c; ++c)
+        out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OptionPasses, ::testing::ValuesIn(rows), row_name);
+
+}  // namespace
+}  // namespace tarn::elab::testing
