@@ -11,6 +11,7 @@
 #include "elaborator/elab_context.h"
 #include "elaborator/hierarchy/configurations.h"
 #include "elaborator/hierarchy/instances.h"
+#include "elaborator/lifting/lifting.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/outlining/outlining.h"
@@ -381,6 +382,7 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
                      e.driver.sdf_file, e.options.sdf_choice);
     option_pass(3);
     if (e.options.unroll_loops) option_pass(5);
+    if (e.options.lift && !e.options.inline_calls) lift_collected_bodies();
     pop_scope();
     if (e.options.inline_calls) {
         s.bodies_a.clear();

@@ -28,6 +28,11 @@ constexpr std::uint32_t flag_replaced = 0x2000;
 // replaced.
 constexpr std::uint32_t flag_left_shared = 0x4000;
 
+// Lifting of up-level references: an object of the enclosing subprogram
+// that a nested one may reach, and one already collected from its bodies.
+constexpr std::uint32_t flag_uplevel_candidate = flag_left_shared;
+constexpr std::uint32_t flag_uplevel_collected = flag_being_written;
+
 // The copy word: the replacement or copy of a node, or a resolved
 // placeholder's declaration.
 inline decl_node*& copy_word(decl_node* node) { return node->copy; }

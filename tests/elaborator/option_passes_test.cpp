@@ -75,7 +75,65 @@ begin
 end a;
 )";
 
+// Procedures nested two deep reading and writing a variable of the outermost.
+constexpr const char* nested = R"(entity top is
+end top;
+architecture a of top is
+  procedure outer (a : in integer; r : out integer) is
+    variable acc : integer := a;
+    procedure inner (k : in integer) is
+      procedure deepest is
+      begin
+        acc := acc * 2;
+      end deepest;
+    begin
+      acc := acc + k;
+      deepest;
+    end inner;
+    procedure alone (k : in integer) is
+    begin
+      assert k > 0;
+    end alone;
+  begin
+    inner(1);
+    alone(a);
+    inner(a);
+    r := acc;
+  end outer;
+begin
+  process
+    variable r : integer := 0;
+  begin
+    outer(3, r);
+    wait;
+  end process;
+end a;
+)";
+
 const PassRow rows[] = {
+    {"lifting adds one formal of mode inout and the variable as the last actual", nested,
+     {"-fs"}, "outer",
+     "procedure outer (a:1, r:2)\n"
+     "decl variable a:1\n"
+     "decl variable r:2\n"
+     "decl variable acc:0 := a\n"
+     "decl procedure inner (k:1, acc:3)\n"
+     "decl procedure alone (k:1)\n"
+     "call inner (1, acc => acc)\n"
+     "call alone (a)\n"
+     "call inner (a, acc => acc)\n"
+     "r := acc\n"},
+    {"a procedure two deep is lifted against its lifted parent", nested, {"-fs"}, "inner",
+     "procedure inner (k:1, acc:3)\n"
+     "decl variable acc:3\n"
+     "decl variable k:1\n"
+     "decl procedure deepest (acc:3)\n"
+     "acc := acc + k\n"
+     "call deepest (acc => acc)\n"},
+    {"the innermost procedure reads the formal of its parent", nested, {"-fs"}, "deepest",
+     "procedure deepest (acc:3)\n"
+     "decl variable acc:3\n"
+     "acc := acc * 2\n"},
     {"the outlined process calls outline between its waits", seven, {"-oa"}, "architecture",
      "decl signal x := 0\n"
      "decl signal y := 0\n"
