@@ -27,5 +27,9 @@ void add_components(decl_list* region, elab_unit* unit);
 void bind_instances(decl_list* region, stmt_record* statements);
 void bind_nested_instances(stmt_record* statements);
 void copy_local_insts(decl_list* region, decl_node* architecture, stmt_record* statements);
+// A generic whose actual (association `association`) is static becomes a
+// constant of that value, so that everything depending on it folds; false
+// when the actual is not static.
+bool give_generic_value(decl_node* generic, decl_node* association);
 
 }  // namespace tarn::elab

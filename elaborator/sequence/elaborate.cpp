@@ -380,6 +380,7 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
     if (e.options.sdf)
         annotate_sdf(find_sdf_instance(s.top_architecture->statements, e.driver.sdf_instance),
                      e.driver.sdf_file, e.options.sdf_choice);
+    if (e.options.flatten || e.options.flatten_generated) option_pass(9);
     option_pass(3);
     if (e.options.unroll_loops) option_pass(5);
     if (e.options.lift && !e.options.inline_calls) lift_collected_bodies();

@@ -10,6 +10,7 @@
 #include "core/static_eval.h"
 #include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/flattening/flattening.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
 #include "elaborator/unrolling/unrolling.h"
@@ -204,8 +205,16 @@ void scan_loop(stmt_record* stmt) {
     scan(o->body);
 }
 
+bool has_interface(const decl_node* block) {
+    if (!block || block->kind != kind_block || !block->payload) return false;
+    auto* b = block->as<block_payload>();
+    return b->generics || b->ports;
+}
+
+// Pass 9 flattens a block that still has generics or ports.
 void scan_block(stmt_record* stmt) {
     auto* o = stmt->as<block_operands>();
+    if (state().pass == 9 && has_interface(o->block)) flatten_block(stmt);
     if (o->block) {
         scan_id(&o->block);
         if (o->block->kind == kind_block && o->block->payload) {

@@ -110,7 +110,38 @@ begin
 end a;
 )";
 
+// A block with two generics, one mapped and one left to its default, and
+// three ports, two mapped to signals and one left open.
+constexpr const char* generic_block = R"(entity top is
+  generic (width : integer := 4);
+end top;
+architecture a of top is
+  signal s, t : integer := 0;
+begin
+  b : block
+    generic (g : integer; h : integer := 2);
+    generic map (g => width + 1);
+    port (p : in integer; q : out integer; r : in integer := 7);
+    port map (p => s, q => t, r => open);
+    constant gg : integer := g * h;
+  begin
+    q <= p + gg + r;
+  end block b;
+end a;
+)";
+
 const PassRow rows[] = {
+    {"a block with generics reads only constants after flattening", generic_block, {"-fn"},
+     "architecture",
+     "decl signal s := 0\n"
+     "decl signal t := 0\n"
+     "decl block b\n"
+     "block b\n"
+     "  decl constant g = 5\n"
+     "  decl constant h = 2\n"
+     "  decl signal r := 7\n"
+     "  decl constant gg = 10\n"
+     "  t <= (s + gg) + r\n"},
     {"lifting adds one formal of mode inout and the variable as the last actual", nested,
      {"-fs"}, "outer",
      "procedure outer (a:1, r:2)\n"
