@@ -1,0 +1,127 @@
+"""The option passes of tarnlink over one design that gives each of them
+work: procedures nested two deep reading and writing a variable of the
+outermost, a function called twice with actuals of the same constraint, a
+static for loop, a for generate, a block with generics and ports, and a
+process long enough to be outlined. Each option alone and all of them
+together elaborate the design, write an image that two runs write alike,
+and leave every constant the image holds without options at its value.
+
+OPTIONS is the table: a new option pass adds its option there and gets a
+row of its own and a place in the row of all options."""
+import os
+import subprocess
+import sys
+
+from e2e import Case
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import objdump  # noqa: E402
+
+BANNER = "Quenlake VHDL Tarn Version 4.0\nBuild Jul 25 2001.\n\n"
+
+OPTIONS = ["-fs", "-sim", "-fn", "-fb", "-oa"]
+
+DESIGN = """entity top is
+  generic (width : integer := 4);
+end top;
+architecture a of top is
+  signal s : integer := 5;
+  signal t : integer := 0;
+  constant base : integer := 3;
+  function ones (x : bit_vector) return integer is
+    variable n : integer := 0;
+  begin
+    for i in x'range loop
+      if x(i) = '1' then
+        n := n + 1;
+      end if;
+    end loop;
+    return n;
+  end ones;
+  procedure outer (a : in integer; r : out integer) is
+    variable acc : integer := a;
+    procedure inner (k : in integer) is
+      procedure deepest is
+      begin
+        acc := acc * 2;
+      end deepest;
+    begin
+      acc := acc + k;
+      deepest;
+    end inner;
+  begin
+    inner(1);
+    inner(a);
+    r := acc;
+  end outer;
+  constant folded : integer := ones("0111") + base;
+begin
+  b : block
+    generic (g : integer; h : integer := 2);
+    generic map (g => width + 1);
+    port (p : in integer; q : out integer);
+    port map (p => s, q => t);
+  begin
+    q <= p + g * h;
+  end block b;
+
+  gen : for i in 0 to 1 generate
+    constant c : integer := i * 10 + width;
+  begin
+  end generate;
+
+  process
+    variable r : integer := 0;
+    variable v1 : bit_vector(0 to 3) := "1010";
+    variable v2 : bit_vector(0 to 3) := "1110";
+  begin
+    outer(base, r);
+    assert r = 22 report "outer";
+    for i in 1 to 3 loop
+      r := r + i;
+    end loop;
+    assert ones(v1) + ones(v2) = 5 report "ones";
+    assert true;
+    wait;
+  end process;
+end a;
+"""
+
+ELABORATED = BANNER + "Design elaboration:\nloading top.an\ndone\n"
+
+
+def same_image_and_constants(options):
+    """Check: a second run writes the same image, and every constant of the
+    image made without options keeps its value."""
+    def check(d, bindir):
+        again = subprocess.run([os.path.join(bindir, "tarnlink")] + options +
+                               ["again.img", "top.an", "top"], cwd=d, stdout=subprocess.PIPE)
+        assert again.returncode == 0, again.stdout
+        with open(os.path.join(d, "out.img"), "rb") as a, open(os.path.join(d, "again.img"), "rb") as b:
+            assert a.read() == b.read(), "two runs wrote different images"
+        plain = objdump.read_image(os.path.join(d, "plain.img")).constants()
+        optioned = objdump.read_image(os.path.join(d, "out.img")).constants()
+        for name, value in plain.items():
+            assert optioned.get(name) == value, (name, value, optioned.get(name))
+    return check
+
+
+def outlined(d, bindir):
+    img = objdump.read_image(os.path.join(d, "out.img"))
+    assert "outline" in img.names.values(), "no procedure named outline in the name table"
+    assert '"outline" kind=25' in img.text
+
+
+def option_case(options):
+    return Case(f"{' '.join(options)} elaborates the design and keeps its constants",
+                run=["tarnlink"] + options + ["out.img", "top.an", "top"],
+                files={"top.vhd": DESIGN},
+                setup=[["tarnc", "top.vhd"], ["tarnlink", "plain.img", "top.an", "top"]],
+                stdout=ELABORATED, present=["out.img"], check=same_image_and_constants(options))
+
+
+CASES = [option_case([option]) for option in OPTIONS] + [option_case(OPTIONS)] + [
+    Case("-oa moves the long process into a procedure named outline",
+         run=["tarnlink", "-oa", "out.img", "top.an", "top"], files={"top.vhd": DESIGN},
+         setup=[["tarnc", "top.vhd"]], stdout=ELABORATED, present=["out.img"], check=outlined),
+]
