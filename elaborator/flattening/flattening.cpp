@@ -81,32 +81,48 @@ void replace_by(decl_node* node, decl_node* replacement) {
     copy_word(node) = replacement;
 }
 
-void map_generics(decl_node* block, const std::vector<Mapping>& generics, decl_list* region) {
+bool given(decl_node* generic) {
+    return generic->kind == kind_constant && !(generic->flags & object_flag::interface_object);
+}
+
+// Generics whose actual is neither static nor a name; inside a generate
+// that is not unrolled yet, the actual may read its parameter.
+std::vector<decl_node*> undetermined(const std::vector<Mapping>& generics) {
+    std::vector<decl_node*> out;
+    for (const Mapping& m : generics) {
+        association_payload* p = association_of(m.association);
+        if (given(m.formal) || open_association(p) || (p->actual_kind == 0 && p->actual_name))
+            continue;
+        if (!static_actual_value(m.association)) out.push_back(m.formal);
+    }
+    return out;
+}
+
+// Each block gets constants of its own: a generic may be shared by the
+// copies of a generate body.
+void map_generics(const std::vector<Mapping>& generics, decl_list* region) {
     for (const Mapping& m : generics) {
         decl_node* g = m.formal;
         association_payload* p = association_of(m.association);
-        if (g->kind == kind_constant && !(g->flags & object_flag::interface_object)) {
+        if (given(g)) {
             declare_once(region, g);
-            continue;
-        }
-        if (open_association(p)) {
+        } else if (open_association(p)) {
             // The generic keeps its default.
             if (g->kind == kind_generic_constant) g->kind = kind_constant;
             g->flags &= ~(object_flag::mode_mask | object_flag::interface_object);
             declare_once(region, g);
-            continue;
-        }
-        if (give_generic_value(g, m.association)) {
-            g->flags &= ~object_flag::interface_object;
-            declare_once(region, g);
-            continue;
-        }
-        if (p->actual_kind == 0 && p->actual_name) {
+        } else if (value_record* value = static_actual_value(m.association)) {
+            decl_node* constant = new_named_node(g->name, kind_constant);
+            constant->origin = g->origin;
+            constant->unit = g->unit;
+            if (g->payload && (g->kind == kind_generic_constant || g->kind == kind_constant))
+                value->type = g->as<value_record>()->type;
+            constant->payload = value;
+            add_decl(region, constant);
+            replace_by(g, constant);
+        } else {
             replace_by(g, p->actual_name);
-            continue;
         }
-        print_error(format_message("C0232 : Unable to statically determine value of generic %s of %s",
-                                   get_name(g->name), get_name(block->name)));
     }
 }
 
@@ -206,8 +222,17 @@ void flatten_block(stmt_record* stmt) {
     std::vector<Mapping> generics = pair_up(b->generics, b->generic_map);
     std::vector<Mapping> ports = pair_up(b->ports, b->port_map);
     if (!flattenable(block, ports)) return;
+    std::vector<decl_node*> open_generics = undetermined(generics);
+    if (!open_generics.empty()) {
+        // Pass 3 tries again once the generates around it are unrolled.
+        if (elab().state.pass != 3) return;
+        for (decl_node* g : open_generics)
+            print_error(format_message("C0232 : Unable to statically determine value of generic %s of %s",
+                                       get_name(g->name), get_name(block->name)));
+        return;
+    }
     if (!b->region) b->region = new_decl_list();
-    map_generics(block, generics, b->region);
+    map_generics(generics, b->region);
     map_ports(ports, b->region);
     drop_replaced(b->region);
     {
@@ -220,6 +245,9 @@ void flatten_block(stmt_record* stmt) {
     clear_marks(generics);
     clear_marks(ports);
     refold_constants(b->region);
+    // In pass 3 the walk goes on with the body; the declarations were
+    // folded before their generics became constants.
+    if (elab().state.pass == 3) scan_region(b->region);
     b->generics = nullptr;
     b->ports = nullptr;
     b->generic_map = nullptr;

@@ -231,22 +231,27 @@ void block_instance(decl_list* region, decl_node* instance, decl_node* entity,
 
 }  // namespace
 
-bool give_generic_value(decl_node* g, decl_node* a) {
-    if (!g || !a || !a->payload || a->kind != kind_association) return false;
-    if (g->kind != kind_generic_constant && g->kind != kind_constant) return false;
+value_record* static_actual_value(decl_node* a) {
+    if (!a || !a->payload || a->kind != kind_association) return nullptr;
     auto* p = a->as<association_payload>();
     expr_node* actual = nullptr;
     if (p->actual_kind == 0 && p->actual_name)
         actual = new_leaf(p->actual_name);
     else if (p->actual_kind == 2 && p->actual_expr)
         actual = copy_expr(p->actual_expr);
-    if (!actual) return false;
+    if (!actual) return nullptr;
     actual = fold_expr(actual);
-    if (!locally_static(actual) || !readable_constant(actual)) return false;
+    if (!locally_static(actual) || !readable_constant(actual)) return nullptr;
     value_record* value = static_constant(actual);
+    if (value) value->expr = actual;
+    return value;
+}
+
+bool give_generic_value(decl_node* g, decl_node* a) {
+    if (!g || (g->kind != kind_generic_constant && g->kind != kind_constant)) return false;
+    value_record* value = static_actual_value(a);
     if (!value) return false;
     value->type = g->as<value_record>()->type;
-    value->expr = actual;
     g->payload = value;
     g->kind = kind_constant;
     g->flags &= ~0xFu;

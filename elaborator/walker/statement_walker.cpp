@@ -211,10 +211,16 @@ bool has_interface(const decl_node* block) {
     return b->generics || b->ports;
 }
 
-// Pass 9 flattens a block that still has generics or ports.
+// Pass 9 flattens a block that still has generics or ports; pass 3 those
+// whose generics waited for the generates around them to be unrolled.
+bool flattening() {
+    const ElabOptions& o = elab().options;
+    return state().pass == 9 || (state().pass == 3 && (o.flatten || o.flatten_generated));
+}
+
 void scan_block(stmt_record* stmt) {
     auto* o = stmt->as<block_operands>();
-    if (state().pass == 9 && has_interface(o->block)) flatten_block(stmt);
+    if (flattening() && has_interface(o->block)) flatten_block(stmt);
     if (o->block) {
         scan_id(&o->block);
         if (o->block->kind == kind_block && o->block->payload) {

@@ -507,8 +507,9 @@ class DesignImage:
         result = {}
         for line in self.text.splitlines():
             words = line.split()
-            if words[:1] == ["47"] and "kind=16" in words and '"' in line:
-                name = line.split('"')[1]
+            # Anonymous constants (symbol 126) have no name of their own.
+            if words[:1] == ["47"] and "kind=16" in words and '"' in words[3]:
+                name = words[3].split('"')[1]
                 payload = next(w for w in words if w.startswith("payload="))[8:]
                 if payload in values:
                     result[name] = values[payload]
