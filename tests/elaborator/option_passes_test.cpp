@@ -130,7 +130,42 @@ begin
 end a;
 )";
 
+// A block in a generate whose generic reads the generate's parameter.
+constexpr const char* generated_block = R"(entity top is
+end top;
+architecture a of top is
+  signal s : integer := 0;
+begin
+  gen : for i in 1 to 2 generate
+    b : block
+      generic (g : integer);
+      generic map (g => i * 10);
+    begin
+      s <= g;
+    end block b;
+  end generate;
+end a;
+)";
+
 const PassRow rows[] = {
+    {"each copy of a generate flattens its block with constants of its own", generated_block,
+     {"-fb"}, "architecture",
+     "decl signal s := 0\n"
+     "decl generate gen\n"
+     "block gen(1)\n"
+     "  decl block b\n"
+     "  decl subtype _\n"
+     "  decl constant _ = 1\n"
+     "  block b\n"
+     "    decl constant g = 10\n"
+     "    s <= g\n"
+     "block gen(2)\n"
+     "  decl block b\n"
+     "  decl subtype _\n"
+     "  decl constant _ = 2\n"
+     "  block b\n"
+     "    decl constant g = 20\n"
+     "    s <= g\n"},
     {"a block with generics reads only constants after flattening", generic_block, {"-fn"},
      "architecture",
      "decl signal s := 0\n"
