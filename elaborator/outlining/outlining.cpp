@@ -114,15 +114,6 @@ void variables_to_formals(decl_list* region, stmt_record* outlined, Interface& i
     interface.actuals = append_items(interface.actuals, actuals);
 }
 
-stmt_record* new_statement_like(const stmt_record* model, int opcode, void* operands) {
-    auto* s = alloc_record<stmt_record>();
-    s->opcode = opcode;
-    s->file = model->file;
-    s->line = model->line;
-    s->operands = operands;
-    return s;
-}
-
 void outline_process(stmt_record* process_stmt, elab_unit* architecture_unit) {
     auto* o = process_stmt->as<process_operands>();
     stmt_record* head = o->body;
@@ -176,7 +167,7 @@ void outline_process(stmt_record* process_stmt, elab_unit* architecture_unit) {
     auto* call = alloc_record<call_operands>();
     call->procedure = procedure;
     call->associations = make_assocs(interface.actuals);
-    stmt_record* call_stmt = new_statement_like(start, op_procedure_call, call);
+    stmt_record* call_stmt = new_statement_at(start, op_procedure_call, call);
     stmt_record* tail = head;
     if (leading) tail = tail->next = leading;
     tail = tail->next = call_stmt;

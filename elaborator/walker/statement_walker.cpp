@@ -332,6 +332,15 @@ void walk_list(stmt_record* head, const std::function<void(stmt_record*)>& act_o
 
 void scan(stmt_record* head) { walk_list(head, act); }
 
+stmt_record* new_statement_at(const stmt_record* model, int opcode, void* operands) {
+    auto* s = alloc_record<stmt_record>();
+    s->opcode = opcode;
+    s->file = model->file;
+    s->line = model->line;
+    s->operands = operands;
+    return s;
+}
+
 void remove_current(stmt_record* stmt) { state().prev_stmt->next = stmt->next; }
 
 void replace_current(stmt_record* stmt, stmt_record* first, stmt_record* last) {
