@@ -147,7 +147,35 @@ begin
 end a;
 )";
 
+// A nested function reading a formal of its parent, called in an expression.
+constexpr const char* nested_function = R"(entity top is
+end top;
+architecture a of top is
+  function scaled (a : integer) return integer is
+    function part (k : integer) return integer is
+    begin
+      return a * k;
+    end part;
+  begin
+    return part(2) + part(3);
+  end scaled;
+  signal s : integer := 0;
+begin
+  process
+  begin
+    s <= scaled(s);
+    wait on s;
+  end process;
+end a;
+)";
+
 const PassRow rows[] = {
+    {"a nested function's calls in expressions get the lifted actual", nested_function, {"-fs"},
+     "scaled",
+     "function scaled (a:1) return unknown\n"
+     "decl variable a:1\n"
+     "decl function part (k:1, a:3) return integer\n"
+     "return part(2, a => a) + part(3, a => a)\n"},
     {"each copy of a generate flattens its block with constants of its own", generated_block,
      {"-fb"}, "architecture",
      "decl signal s := 0\n"
@@ -242,6 +270,20 @@ std::string row_name(const ::testing::TestParamInfo<PassRow>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OptionPasses, ::testing::ValuesIn(rows), row_name);
+
+// Two outlined processes: two procedures named outline, told apart by
+// their profiles; without -oa there is none.
+TEST(Outlining, EachProcessGetsAProcedureOfItsOwn) {
+    std::string two = seven;
+    std::size_t at = two.find("end a;");
+    std::size_t process = two.find("  process");
+    two.insert(at, two.substr(process, two.find("end process;") + 13 - process));
+    ElaboratedDesign outlined(two, {"-oa"});
+    ASSERT_EQ(outlined.errors(), 0) << outlined.output();
+    EXPECT_EQ(outlined.profiles("outline"), (std::vector<int>{1, 0}));
+    ElaboratedDesign plain(two, {});
+    EXPECT_TRUE(plain.profiles("outline").empty());
+}
 
 }  // namespace
 }  // namespace tarn::elab::testing
