@@ -41,16 +41,14 @@ item_cell* append_items(item_cell* list, item_cell* more) {
 }
 
 // Files keep their state from one activation of the process to the next,
-// and subprograms declared in the process have their bodies among its
-// statements: neither can move into a procedure.
-bool declares_state(decl_list* region, bool* has_subprograms) {
-    bool state = false;
-    for (decl_cell* c = region ? region->first : nullptr; c; c = c->next) {
-        if (!c->node) continue;
-        if (c->node->kind == kind_file_object) state = true;
-        if (c->node->kind == kind_subprogram) *has_subprograms = true;
-    }
-    return state;
+// subprograms declared in the process have their bodies among its
+// statements, and an alias may name a variable that stays in the process:
+// none of them can move into a procedure.
+bool keeps_declarations(decl_list* region) {
+    for (decl_cell* c = region ? region->first : nullptr; c; c = c->next)
+        if (c->node && kind_in(c->node->kind, {kind_file_object, kind_subprogram, kind_alias}))
+            return true;
+    return false;
 }
 
 // The formals of an outline procedure and the actuals of its call.
@@ -131,9 +129,7 @@ void outline_process(stmt_record* process_stmt, elab_unit* architecture_unit) {
     // The condition of a boundary wait may read the process's declarations.
     if (wait_with_condition(leading) || wait_with_condition(trailing)) return;
     decl_list* process_region = o->process->as<process_payload>()->region;
-    bool has_subprograms = false;
-    bool keeps_state = declares_state(process_region, &has_subprograms);
-    if (keeps_state || has_subprograms) return;
+    if (keeps_declarations(process_region)) return;
 
     decl_node* architecture = architecture_unit->node;
     ElabState& s = elab().state;

@@ -43,7 +43,8 @@ begin
 end a;
 )";
 
-// Six statements with the trailing wait, and a wait whose condition reads the process's variable.
+// Six statements with the trailing wait, a wait whose condition reads the
+// process's variable, and an alias of a variable.
 constexpr const char* six = R"(entity top is
 end top;
 architecture a of top is
@@ -71,6 +72,19 @@ begin
     x <= 4;
     v := v * 2;
     wait until v > 2;
+  end process;
+  process
+    variable v : integer := 0;
+    alias w : integer is v;
+  begin
+    w := w + 1;
+    x <= w;
+    x <= 1;
+    x <= 2;
+    x <= 3;
+    x <= 4;
+    x <= 5;
+    wait for 1 ns;
   end process;
 end a;
 )";
@@ -238,7 +252,7 @@ const PassRow rows[] = {
      "  wait for 1000000 fs\n"
      "  call outline (y, x, n, v)\n"
      "  wait for 2000000 fs\n"},
-    {"six statements, or a boundary wait with a condition, stay in the process", six, {"-oa"},
+    {"six statements, a boundary wait with a condition or an alias keep the process", six, {"-oa"},
      "outline", ""},
     {"a process of seven statements between its waits moves into outline", seven, {"-oa"},
      "outline",
