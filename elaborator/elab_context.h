@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/context.h"
@@ -194,6 +195,14 @@ struct ElabState {
     int file_open_id = 0;
     int file_close_id = 0;
     VitalState vital;  // the VITAL rewrites
+    int outline_count = 0;  // profile of the next "outline" procedure
+    // Lifting of up-level references: the objects collected in pass 11, the
+    // subprogram whose calls pass 12 extends, the actuals it adds and the
+    // calls already extended for it.
+    std::vector<decl_node*> uplevel_refs;
+    decl_node* lift_target = nullptr;
+    std::vector<decl_node*> lifted_actuals;
+    std::unordered_set<const void*> extended_calls;
 };
 
 class ElabContext {

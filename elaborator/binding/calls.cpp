@@ -3,6 +3,7 @@
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/lifting/lifting.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/specialisation/specialise.h"
 #include "elaborator/walker/node_marks.h"
@@ -79,7 +80,11 @@ void bind_call(decl_node** slot, item_cell** associations, bool specialise) {
     ElabState& s = state();
     decl_node* callee = slot ? *slot : nullptr;
     int pass = s.pass;
-    if (!callee || (pass != 1 && pass != 2 && pass != 12)) return;
+    if (pass == 12) {
+        extend_lifted_call(callee, associations);
+        return;
+    }
+    if (!callee || (pass != 1 && pass != 2)) return;
     if (callee->kind != kind_placeholder && callee->kind != kind_subprogram) return;
     if (callee->kind == kind_subprogram && (callee->flags & flag_foreign)) return;
     int profile = profile_of(callee);
@@ -104,8 +109,7 @@ void bind_call(decl_node** slot, item_cell** associations, bool specialise) {
         }
         return;
     }
-    // Pass 12 adds lifted actuals; nothing is lifted while lifting is off.
-    if (pass == 12 || !body) return;
+    if (!body) return;
     elab_unit* unit = nullptr;
     if (specialise && associations && elab().options.specialise)
         unit = bind_specialization(slot, *associations, body);

@@ -203,6 +203,8 @@ void incremental_binding(decl_list* region, decl_node* k) {
     }
 }
 
+}  // namespace
+
 item_cell* make_assocs(item_cell* declarations) {
     item_cell* out = nullptr;
     item_cell** tail = &out;
@@ -219,6 +221,8 @@ item_cell* make_assocs(item_cell* declarations) {
     }
     return out;
 }
+
+namespace {
 
 void prepend(decl_list* region, decl_node* node) { add_decl(region, node); }
 

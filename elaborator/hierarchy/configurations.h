@@ -8,6 +8,7 @@
 namespace tarn {
 struct config_item;
 struct decl_node;
+struct item_cell;
 }  // namespace tarn
 
 namespace tarn::elab {
@@ -18,5 +19,7 @@ decl_node* make_extern_block_config(decl_node* configuration);
 // The same for a block configuration (`name` the configuration's for
 // messages, or the anonymous id).
 decl_node* configure_architecture(int name, config_item* block);
+// One name association per declaration, whose actual is the declaration.
+item_cell* make_assocs(item_cell* declarations);
 
 }  // namespace tarn::elab

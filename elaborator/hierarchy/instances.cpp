@@ -119,31 +119,9 @@ void copy_instance_nodes(decl_list* region) {
     }
 }
 
-// A generic of an instance copy whose actual is static becomes a constant
-// of that value, so that everything depending on it folds in this copy.
 void give_generic_values(item_cell* generics, item_cell* map) {
-    for (; generics && map; generics = generics->next, map = map->next) {
-        decl_node* g = generics->node;
-        decl_node* a = map->node;
-        if (!g || !a || !a->payload || a->kind != kind_association) continue;
-        if (g->kind != kind_generic_constant && g->kind != kind_constant) continue;
-        auto* p = a->as<association_payload>();
-        expr_node* actual = nullptr;
-        if (p->actual_kind == 0 && p->actual_name)
-            actual = new_leaf(p->actual_name);
-        else if (p->actual_kind == 2 && p->actual_expr)
-            actual = copy_expr(p->actual_expr);
-        if (!actual) continue;
-        actual = fold_expr(actual);
-        if (!locally_static(actual) || !readable_constant(actual)) continue;
-        value_record* value = static_constant(actual);
-        if (!value) continue;
-        value->type = g->as<value_record>()->type;
-        value->expr = actual;
-        g->payload = value;
-        g->kind = kind_constant;
-        g->flags &= ~0xFu;
-    }
+    for (; generics && map; generics = generics->next, map = map->next)
+        give_generic_value(generics->node, map->node);
 }
 
 decl_node* new_block(int name, std::uint32_t flags) {
@@ -253,6 +231,33 @@ void block_instance(decl_list* region, decl_node* instance, decl_node* entity,
 }
 
 }  // namespace
+
+value_record* static_actual_value(decl_node* a) {
+    if (!a || !a->payload || a->kind != kind_association) return nullptr;
+    auto* p = a->as<association_payload>();
+    expr_node* actual = nullptr;
+    if (p->actual_kind == 0 && p->actual_name)
+        actual = new_leaf(p->actual_name);
+    else if (p->actual_kind == 2 && p->actual_expr)
+        actual = copy_expr(p->actual_expr);
+    if (!actual) return nullptr;
+    actual = fold_expr(actual);
+    if (!locally_static(actual) || !readable_constant(actual)) return nullptr;
+    value_record* value = static_constant(actual);
+    if (value) value->expr = actual;
+    return value;
+}
+
+bool give_generic_value(decl_node* g, decl_node* a) {
+    if (!g || (g->kind != kind_generic_constant && g->kind != kind_constant)) return false;
+    value_record* value = static_actual_value(a);
+    if (!value) return false;
+    value->type = g->as<value_record>()->type;
+    g->payload = value;
+    g->kind = kind_constant;
+    g->flags &= ~0xFu;
+    return true;
+}
 
 void add_components(decl_list* region, elab_unit* unit) {
     stmt_record* statements = unit ? unit->statements : nullptr;

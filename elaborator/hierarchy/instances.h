@@ -12,6 +12,7 @@ namespace tarn {
 struct decl_list;
 struct decl_node;
 struct stmt_record;
+struct value_record;
 }  // namespace tarn
 
 namespace tarn::elab {
@@ -27,5 +28,12 @@ void add_components(decl_list* region, elab_unit* unit);
 void bind_instances(decl_list* region, stmt_record* statements);
 void bind_nested_instances(stmt_record* statements);
 void copy_local_insts(decl_list* region, decl_node* architecture, stmt_record* statements);
+// A generic whose actual (association `association`) is static becomes a
+// constant of that value, so that everything depending on it folds; false
+// when the actual is not static.
+bool give_generic_value(decl_node* generic, decl_node* association);
+// The value of an association's actual when it is static (its expression
+// folded), else none.
+value_record* static_actual_value(decl_node* association);
 
 }  // namespace tarn::elab

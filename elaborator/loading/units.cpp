@@ -10,6 +10,7 @@
 #include "core/object_reader.h"
 #include "elaborator/loading/package_bodies.h"
 #include "elaborator/names/scopes.h"
+#include "elaborator/outlining/outlining.h"
 #include "elaborator/walker/node_marks.h"
 
 namespace tarn::elab {
@@ -101,6 +102,7 @@ void add_loaded_file(std::int32_t origin, decl_list* declarations) {
     loaded->declarations = declarations;
     loaded->next = u.files;
     u.files = loaded;
+    if (elab().options.outline) outline_file(u.first, origin);
 }
 
 // ---------------------------------------------------------------- time checks

@@ -11,8 +11,10 @@
 #include "elaborator/elab_context.h"
 #include "elaborator/hierarchy/configurations.h"
 #include "elaborator/hierarchy/instances.h"
+#include "elaborator/lifting/lifting.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
+#include "elaborator/outlining/outlining.h"
 #include "elaborator/sequence/packages.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
@@ -350,6 +352,7 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
         return 0;
     }
     pop_scope();
+    if (e.options.outline) outline_file(e.units.first, 0);
     decl_node* entity_node = top->as<architecture_payload>()->entity;
     if (!entity_node || !entity_node->payload) {
         std::printf("Error C0187 : The architecture was not found.\n");
@@ -379,6 +382,7 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
     if (e.options.sdf)
         annotate_sdf(find_sdf_instance(s.top_architecture->statements, e.driver.sdf_instance),
                      e.driver.sdf_file, e.options.sdf_choice);
+    if (e.options.flatten || e.options.flatten_generated) option_pass(9);
     option_pass(3);
     if (e.options.extra_sweep) option_pass(7);
     if (e.options.inline_calls) {
@@ -386,6 +390,7 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
         option_pass(6);
     }
     if (e.options.unroll_loops) option_pass(5);
+    if (e.options.lift && !e.options.inline_calls) lift_collected_bodies();
     pop_scope();
     // The bodies are written only while calls of them are left.
     if (e.options.inline_calls && !s.calls_left) {

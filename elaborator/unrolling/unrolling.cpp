@@ -63,12 +63,7 @@ stmt_record* generate_block(stmt_record* generate, decl_list* label_region, stmt
     auto* o = alloc_record<block_operands>();
     o->block = block;
     o->body = copy.body;
-    auto* s = alloc_record<stmt_record>();
-    s->opcode = op_block;
-    s->file = generate->file;
-    s->line = generate->line;
-    s->operands = o;
-    return s;
+    return new_statement_at(generate, op_block, o);
 }
 
 class GeneratedBlocks {

@@ -34,6 +34,10 @@ constexpr std::uint32_t flag_formals_constrained = 0x2;
 constexpr std::uint32_t flag_fixed_formal = 0x10;
 // While a call is inlined: an actual that stands for a formal.
 constexpr std::uint32_t flag_stands_for_formal = flag_being_written;
+// Lifting of up-level references: an object of the enclosing subprogram
+// that a nested one may reach, and one already collected from its bodies.
+constexpr std::uint32_t flag_uplevel_candidate = flag_left_shared;
+constexpr std::uint32_t flag_uplevel_collected = flag_being_written;
 
 // The copy word: the replacement or copy of a node, or a resolved
 // placeholder's declaration.

@@ -12,6 +12,7 @@
 #include "elaborator/elab_context.h"
 #include "elaborator/evaluator/evaluator.h"
 #include "elaborator/inlining/inline.h"
+#include "elaborator/lifting/lifting.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/static_names.h"
@@ -169,6 +170,7 @@ void scan_id(decl_node** slot) {
     decl_node* node = slot ? *slot : nullptr;
     if (!node) return;
     int current = pass();
+    if (current == 11) collect_uplevel_ref(node);
     if (current == 4)
         if (decl_node* original = package_original(node)) {
             *slot = original;

@@ -10,6 +10,7 @@
 #include "core/static_eval.h"
 #include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/flattening/flattening.h"
 #include "elaborator/inlining/inline.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
@@ -218,8 +219,22 @@ bool accelerates(const decl_node* block) {
            block->payload && (block->flags & vital) && !(block->flags & flag_instance_copy);
 }
 
+bool has_interface(const decl_node* block) {
+    if (!block || block->kind != kind_block || !block->payload) return false;
+    auto* b = block->as<block_payload>();
+    return b->generics || b->ports;
+}
+
+// Pass 9 flattens a block that still has generics or ports; pass 3 those
+// whose generics waited for the generates around them to be unrolled.
+bool flattening() {
+    const ElabOptions& o = elab().options;
+    return state().pass == 9 || (state().pass == 3 && (o.flatten || o.flatten_generated));
+}
+
 void scan_block(stmt_record* stmt) {
     auto* o = stmt->as<block_operands>();
+    if (flattening() && has_interface(o->block)) flatten_block(stmt);
     if (o->block) {
         scan_id(&o->block);
         if (o->block->kind == kind_block && o->block->payload) {
@@ -337,6 +352,15 @@ void walk_list(stmt_record* head, const std::function<void(stmt_record*)>& act_o
 }
 
 void scan(stmt_record* head) { walk_list(head, act); }
+
+stmt_record* new_statement_at(const stmt_record* model, int opcode, void* operands) {
+    auto* s = alloc_record<stmt_record>();
+    s->opcode = opcode;
+    s->file = model->file;
+    s->line = model->line;
+    s->operands = operands;
+    return s;
+}
 
 void remove_current(stmt_record* stmt) { state().prev_stmt->next = stmt->next; }
 

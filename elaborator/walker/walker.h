@@ -37,6 +37,9 @@ void scan(stmt_record* head);
 // context text set; the continuation rule above decides what comes next.
 void walk_list(stmt_record* head, const std::function<void(stmt_record*)>& act);
 
+// A new statement with the source file and line of `model`.
+stmt_record* new_statement_at(const stmt_record* model, int opcode, void* operands);
+
 // Statement rewrites on prev_stmt, for the statement being walked.
 // Unlinks it.
 void remove_current(stmt_record* stmt);

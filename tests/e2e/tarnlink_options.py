@@ -107,6 +107,12 @@ def same_image_and_constants(options, args=("top.an", "top")):
     return check
 
 
+def outlined(d, bindir):
+    img = objdump.read_image(os.path.join(d, "out.img"))
+    assert "outline" in img.names.values(), "no procedure named outline in the name table"
+    assert '"outline" kind=25' in img.text
+
+
 def option_case(options):
     return Case(f"{' '.join(options)} elaborates the design and keeps its constants",
                 run=["tarnlink"] + options + ["out.img", "top.an", "top"],
@@ -130,3 +136,7 @@ CASES.append(Case("the light8080 core elaborates alike with the call passes",
                   setup=LIGHT8080 + [["tarnlink", "plain.img", "light8080.an", "light8080"]],
                   present=["out.img"],
                   check=same_image_and_constants(CALL_OPTIONS, ("light8080.an", "light8080"))))
+CASES.append(
+    Case("-oa moves the long process into a procedure named outline",
+         run=["tarnlink", "-oa", "out.img", "top.an", "top"], files={"top.vhd": DESIGN},
+         setup=[["tarnc", "top.vhd"]], stdout=ELABORATED, present=["out.img"], check=outlined))

@@ -96,4 +96,11 @@ std::vector<std::string> ElaboratedDesign::subprograms(const std::string& name) 
     return out;
 }
 
+std::vector<int> ElaboratedDesign::profiles(const std::string& name) const {
+    std::vector<int> out;
+    for (elab_unit* u = context_.units.first; u; u = u->next)
+        if (named(u->node, name)) out.push_back(u->node->as<subprogram_payload>()->profile);
+    return out;
+}
+
 }  // namespace tarn::elab::testing

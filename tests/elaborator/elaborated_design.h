@@ -29,6 +29,8 @@ public:
     std::string subprogram_text(const std::string& name) const;
     // The declaration line of every loaded subprogram of that name.
     std::vector<std::string> subprograms(const std::string& name) const;
+    // The profile of every loaded subprogram of that name.
+    std::vector<int> profiles(const std::string& name) const;
 
 private:
     std::vector<elab_unit*> units_of(const std::string& name) const;

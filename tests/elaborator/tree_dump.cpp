@@ -7,6 +7,7 @@
 #include "core/code_stream_reader.h"
 #include "core/memory.h"
 #include "core/name_table.h"
+#include "elaborator/names/scopes.h"
 #include "elaborator/walker/walker.h"
 
 namespace tarn::elab::testing {
@@ -193,17 +194,9 @@ const char* kind_word(int kind) {
 }
 
 decl_list* region_of(const decl_node* node) {
-    if (!node || !node->payload) return nullptr;
-    switch (node->kind) {
-    case kind_entity: return node->as<entity_payload>()->region;
-    case kind_architecture: return node->as<architecture_payload>()->region;
-    case kind_subprogram: return node->as<subprogram_payload>()->region;
-    case kind_block: return node->as<block_payload>()->region;
-    case kind_process: return node->as<process_payload>()->region;
-    case kind_generate: return node->as<generate_payload>()->region;
-    case kind_loop: return node->as<loop_payload>()->region;
-    default: return nullptr;
-    }
+    bool owner = node && kind_in(node->kind, {kind_entity, kind_architecture, kind_subprogram,
+                                              kind_block, kind_process, kind_generate, kind_loop});
+    return owner ? ident_scope(const_cast<decl_node*>(node)) : nullptr;
 }
 
 // Generics, ports and maps of a block, as far as it has them.
