@@ -32,8 +32,8 @@ def legal(name, source, units):
 
 
 def illegal(name, source, units, messages):
-    """A snippet that tarnc refuses with `messages`, each "line: text"."""
-    errors = "".join(f"t.vhd({m})\n" for m in messages)
+    """A snippet that tarnc refuses with `messages`, each (line, text)."""
+    errors = "".join(f"t.vhd({line}): Error {text}\n" for line, text in messages)
     return Case(name, run=["tarnc", "t.vhd"], files={"t.vhd": source}, exit=1,
                 stdout=BANNER + "".join(f"Compiling {u}\n" for u in units) + errors +
                 f" \n{len(messages)} error(s)\n",
@@ -113,8 +113,8 @@ begin
   a <= "+"(a, b);
   i <= "abs"(i, i);
 end;
-""", ARCH, ["6): Error C0094 : Improper types for adding operators",
-            "7): Error C0114 : couldn't resolve subprogram abs"]),
+""", ARCH, [(6, "C0094 : Improper types for adding operators"),
+            (7, "C0114 : couldn't resolve subprogram abs")]),
     # Slice names (LRM 6.5)
     legal("a slice whose discrete range is a type mark", """\
 entity e is end;
@@ -279,7 +279,7 @@ begin
     wait;
   end process;
 end;
-""", ARCH, ["10): Error C0050 : Type mismatch"]),
+""", ARCH, [(10, "C0050 : Type mismatch")]),
     # Loop statements (LRM 8.9)
     legal("a loop over a character range", """\
 entity e is end;
@@ -440,14 +440,12 @@ end;
 """, ["entity m", "architecture a of entity m", "entity tb", "architecture t of entity tb"]),
 ]
 
-def library_case(name, earlier, source, units):
+def library_case(name, earlier, source, stdout):
     """`earlier` files analyzed one by one into the library work, then
-    `source` analyzes without a message; the peer takes the files in order."""
+    `source`; the peer takes the files in order."""
     return Case(name, setup=[["tarnc", "-Owork.lib", f] for f in earlier],
                 run=["tarnc", "-Owork.lib", "t.vhd"], files={**earlier, "t.vhd": source},
-                stdout=BANNER + "".join(f"Compiling {u}\n" for u in units) +
-                "t.vhd compiled successfully\n",
-                present=["t.an"], absent=NO_TEMPS)
+                stdout=BANNER + stdout, present=["t.an"], absent=NO_TEMPS)
 
 
 # Architectures analyzed from files of their own; another entity's
@@ -483,7 +481,9 @@ end;
 configuration cm of m is
   for a end for;
 end;
-""", ["entity tb", "architecture t of entity tb", "configuration cf", "configuration cm"]),
+""", "Compiling entity tb\nCompiling architecture t of entity tb\n"
+       "t.vhd(11): Warning C0007 : Architecture has unbound instances (ex. u5)\n"
+       "Compiling configuration cf\nCompiling configuration cm\n \n1 warning(s)\n"),
     # Configuration declarations (LRM 1.3)
     legal("a component configuration inside the block configuration of a block statement", """\
 entity c is end;
