@@ -129,6 +129,33 @@ void bind_call(decl_node* call, decl_node* subprogram, decl_node* resolved, item
     }
 }
 
+// The literal of an enumeration type at a position, or none.
+decl_node* enumeration_literal_at(decl_node* type, std::int32_t position) {
+    if (!type || type->kind != kind_enum_type || !type->payload) return nullptr;
+    for (item_cell* c = type->as<enum_type_payload>()->literals; c; c = c->next)
+        if (c->node && c->node->as<value_record>()->integer == position) return c->node;
+    return nullptr;
+}
+
+// An enumeration literal actual typed by the formal of a function that did
+// not match: the literal of the same name of the other operand's type.
+void retype_literal(expr_node*& operand, decl_node*& type, decl_node* other) {
+    decl_node* wanted = base_type(other);
+    decl_node* k = operand && operand->op == 0 ? operand->operand : nullptr;
+    if (!k || !wanted || is_compatible(type, wanted) || k->kind != kind_constant ||
+        k->name != id_anonymous || k->as<value_record>()->kind != value_integer)
+        return;
+    const decl_node* literal = enumeration_literal_at(base_type(type), k->as<value_record>()->integer);
+    if (!literal || wanted->kind != kind_enum_type) return;
+    for (item_cell* c = wanted->as<enum_type_payload>()->literals; c; c = c->next) {
+        if (c->node && c->node->name == literal->name) {
+            operand = new_leaf(enumeration_constant(c->node));
+            type = ident_type(operand->operand);
+            return;
+        }
+    }
+}
+
 // One or two positional actuals of an operator call as operands of the
 // predefined operator; none for another list.
 expr_node* predefined_operator_call(int name, item_cell* actuals, decl_node** type) {
@@ -147,6 +174,10 @@ expr_node* predefined_operator_call(int name, item_cell* actuals, decl_node** ty
         } else {
             return nullptr;
         }
+    }
+    if (n == 2) {
+        retype_literal(operands[1], types[1], types[0]);
+        retype_literal(operands[0], types[0], types[1]);
     }
     return operator_operation(name, operands[0], types[0], operands[1], types[1], type);
 }

@@ -85,7 +85,9 @@ end;
 entity e is end;
 architecture a of e is
   type rt is record x : bit; y : integer; end record;
+  type ul is ('U', '0', '1');
   function "+"(l, r : rt) return rt is begin return l; end;
+  function "and"(l, r : ul) return ul is begin return l; end;
   signal a, b, c : bit;
   signal i : integer;
   signal t : boolean;
@@ -93,6 +95,7 @@ architecture a of e is
   signal v : bit_vector(3 downto 0);
 begin
   i <= "+"(2, 3);
+  c <= "and"(a, '1');
   i <= "-"(i) + "abs"("-"(2, i));
   i <= "*"(2, "**"(i, 2)) - "mod"(i, 3);
   c <= "and"(a, b);
