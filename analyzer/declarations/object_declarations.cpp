@@ -98,9 +98,30 @@ bool static_element_name(const decl_node* name) {
     return false;
 }
 
+bool static_default(const expr_node* value);
+
+// Choices that name record elements, else static choices of an array.
+bool static_element_choices(const choice_record* c) {
+    for (; c; c = c->next)
+        if (c->kind != choice_name || !c->name || c->name->kind != kind_record_element)
+            return static_choices(c);
+    return true;
+}
+
+// An aggregate whose choices and values are all globally static, of a
+// record type too: the default of a generic of that type.
+bool static_composite(const decl_node* aggregate) {
+    for (const element_cell* e = aggregate->as<aggregate_payload>()->elements; e; e = e->next)
+        if (!static_element_choices(e->choices) || !e->expr || !static_default(e->expr))
+            return false;
+    return true;
+}
+
 bool static_default(const expr_node* value) {
     if (static_expr(value)) return true;
-    return value->op == 0 && value->operand && static_element_name(value->operand);
+    if (value->op != 0 || !value->operand) return false;
+    if (value->operand->kind == kind_aggregate) return static_composite(value->operand);
+    return static_element_name(value->operand);
 }
 
 // ":=" expression, checked against the declared subtype; none without ":=".

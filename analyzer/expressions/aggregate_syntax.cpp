@@ -6,6 +6,7 @@
 #include "analyzer/expressions/calls.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/expressions/expressions.h"
+#include "analyzer/expressions/literals.h"
 #include "analyzer/expressions/names.h"
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer/syntax/parser_sets.h"
@@ -126,6 +127,24 @@ bool join_element_type(decl_node*& common, decl_node* type) {
     return true;
 }
 
+// A string literal parsed before its parentheses were known to hold an
+// aggregate took the whole array type the context expects; as the first
+// positional element it is of that array's element type instead.
+bool literal_taken_as_element(element_cell* first) {
+    decl_node* element = array_element_context_type();
+    if (first->choices || !element || !first->expr || first->expr->op != 0) return false;
+    decl_node* taken = base_type(first->type);
+    decl_node* whole = base_type(context_types()->type);
+    if (!taken || taken->kind != kind_constrained_array || !whole) return false;
+    if (whole->kind == kind_constrained_array && whole->as<array_type_payload>()->base_array)
+        whole = whole->as<array_type_payload>()->base_array;
+    if (taken->as<array_type_payload>()->base_array != whole ||
+        !rebind_string_literal(first->expr->operand, element))
+        return false;
+    first->type = ident_type(first->expr->operand);
+    return true;
+}
+
 // Types the finished aggregate node from the common element type.
 void finish_aggregate(decl_node* node, decl_node* common) {
     aggregate_payload* a = node->as<aggregate_payload>();
@@ -198,6 +217,12 @@ decl_node* aggregate_after_first(expr_node* first, decl_node* first_type, const 
         if (same) same = join_element_type(common, type);
     }
     expect(tok_rparen, stop);
+    if (!same && literal_taken_as_element(cell)) {
+        common = cell->type;
+        same = true;
+        for (element_cell* c = cell->next; c && same; c = c->next)
+            same = join_element_type(common, c->type);
+    }
     finish_aggregate(node, same ? common : nullptr);
     return node;
 }

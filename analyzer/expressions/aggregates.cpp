@@ -562,7 +562,9 @@ bool check_target_aggregate(decl_node* type, const element_cell* associations) {
     for (const element_cell* a = associations; a; a = a->next) {
         if (!a->expr || a->expr->op != 0) improper = true;
         for (const choice_record* c = a->choices; c; c = c->next) {
-            if (t && t->kind == kind_record_type) improper = true;
+            // Record elements are named by simple names; the statement's
+            // target checks judge the choices of a record target.
+            if (t && t->kind == kind_record_type && c->kind != choice_name) improper = true;
             if (t && is_array_kind(t->kind)) {
                 if (c->kind == choice_range && !is_static_integer_range(c->range)) improper = true;
                 if (c->kind == choice_name && !is_constant_name(c->name) &&

@@ -5,6 +5,7 @@
 #include "analyzer/expressions/expression_state.h"
 #include "analyzer/expressions/expressions.h"
 #include "analyzer/expressions/literals.h"
+#include "analyzer/expressions/names.h"
 #include "analyzer/semantics/parameter_checks.h"
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer/expressions/primaries.h"
@@ -93,27 +94,27 @@ decl_node* function_call_by_name(const token_set* stop) {
     return function_call(nullptr, subprogram, stop);
 }
 
-decl_node* function_call(decl_list* region, decl_node* subprogram, const token_set* stop) {
-    if (token_kind() == tok_tick) return subprogram;
-    subprogram = alias_target(subprogram);
-    // Taken before the actuals are parsed: their names reset the selection.
-    decl_node* owner = owner_of(region);
-    decl_node* call = new_anon_node(kind_call);
-    item_cell* actuals = nullptr;
-    ExpressionState& x = expressions();
-    const bool procedure_wanted = x.procedure_call;
-    if (token_kind() == tok_lparen) {
-        ProcedureCallCleared cleared;
-        LocalSet inner;
-        stop_set(inner, stop, {}, {tok_rparen});
-        expect(tok_lparen, inner);
-        item_cell* formals = subprogram->kind == kind_subprogram
-                                 ? subprogram->as<subprogram_payload>()->parameters
-                                 : nullptr;
-        actuals = association_list(inner, false, formals);
-        expect(tok_rparen, stop);
-    }
-    decl_node* resolved = resolve_subprogram(owner, subprogram->name, actuals, !procedure_wanted);
+namespace {
+
+// The association list of a call, "(" current, parsed against the formals
+// of `subprogram`; none without "(".
+item_cell* call_actuals(decl_node* subprogram, const token_set* stop) {
+    if (token_kind() != tok_lparen) return nullptr;
+    ProcedureCallCleared cleared;
+    LocalSet inner;
+    stop_set(inner, stop, {}, {tok_rparen});
+    expect(tok_lparen, inner);
+    item_cell* formals = subprogram->kind == kind_subprogram
+                             ? subprogram->as<subprogram_payload>()->parameters
+                             : nullptr;
+    item_cell* actuals = association_list(inner, false, formals);
+    expect(tok_rparen, stop);
+    return actuals;
+}
+
+// Completes the call node with the subprogram the actuals resolved to, or
+// reports that none did.
+void bind_call(decl_node* call, decl_node* subprogram, decl_node* resolved, item_cell* actuals) {
     call_payload* p = call->as<call_payload>();
     p->associations = actuals;
     if (resolved) {
@@ -126,7 +127,119 @@ decl_node* function_call(decl_list* region, decl_node* subprogram, const token_s
             actuals);
         p->subprogram = subprogram;
     }
+}
+
+// The literal of an enumeration type at a position, or none.
+decl_node* enumeration_literal_at(decl_node* type, std::int32_t position) {
+    if (!type || type->kind != kind_enum_type || !type->payload) return nullptr;
+    for (item_cell* c = type->as<enum_type_payload>()->literals; c; c = c->next)
+        if (c->node && c->node->as<value_record>()->integer == position) return c->node;
+    return nullptr;
+}
+
+// An enumeration literal actual typed by the formal of a function that did
+// not match: the literal of the same name of the other operand's type.
+void retype_literal(expr_node*& operand, decl_node*& type, decl_node* other) {
+    decl_node* wanted = base_type(other);
+    decl_node* k = operand && operand->op == 0 ? operand->operand : nullptr;
+    if (!k || !wanted || is_compatible(type, wanted) || k->kind != kind_constant ||
+        k->name != id_anonymous || k->as<value_record>()->kind != value_integer)
+        return;
+    const decl_node* literal = enumeration_literal_at(base_type(type), k->as<value_record>()->integer);
+    if (!literal || wanted->kind != kind_enum_type) return;
+    for (item_cell* c = wanted->as<enum_type_payload>()->literals; c; c = c->next) {
+        if (c->node && c->node->name == literal->name) {
+            operand = new_leaf(enumeration_constant(c->node));
+            type = ident_type(operand->operand);
+            return;
+        }
+    }
+}
+
+// One or two positional actuals of an operator call as operands of the
+// predefined operator; none for another list.
+expr_node* predefined_operator_call(int name, item_cell* actuals, decl_node** type) {
+    expr_node* operands[2] = {nullptr, nullptr};
+    decl_node* types[2] = {nullptr, nullptr};
+    int n = 0;
+    for (item_cell* c = actuals; c; c = c->next, ++n) {
+        const association_payload* a = c->node ? c->node->as<association_payload>() : nullptr;
+        if (n == 2 || !a || a->formal) return nullptr;
+        if (a->actual_kind == actual_name) {
+            operands[n] = new_leaf(a->actual_name);
+            types[n] = ident_type(a->actual_name);
+        } else if (a->actual_kind == actual_expression) {
+            operands[n] = a->actual_expr;
+            types[n] = a->actual_type;
+        } else {
+            return nullptr;
+        }
+    }
+    if (n == 2) {
+        retype_literal(operands[1], types[1], types[0]);
+        retype_literal(operands[0], types[0], types[1]);
+    }
+    return operator_operation(name, operands[0], types[0], operands[1], types[1], type);
+}
+
+// The operands of a predefined operator called in prefix form, each parsed
+// as in the infix form: the first one's type is the second one's context.
+expr_node* operator_operands(int name, const token_set* stop, decl_node** type) {
+    LocalSet inner;
+    stop_set(inner, stop, {}, {tok_rparen, tok_comma});
+    expect(tok_lparen, inner);
+    decl_node* left_type = nullptr;
+    decl_node* right_type = nullptr;
+    expr_node* left = expression(inner, &left_type);
+    expr_node* right = nullptr;
+    int count = 1;
+    for (; token_kind() == tok_comma; ++count) {
+        accept_token();
+        ExpectedType context(left_type);
+        right = expression(inner, &right_type);
+    }
+    expect(tok_rparen, stop);
+    expr_node* tree =
+        count <= 2 ? operator_operation(name, left, left_type, right, right_type, type) : nullptr;
+    if (tree) return tree;
+    print_error(format_message("C0114 : couldn't resolve subprogram %s", get_name(name)));
+    *type = error_nodes().error_type;
+    return new_leaf(error_nodes().error_interface);
+}
+
+}  // namespace
+
+decl_node* function_call(decl_list* region, decl_node* subprogram, const token_set* stop) {
+    if (token_kind() == tok_tick) return subprogram;
+    subprogram = alias_target(subprogram);
+    // Taken before the actuals are parsed: their names reset the selection.
+    decl_node* owner = owner_of(region);
+    decl_node* call = new_anon_node(kind_call);
+    const bool procedure_wanted = expressions().procedure_call;
+    item_cell* actuals = call_actuals(subprogram, stop);
+    decl_node* resolved = resolve_subprogram(owner, subprogram->name, actuals, !procedure_wanted);
+    bind_call(call, subprogram, resolved, actuals);
     return call;
+}
+
+expr_node* operator_call(const token_set* stop, decl_node** type) {
+    const int name = operator_id(analyzer().scanner.current.value);
+    expressions().last_identifier = name;
+    accept_token();
+    decl_node* function = lookup_ident(name);
+    if (!function || function->kind != kind_subprogram) return operator_operands(name, stop, type);
+    // A function that overloads the operator is called as any function;
+    // when none matches the actuals, the predefined operator takes them.
+    decl_node* call = new_anon_node(kind_call);
+    item_cell* actuals = call_actuals(function, stop);
+    decl_node* resolved =
+        resolve_subprogram(nullptr, name, actuals, !expressions().procedure_call);
+    if (!resolved)
+        if (expr_node* tree = predefined_operator_call(name, actuals, type)) return tree;
+    bind_call(call, function, resolved, actuals);
+    call = name_part(call, stop);
+    *type = ident_type(call);
+    return primary_leaf(call);
 }
 
 expr_node* qualified_expression(decl_node* mark, decl_node** type, const token_set* stop) {

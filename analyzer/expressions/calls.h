@@ -16,6 +16,10 @@ struct expr_node;
 // here, among the declarations of `region` when given), with its actual
 // parameter part when "(" follows; the subprogram itself when "'" follows.
 decl_node* function_call(decl_list* region, decl_node* subprogram, const token_set* stop);
+// An operator symbol called in prefix form, "+"(a, b), the string current:
+// the call of a function overloading the operator, or the operation of the
+// predefined operator on the actuals.
+expr_node* operator_call(const token_set* stop, decl_node** type);
 // Reads the function's identifier, then function_call.
 decl_node* function_call_by_name(const token_set* stop);
 

@@ -254,6 +254,24 @@ expr_node* operation(int op, expr_node* left, decl_node* left_type, expr_node* r
     return node;
 }
 
+// A sign before an operand: a visible user-defined function of the sign's
+// operator, else the predefined identity or negation.
+expr_node* signed_operand(int sign, expr_node* tree, decl_node** type) {
+    expr_node query{};
+    query.op = sign;
+    query.left = tree;
+    if (decl_node* call = resolve_operator(&query, *type, nullptr)) {
+        *type = ident_type(call);
+        return new_leaf(call);
+    }
+    if (sign == op_sub) {
+        int cls = type_class(*type);
+        if (cls > value_real) print_error("C0094 : Improper type for negation operator");
+        tree->sign ^= 1;
+    }
+    return tree;
+}
+
 // A rule of one precedence level: operand { operator operand }, left
 // associative; the first operand's type is the context of the rest.
 template <class Operator, class Operand>
@@ -341,6 +359,19 @@ decl_node* resolve_operator(expr_node* node, decl_node* left_type, decl_node* ri
     return call;
 }
 
+expr_node* operator_operation(int name, expr_node* left, decl_node* left_type, expr_node* right,
+                              decl_node* right_type, decl_node** type) {
+    int op = 0;
+    for (int o = op_and; o <= op_sra && !op; ++o)
+        if (o != op_pending && op2index(o) == name) op = o;
+    const bool unary = op == op_abs || op == op_not;
+    if (!op || !left || (unary && right)) return nullptr;
+    *type = left_type;
+    if (unary) return operation(op, left, left_type, nullptr, nullptr, type);
+    if (!right) return op == op_add || op == op_sub ? signed_operand(op, left, type) : nullptr;
+    return operation(op, left, left_type, right, right_type, type);
+}
+
 void set_preparsed_primary(expr_node* tree, decl_node* type) {
     ExpressionState& x = expressions();
     x.preparsed = true;
@@ -392,19 +423,7 @@ expr_node* simple_expression(const token_set* stop, decl_node** type) {
     LocalSet local;
     stop_set(local, stop, {sets().adding_operators}, {});
     expr_node* tree = term(local, type);
-    if (sign) {
-        expr_node query{};
-        query.op = sign;
-        query.left = tree;
-        if (decl_node* call = resolve_operator(&query, *type, nullptr)) {
-            tree = new_leaf(call);
-            *type = ident_type(call);
-        } else if (sign == op_sub) {
-            int cls = type_class(*type);
-            if (cls > value_real) print_error("C0094 : Improper type for negation operator");
-            tree->sign ^= 1;
-        }
-    }
+    if (sign) tree = signed_operand(sign, tree, type);
     if (adding_operator(token_kind())) {
         decl_node* first_type = *type;
         tree = adding_operations(tree, first_type, stop, type);

@@ -29,6 +29,11 @@ expr_node* factor(const token_set* stop, decl_node** type);
 // simple expression takes no sign.
 void set_preparsed_primary(expr_node* tree, decl_node* type);
 
+// The operation the operator of name id `name` (an operator symbol called
+// in prefix form) makes of one or two operands, as its infix form would;
+// none when the operator takes no such number of operands.
+expr_node* operator_operation(int name, expr_node* left, decl_node* left_type, expr_node* right,
+                              decl_node* right_type, decl_node** type);
 // The name id of the functions that overload an operator number.
 int op2index(int op);
 // The call of a visible user-defined function for the operation, or none.

@@ -102,6 +102,22 @@ void place_range(range_record* range, decl_node* target, std::int32_t n) {
     }
 }
 
+// Binds the array type of a literal of `n` elements to the array type
+// `target` it is meant for: its base array and the place of its index range.
+void bind_literal_array(decl_node* array, decl_node* target, std::int32_t n) {
+    array_type_payload* a = array->as<array_type_payload>();
+    decl_node* target_base = base_type(target);
+    if (target_base && is_array_kind(target_base->kind)) {
+        decl_node* base_array = target_base->kind == kind_constrained_array
+                                    ? target_base->as<array_type_payload>()->base_array
+                                    : nullptr;
+        a->base_array = base_array ? base_array : target_base;
+        range_record* range = a->indexes->node->as<subtype_payload>()->constraint;
+        place_range(range, target_base, n);
+    }
+    if (a->base_array) array->flags |= subtype_flag::constrains_base;
+}
+
 }  // namespace
 
 decl_node* new_literal_constant() { return new_anon_node(kind_constant); }
@@ -292,18 +308,32 @@ decl_node* string_to_array_constant(const char* text, std::size_t length, decl_n
     cell->node = index;
     a->indexes = cell;
     v->type = array;
-
-    decl_node* target = context_type(array);
-    decl_node* target_base = base_type(target);
-    if (target_base && is_array_kind(target_base->kind)) {
-        decl_node* base_array = target_base->kind == kind_constrained_array
-                                    ? target_base->as<array_type_payload>()->base_array
-                                    : nullptr;
-        a->base_array = base_array ? base_array : target_base;
-        place_range(range, target_base, n);
-    }
-    if (a->base_array) array->flags |= subtype_flag::constrains_base;
+    bind_literal_array(array, context_type(array), n);
     return k;
+}
+
+bool rebind_string_literal(decl_node* literal, decl_node* target) {
+    if (!literal || literal->kind != kind_constant || literal->name != id_anonymous) return false;
+    value_record* v = literal->as<value_record>();
+    decl_node* array = v->type;
+    if (v->kind != value_integer_array || !v->text || !array ||
+        array->kind != kind_constrained_array || !array->as<array_type_payload>()->indexes)
+        return false;
+    decl_node* target_base = base_type(target);
+    if (!target_base || !is_array_kind(target_base->kind) ||
+        target_base->as<array_type_payload>()->dimensions != 1 ||
+        !is_compatible(target_base->as<array_type_payload>()->element_type,
+                       array->as<array_type_payload>()->element_type))
+        return false;
+    range_record* range =
+        array->as<array_type_payload>()->indexes->node->as<subtype_payload>()->constraint;
+    range->left_int = 1;
+    range->right_int = v->integer;
+    range->direction_expr = standard().one_expr;
+    array->as<array_type_payload>()->base_array = nullptr;
+    array->flags &= ~subtype_flag::constrains_base;
+    bind_literal_array(array, target_base, v->integer);
+    return true;
 }
 
 }  // namespace tarn

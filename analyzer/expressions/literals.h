@@ -38,6 +38,9 @@ decl_node* bit_string_literal(const token_set* stop);
 // source shows it.
 decl_node* string_to_array_constant(const char* text, std::size_t length, decl_node* element_type,
                                     const char* written);
+// Binds a string or bit-string literal constant again, to the array type
+// `target` instead of the one its context gave; false for another node.
+bool rebind_string_literal(decl_node* literal, decl_node* target);
 // True when the enumeration type has a literal of that name id.
 bool enum_has_literal(int name, const decl_node* type);
 

@@ -47,8 +47,6 @@ bool takes_no_parameter(int attribute) {
 
 namespace {
 
-constexpr int no_operator = 500;
-
 decl_node* selected_node(decl_node* prefix, int suffix_id, bool named) {
     decl_node* s = new_anon_node(kind_selected_name);
     s->as<selected_name_payload>()->prefix = prefix;

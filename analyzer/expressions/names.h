@@ -50,7 +50,8 @@ void report_undefined(const char* word);
 bool index_to_call(decl_node* indexed, decl_node* const* types, int count);
 
 // The name id of the operator an operator symbol names (string literal
-// number `literal`); 500 when the text names no operator.
+// number `literal`); `no_operator` when the text names no operator.
+constexpr int no_operator = 500;
 int operator_id(int literal);
 
 }  // namespace tarn

@@ -212,13 +212,12 @@ expr_node* primary_leaf(decl_node* operand) {
 
 namespace {
 
-// The function an operator symbol names when it is called in prefix form,
-// "+"(a, b); none for a string literal.
-decl_node* operator_function() {
+// Whether the current string is an operator symbol called in prefix form,
+// "+"(a, b), rather than a string literal.
+bool operator_call_follows() {
     peek_tokens(1);
-    if (peeked_token(0).kind != tok_lparen) return nullptr;
-    decl_node* n = lookup_ident(operator_id(analyzer().scanner.current.value));
-    return n && n->kind == kind_subprogram ? n : nullptr;
+    return peeked_token(0).kind == tok_lparen &&
+           operator_id(analyzer().scanner.current.value) != no_operator;
 }
 
 }  // namespace
@@ -228,13 +227,7 @@ expr_node* primary(const token_set* stop, decl_node** type) {
     case tok_lparen: return parenthesized(stop, type);
     case tok_name: return named_primary(stop, type);
     case tok_string:
-        if (decl_node* function = operator_function()) {
-            expressions().last_identifier = function->name;
-            accept_token();
-            decl_node* call = name_part(function_call(nullptr, function, stop), stop);
-            *type = ident_type(call);
-            return primary_leaf(call);
-        }
+        if (operator_call_follows()) return operator_call(stop, type);
         [[fallthrough]];
     case tok_integer:
     case tok_real:

@@ -1,5 +1,8 @@
 #include "analyzer/libraries/libraries.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <string>
 
 #include "analyzer/driver/analyzer_context.h"
@@ -103,6 +106,32 @@ object_group* group_of(const library_entry* library, int unit) {
         for (int listed : g->units)
             if (listed == unit) return g;
     return nullptr;
+}
+
+// The library an entity belongs to: the working library for one of this
+// file, else the one whose object file it was loaded from.
+library_entry* library_of(const decl_node* entity) {
+    LibraryState& s = libraries();
+    if (entity->origin == 0) return find_entry(s.visible, working_library());
+    for (library_entry* list : {s.visible, s.opened})
+        for (library_entry* e = list; e; e = e->next)
+            for (object_group* g = e->groups; g; g = g->next)
+                if (g->name == entity->origin) return e;
+    return nullptr;
+}
+
+// When the object file of a group was last written; its lines of the index
+// are in the order of the source, so the last of them was analysed last.
+timespec written_at(const object_group* group) {
+    std::string path = get_name(group->name);
+    add_extension(path, "an");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return timespec{};
+    return st.st_mtim;
+}
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
 // The use list of the current design unit; none between units and in a
@@ -254,6 +283,33 @@ int load_unit(int name, int unit) {
 }
 
 int load_unit(decl_node* library, int unit) { return library ? load_unit(library->name, unit) : 0; }
+
+int load_architectures(const decl_node* entity, int architecture) {
+    library_entry* library = entity ? library_of(entity) : nullptr;
+    if (!library) return -1;
+    const char* entity_name = get_name(entity->name);
+    int latest = -1;
+    timespec latest_time{};
+    for (object_group* g = library->groups; g; g = g->next) {
+        if (g->every_unit) {
+            if (!g->loaded) load_group(library, g);
+            continue;
+        }
+        int listed = -1;
+        for (std::size_t i = 0; i < g->units.size() && i < g->entities.size(); ++i)
+            if (!g->entities[i].empty() && NameTable::name_eq(g->entities[i], entity_name) &&
+                (architecture == -1 || g->units[i] == architecture))
+                listed = g->units[i];
+        if (listed == -1) continue;
+        if (!g->loaded) load_group(library, g);
+        const timespec time = written_at(g);
+        if (latest == -1 || later(time, latest_time)) {
+            latest = listed;
+            latest_time = time;
+        }
+    }
+    return latest;
+}
 
 // ---------------------------------------------------------------- use clauses
 

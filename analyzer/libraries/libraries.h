@@ -31,6 +31,11 @@ int load_library(decl_node* library);
 int load_unit(int library, int unit);
 int load_unit(decl_node* library, int unit);
 
+// Loads the object files of the library holding `entity` whose index lists
+// an architecture of it named `architecture` (-1: any name). The name id of
+// the architecture analysed last among those listed, or -1 when none is.
+int load_architectures(const decl_node* entity, int architecture);
+
 use_item*& global_use_list();
 // use selected_name {, selected_name} ;
 use_item* use_clause(const token_set* stop);

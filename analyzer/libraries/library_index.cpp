@@ -213,6 +213,7 @@ object_group* read_library_index(std::FILE* index, decl_node* library) {
             groups = group;
         }
         group->units.push_back(unit);
+        group->entities.push_back(parsed.kind == 'A' ? parsed.entity : std::string());
     }
     library->flags |= library_flag::index_read;
     return groups;

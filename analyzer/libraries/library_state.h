@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tarn {
@@ -17,6 +18,8 @@ struct object_group {
     bool loaded = false;
     bool every_unit = false;  // pseudo group
     std::vector<int> units;   // name ids of the units the index lists
+    // Per unit: the name of the entity of an architecture, else empty.
+    std::vector<std::string> entities;
     object_group* next = nullptr;
 };
 

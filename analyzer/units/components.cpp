@@ -1,5 +1,7 @@
 #include "analyzer/units/components.h"
 
+#include "analyzer/libraries/libraries.h"
+
 #include "analyzer/expressions/associations.h"
 #include "analyzer/units/binding.h"
 #include "analyzer/syntax/diagnostics.h"
@@ -190,6 +192,13 @@ binding_record* entity_aspect(const token_set* stop) {
         if (region) push_scope(region, owner);
         decl_node* architecture = find_architecture(entity, architecture_name);
         if (region) pop_scope();
+        if (!architecture && entity != error_nodes().error_entity) {
+            // An architecture analysed from a file of its own is loaded now.
+            const int listed = load_architectures(entity, architecture_name);
+            if (region) push_scope(region, owner);
+            if (listed != -1) architecture = find_architecture(entity, listed);
+            if (region) pop_scope();
+        }
         if (!architecture) {
             const int id = architecture_name > 0 ? architecture_name : id_anonymous;
             architecture = declare(id, kind_architecture);

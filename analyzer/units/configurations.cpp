@@ -94,6 +94,11 @@ config_item* block_configuration(decl_node* entity_hint, const token_set* stop) 
     config_item* item = alloc_record<config_item>();
     LocalSet body;
     stop_set(body, stop, {}, {kw_end, kw_for, kw_use, tok_semicolon});
+    // An architecture of the configured entity analysed from a file of its
+    // own is loaded before its name is looked up.
+    if (entity_hint && token_kind() == tok_name &&
+        !find_architecture(entity_hint, analyzer().scanner.current.value))
+        load_architectures(entity_hint, analyzer().scanner.current.value);
     decl_node* spec;
     {
         LocalSet local;

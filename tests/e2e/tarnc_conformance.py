@@ -31,6 +31,15 @@ def legal(name, source, units):
                 present=["t.an"], absent=NO_TEMPS)
 
 
+def illegal(name, source, units, messages):
+    """A snippet that tarnc refuses with `messages`, each (line, text)."""
+    errors = "".join(f"t.vhd({line}): Error {text}\n" for line, text in messages)
+    return Case(name, run=["tarnc", "t.vhd"], files={"t.vhd": source}, exit=1,
+                stdout=BANNER + "".join(f"Compiling {u}\n" for u in units) + errors +
+                f" \n{len(messages)} error(s)\n",
+                absent=["t.an"] + NO_TEMPS)
+
+
 ARCH = ["entity e", "architecture a of entity e"]
 
 ROWS = [
@@ -71,6 +80,44 @@ begin
   n <= f(3).y;
 end;
 """, ARCH),
+    # Operators called in prefix form (LRM 2.1, 7.2)
+    legal("predefined operators called in prefix form", """\
+entity e is end;
+architecture a of e is
+  type rt is record x : bit; y : integer; end record;
+  type ul is ('U', '0', '1');
+  function "+"(l, r : rt) return rt is begin return l; end;
+  function "and"(l, r : ul) return ul is begin return l; end;
+  signal a, b, c : bit;
+  signal i : integer;
+  signal t : boolean;
+  signal q : rt;
+  signal v : bit_vector(3 downto 0);
+begin
+  i <= "+"(2, 3);
+  c <= "and"(a, '1');
+  i <= "-"(i) + "abs"("-"(2, i));
+  i <= "*"(2, "**"(i, 2)) - "mod"(i, 3);
+  c <= "and"(a, b);
+  c <= "not"(a);
+  t <= "="(a, b);
+  t <= "<"(i, 3) and "/="(q, q);
+  q <= "+"(q, q);
+  v <= "sll"(v, 1);
+  v <= "&"("00", "11");
+end;
+""", ARCH),
+    illegal("a predefined operator called in prefix form with operands it does not take", """\
+entity e is end;
+architecture a of e is
+  signal a, b : bit;
+  signal i : integer;
+begin
+  a <= "+"(a, b);
+  i <= "abs"(i, i);
+end;
+""", ARCH, [(6, "C0094 : Improper types for adding operators"),
+            (7, "C0114 : couldn't resolve subprogram abs")]),
     # Slice names (LRM 6.5)
     legal("a slice whose discrete range is a type mark", """\
 entity e is end;
@@ -164,6 +211,19 @@ begin
   s <= (0 => f, others => "00");
 end;
 """, ARCH),
+    legal("an array aggregate whose first element is a string literal", """\
+entity e is end;
+architecture a of e is
+  type bv2 is array (0 to 1) of bit_vector(1 downto 0);
+  function f return bit_vector is begin return "11"; end;
+  constant c : bv2 := (b"01", f);
+  signal s : bv2;
+begin
+  s <= ("00", f);
+  s <= bv2'("10", f);
+  s <= ("0" & '1', f);
+end;
+""", ARCH),
     # Signal and variable assignments (LRM 8.4, 8.5)
     legal("aggregate targets of record values", """\
 entity e is end;
@@ -188,6 +248,41 @@ begin
   end process;
 end;
 """, ARCH),
+    legal("named record aggregate targets", """\
+entity e is end;
+architecture a of e is
+  type sr is record x : bit; y : integer; end record;
+  signal s1 : bit;
+  signal s2 : integer;
+  signal r : sr;
+begin
+  (x => s1, y => s2) <= r;
+  process
+    variable v1 : bit;
+    variable v2 : integer;
+  begin
+    (x => v1, y => v2) := r;
+    (y => v2, x => v1) := sr'('1', 2);
+    (x => s1, y => s2) <= r;
+    wait;
+  end process;
+end;
+""", ARCH),
+    illegal("a named record aggregate target whose choice names no element", """\
+entity e is end;
+architecture a of e is
+  type sr is record x : bit; y : integer; end record;
+  signal r : sr;
+begin
+  process
+    variable v1 : bit;
+    variable v2 : integer;
+  begin
+    (q => v1, y => v2) := r;
+    wait;
+  end process;
+end;
+""", ARCH, [(10, "C0050 : Type mismatch")]),
     # Loop statements (LRM 8.9)
     legal("a loop over a character range", """\
 entity e is end;
@@ -270,6 +365,17 @@ entity e is
   generic (g : integer := ca(1); h : integer := rc.x; k : integer := rc.y(2));
 end;
 """, ["package p", "entity e"]),
+    legal("record aggregates as generic defaults", """\
+package p is
+  type rt is record x : integer; y : bit; end record;
+  type nt is record r : rt; v : bit_vector(0 to 1); end record;
+end;
+use work.p.all;
+entity e is
+  generic (gr : rt := (1, '0'); gn : rt := (y => '1', x => 2);
+           gt : nt := ((3, '1'), "01"));
+end;
+""", ["package p", "entity e"]),
     legal("generic defaults built from the generics of the enclosing entity", """\
 entity c is
   generic (h : integer := 1; w : bit_vector := "01");
@@ -337,7 +443,50 @@ end;
 """, ["entity m", "architecture a of entity m", "entity tb", "architecture t of entity tb"]),
 ]
 
+def library_case(name, earlier, source, stdout):
+    """`earlier` files analyzed one by one into the library work, then
+    `source`; the peer takes the files in order."""
+    return Case(name, setup=[["tarnc", "-Owork.lib", f] for f in earlier],
+                run=["tarnc", "-Owork.lib", "t.vhd"], files={**earlier, "t.vhd": source},
+                stdout=BANNER + stdout, present=["t.an"], absent=NO_TEMPS)
+
+
+# Architectures analyzed from files of their own; another entity's
+# architecture of the same name too.
+SEPARATE_ARCHITECTURES = {
+    "m.vhd": "entity m is port (x : in bit); end;\n",
+    "ma.vhd": "architecture a of m is begin end;\n",
+    "n.vhd": "entity n is end;\n",
+    "na.vhd": "architecture a of n is begin end;\n",
+    "mb.vhd": "architecture b of m is begin end;\n",
+}
+
 CONFIGURATIONS = [
+    library_case("instances and configurations of architectures from files of their own",
+                 SEPARATE_ARCHITECTURES, """\
+entity tb is end;
+architecture t of tb is
+  signal s : bit;
+  component comp port (x : in bit); end component;
+  for u4 : comp use entity work.m(a);
+begin
+  u1 : entity work.m(a) port map (s);
+  u2 : entity work.n(a);
+  u3 : entity work.m port map (s);
+  u4 : comp port map (s);
+  u5 : comp port map (s);
+end;
+configuration cf of tb is
+  for t
+    for u5 : comp use entity work.m(b); end for;
+  end for;
+end;
+configuration cm of m is
+  for a end for;
+end;
+""", "Compiling entity tb\nCompiling architecture t of entity tb\n"
+       "t.vhd(11): Warning C0007 : Architecture has unbound instances (ex. u5)\n"
+       "Compiling configuration cf\nCompiling configuration cm\n \n1 warning(s)\n"),
     # Configuration declarations (LRM 1.3)
     legal("a component configuration inside the block configuration of a block statement", """\
 entity c is end;
