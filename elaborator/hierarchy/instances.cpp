@@ -120,19 +120,23 @@ void copy_instance_nodes(decl_list* region) {
 }
 
 // A generic of an instance copy whose actual is static becomes a constant
-// of that value, so that everything depending on it folds in this copy.
+// of that value, so that everything depending on it folds in this copy; a
+// generic left open (or without association) takes its static default.
 void give_generic_values(item_cell* generics, item_cell* map) {
-    for (; generics && map; generics = generics->next, map = map->next) {
+    for (; generics; generics = generics->next, map = map ? map->next : nullptr) {
         decl_node* g = generics->node;
-        decl_node* a = map->node;
-        if (!g || !a || !a->payload || a->kind != kind_association) continue;
+        decl_node* a = map ? map->node : nullptr;
+        if (!g || !g->payload) continue;
         if (g->kind != kind_generic_constant && g->kind != kind_constant) continue;
-        auto* p = a->as<association_payload>();
+        auto* p = a && a->payload && a->kind == kind_association ? a->as<association_payload>()
+                                                                 : nullptr;
         expr_node* actual = nullptr;
-        if (p->actual_kind == 0 && p->actual_name)
+        if (p && p->actual_kind == 0 && p->actual_name)
             actual = new_leaf(p->actual_name);
-        else if (p->actual_kind == 2 && p->actual_expr)
+        else if (p && p->actual_kind == 2 && p->actual_expr)
             actual = copy_expr(p->actual_expr);
+        else if ((!p || p->actual_kind == 3) && g->as<value_record>()->expr)
+            actual = copy_expr(g->as<value_record>()->expr);
         if (!actual) continue;
         actual = fold_expr(actual);
         if (!locally_static(actual) || !readable_constant(actual)) continue;

@@ -68,6 +68,30 @@ UNBOUND = ("entity mid is\nend mid;\narchitecture a of mid is\n  component nothi
 NO_ARCHITECTURE = ("entity leaf is\nend leaf;\nentity top is\nend top;\narchitecture a of top is\n"
                    "  component leaf\n  end component;\nbegin\n  m : leaf;\nend a;\n")
 
+# An entity of another object file instantiated directly: the instantiating
+# file carries its interface, whose port subtypes name its generics; a
+# generic left open takes its default, which decides an if generate.
+SERVED = {"leaf.vhd": "entity leaf is\n  generic (w : integer := 4; count : integer := 1);\n"
+                      "  port (d : in bit_vector(w - 1 downto 0); cs : out bit_vector(count - 1 downto 0));\n"
+                      "end leaf;\narchitecture rtl of leaf is\nbegin\n"
+                      "  one : if count = 1 generate\n    cs(0) <= d(0);\n  end generate;\n"
+                      "  more : if count > 1 generate\n    cs <= (others => '0');\n  end generate;\n"
+                      "end rtl;\n",
+          "top.vhd": "entity top is\nend top;\narchitecture a of top is\n"
+                     "  signal v : bit_vector(7 downto 0);\n  signal s : bit;\nbegin\n"
+                     "  u : entity work.leaf generic map (w => 8) port map (d => v, cs(0) => s);\n"
+                     "end a;\n"}
+SERVED_SETUP = [["tarnc", "-Owork.lib", "leaf.vhd"], ["tarnc", "-Owork.lib", "top.vhd"]]
+
+
+def served(n):
+    def check(d):
+        names = blocks(image(d))
+        assert "more" not in names, names
+        if n == 2:
+            assert names == ["one", "u"], names
+    return check
+
 
 def blocks(img):
     """Names of the block declarations (kind 29) of an image."""
@@ -173,6 +197,9 @@ CASES = [
     elaborated("a configuration for all overrides the architecture's specification",
                {"c.vhd": SPECIFIED}, [["tarnc", "c.vhd"]], ["c.an", "cfg"], done("c.an"),
                check=configured(("m", "two"), ("n", "two"))),
+    *[elaborated(f"an entity of another file whose port ranges name its generics, at level {n}",
+                 SERVED, SERVED_SETUP, ["top.an", "top"], done("top.an", "{D}/leaf.an"),
+                 check=served(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
     refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
             ["u.an", "top"],
             BANNER + "Design elaboration:\nloading u.an\n"
