@@ -196,6 +196,9 @@ item_cell* make_assocs(item_cell* declarations) {
         auto* p = a->as<association_payload>();
         p->actual_kind = 0;
         p->actual_name = d->node;
+        // By name: an entity's formals need not be in the component's order.
+        p->formal = alloc_record<formal_record>();
+        p->formal->name = d->node->name;
         auto* cell = alloc_record<item_cell>();
         cell->node = a;
         *tail = cell;

@@ -92,6 +92,37 @@ def served(n):
             assert names == ["one", "u"], names
     return check
 
+# A component instance the analyzer cannot bind, bound by a configuration to
+# an entity with other formals: m's map is checked against the entity.
+REMAPPED_LEAF = ("entity leaf is\n  generic (w : integer; v : integer; u : integer);\n"
+                 "  port (a : in bit; b : in bit; y : out bit);\nend leaf;\n"
+                 "architecture one of leaf is\nbegin\n  y <= a after 1 ns;\nend one;\n")
+REMAPPED = (REMAPPED_LEAF + "entity top is\nend top;\narchitecture a of top is\n  component comp\n"
+            "    generic (w : integer := 1);\n    port (a : in bit; y : out bit);\n  end component;\n"
+            "  signal s, t : bit;\nbegin\n"
+            "  m : comp generic map (w => 4) port map (a => s, y => '0');\n"
+            "  n : comp port map (a => s, y => t);\nend a;\n"
+            "configuration cfg of top is\n  for a\n"
+            "    for m : comp use entity work.leaf(one) generic map (w => w);\n    end for;\n"
+            "    for n : comp use entity work.leaf(one) generic map (w => w, v => 1, u => 2)\n"
+            "      port map (a => a, b => '1', y => y);\n    end for;\n  end for;\nend cfg;\n")
+# The entity's formals in another order than the component's; positional
+# port associations.
+REORDERED = ("entity leaf is\n  generic (v : integer := 0; w : integer := 1);\n"
+             "  port (y : out bit; a : in bit);\nend leaf;\narchitecture two of leaf is\n"
+             "  signal t : bit_vector(w downto 0);\n  signal r : bit_vector(v downto 0);\nbegin\n"
+             "  y <= a after 1 ns;\nend two;\nentity top is\nend top;\narchitecture a of top is\n"
+             "  component comp\n    generic (w : integer := 1);\n    port (a : in bit; y : out bit);\n"
+             "  end component;\n  signal s, t : bit;\nbegin\n"
+             "  m : comp generic map (w => 4) port map (s, t);\nend a;\n"
+             "configuration cfg of top is\n  for a\n"
+             "    for all : comp use entity work.leaf(two) generic map (v => 7, w => w);\n"
+             "    end for;\n  end for;\nend cfg;\n")
+
+
+def reordered(d):
+    assert descending_ranges(image(d)) == [4, 7], descending_ranges(image(d))
+
 
 def blocks(img):
     """Names of the block declarations (kind 29) of an image."""
@@ -200,6 +231,18 @@ CASES = [
     *[elaborated(f"an entity of another file whose port ranges name its generics, at level {n}",
                  SERVED, SERVED_SETUP, ["top.an", "top"], done("top.an", "{D}/leaf.an"),
                  check=served(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
+    refused("a configured instance's maps are checked against the bound entity",
+            {"c.vhd": REMAPPED}, [["tarnc", "c.vhd"]], ["c.an", "cfg"],
+            BANNER + "Design elaboration:\nloading c.an\n"
+            "{D}/c.vhd(18): Configuration cfg : Error C0161 : Port actual expressions can only be "
+            "associated with formal ports of mode IN (instance m).\n"
+            "{D}/c.vhd(18): Configuration cfg : Error C0052 : Open ports of mode IN must have "
+            "default expressions.\n"
+            "{D}/c.vhd(18): Configuration cfg : Error C0055 : Formal generics without default "
+            "expressions were left open.\n" + FAILED),
+    elaborated("a configuration maps generics and ports into the bound entity's order",
+               {"o.vhd": REORDERED}, [["tarnc", "o.vhd"]], ["o.an", "cfg"], done("o.an"),
+               check=reordered),
     refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
             ["u.an", "top"],
             BANNER + "Design elaboration:\nloading u.an\n"
