@@ -11,6 +11,7 @@
 #include "elaborator/copying/copy.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/hierarchy/configurations.h"
+#include "elaborator/hierarchy/mapping.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/sequence/elaborate.h"
@@ -331,6 +332,8 @@ void copy_local_insts(decl_list* region, decl_node* architecture, stmt_record* s
         b->architecture = a;
         if (!entity->payload || !a->payload || !find_unit_of_node(a)) continue;
         set_instance_context(instance);
+        make_open_actuals(region, instance->as<instance_payload>()->port_map,
+                          entity->as<entity_payload>()->ports);
         if (elab().options.level == 1 && !(a->flags & flag_not_shareable))
             share_instance(instance, entity, a, statements);
         else

@@ -351,4 +351,77 @@ void map_instance_ports(decl_node* instance, decl_node* spec, decl_node* entity,
     ip->port_map = slots.rebuilt();
 }
 
+// ---------------------------------------------------------------- open actuals
+
+namespace {
+
+decl_node* new_signal(int name, decl_node* type, expr_node* initial) {
+    decl_node* signal = new_named_node(name, kind_signal);
+    signal->origin = 0;
+    auto* p = signal->as<signal_payload>();
+    p->signal_type = type;
+    p->default_value = initial;
+    return signal;
+}
+
+array_type_payload* array_of(decl_node* type) {
+    for (int guard = 0; type && guard < 64; ++guard) {
+        if (!type->payload) return nullptr;
+        if (is_array_kind(type->kind)) return type->as<array_type_payload>();
+        if (type->kind != kind_subtype) return nullptr;
+        type = type->as<subtype_payload>()->base;
+    }
+    return nullptr;
+}
+
+// The type of the part of a port an aggregate element stands for.
+decl_node* part_type(decl_node* port_type, const choice_record* choice) {
+    array_type_payload* a = array_of(port_type);
+    if (choice && choice->kind == choice_name && choice->name && choice->name->payload &&
+        choice->name->kind == kind_record_element)
+        return choice->name->as<object_payload>()->object_type;
+    if (!a) return nullptr;
+    if (!choice || choice->kind != choice_range || !choice->range) return a->element_type;
+    decl_node* index = a->indexes ? a->indexes->node : nullptr;
+    decl_node* range = new_anon_node(kind_subtype);
+    range->origin = 0;
+    auto* r = range->as<subtype_payload>();
+    r->base = index && index->kind == kind_subtype && index->payload
+                  ? index->as<subtype_payload>()->base
+                  : index;
+    r->constraint = choice->range;
+    decl_node* slice = new_anon_node(kind_constrained_array);
+    slice->origin = 0;
+    auto* s = slice->as<array_type_payload>();
+    s->dimensions = 1;
+    s->element_type = a->element_type;
+    s->base_array = a->base_array ? a->base_array : port_type;
+    auto* cell = alloc_record<item_cell>();
+    cell->node = range;
+    s->indexes = cell;
+    return slice;
+}
+
+}  // namespace
+
+void make_open_actuals(decl_list* region, item_cell* port_map, item_cell* ports) {
+    int open_actual = lookup_name("open_actual");
+    for (item_cell* m = port_map; m; m = m->next, ports = ports ? ports->next : nullptr) {
+        association_payload* p = assoc(m->node);
+        if (!p || p->actual_kind != actual_name || !p->actual_name ||
+            p->actual_name->kind != kind_aggregate || !p->actual_name->payload)
+            continue;
+        decl_node* port_type = ports && ports->node ? ident_type(ports->node) : nullptr;
+        for (element_cell* e = p->actual_name->as<aggregate_payload>()->elements; e; e = e->next) {
+            if (e->expr) continue;
+            decl_node* type = part_type(port_type, e->choices);
+            if (!type) continue;
+            decl_node* signal = new_signal(open_actual, type, nullptr);
+            add_decl(region, signal);
+            e->expr = new_leaf(signal);
+            e->type = type;
+        }
+    }
+}
+
 }  // namespace tarn::elab

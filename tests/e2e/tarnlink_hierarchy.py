@@ -123,6 +123,23 @@ REORDERED = ("entity leaf is\n  generic (v : integer := 0; w : integer := 1);\n"
 def reordered(d):
     assert descending_ranges(image(d)) == [4, 7], descending_ranges(image(d))
 
+# Parts of an output port left open in individual associations.
+OPEN_PARTS = ("entity leaf is\n  port (d : in bit_vector(3 downto 0); q : out bit_vector(3 downto 0));\n"
+              "end leaf;\narchitecture rtl of leaf is\nbegin\n  q <= d after 1 ns;\nend rtl;\n"
+              "entity top is\nend top;\narchitecture a of top is\n  signal x : bit;\n"
+              "  signal v : bit_vector(3 downto 0);\nbegin\n"
+              "  u : entity work.leaf port map (d => v, q(0) => x, q(1) => open, q(3 downto 2) => open);\n"
+              "end a;\n")
+
+
+def open_actuals(d):
+    """Check: one signal for the open element, one of the open slice's
+    range."""
+    text = image(d).text
+    signals = re.findall(r'symbol \d+"open_actual" kind=17 flags=0x\w+ payload=#\d+', text)
+    assert len(signals) == 2, text
+    assert re.search(r" range k0 type=#\d+ next=#0 direction=#\d+ 3 2\n", text), text
+
 
 def blocks(img):
     """Names of the block declarations (kind 29) of an image."""
@@ -243,6 +260,9 @@ CASES = [
     elaborated("a configuration maps generics and ports into the bound entity's order",
                {"o.vhd": REORDERED}, [["tarnc", "o.vhd"]], ["o.an", "cfg"], done("o.an"),
                check=reordered),
+    *[elaborated(f"open parts of an aggregate port actual get signals of their own, at level {n}",
+                 {"o.vhd": OPEN_PARTS}, [["tarnc", "o.vhd"]], ["o.an", "top"], done("o.an"),
+                 check=open_actuals, options=[f"-D{n}"]) for n in (0, 1, 2)],
     refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
             ["u.an", "top"],
             BANNER + "Design elaboration:\nloading u.an\n"
