@@ -424,4 +424,212 @@ void make_open_actuals(decl_list* region, item_cell* port_map, item_cell* ports)
     }
 }
 
+// ---------------------------------------------------------------- flattening
+
+namespace {
+
+void mark_replaced(decl_node* formal, decl_node* replacement) {
+    formal->flags |= flag_replaced | flag_left_shared;
+    copy_word(formal) = replacement;
+}
+
+// A static expression's value as a constant named `name` of `type`; none
+// when the expression, folded and reduced by pass 3, is not static.
+decl_node* constant_of(int name, decl_node* type, expr_node* expr) {
+    if (!expr) return nullptr;
+    expr = fold_expr(copy_expr(expr));
+    if (!locally_static(expr)) {
+        PassGuard reduce(3);
+        scan_expr(&expr);
+    }
+    if (!expr || !locally_static(expr) || !readable_constant(expr)) return nullptr;
+    value_record* value = static_constant(expr);
+    if (!value) return nullptr;
+    decl_node* constant = new_named_node(name, kind_constant);
+    constant->origin = 0;
+    value->type = type;
+    value->expr = expr;
+    constant->payload = value;
+    return constant;
+}
+
+decl_node* generic_type(decl_node* generic) {
+    return generic->payload ? generic->as<value_record>()->type : nullptr;
+}
+
+bool unconstrained(decl_node* type) { return type && type->kind == kind_unconstrained_array; }
+
+// The type a port is declared with, through its subtypes.
+decl_node* declared_type(decl_node* type) {
+    for (int guard = 0; type && type->kind == kind_subtype && type->payload && guard < 64; ++guard) {
+        decl_node* base = type->as<subtype_payload>()->base;
+        if (!base) break;
+        type = base;
+    }
+    return type;
+}
+
+stmt_record* conditional_assignment(decl_node* target, expr_node* value) {
+    auto* element = alloc_record<waveform_element>();
+    element->value = value;
+    auto* waveform = alloc_record<conditional_waveform>();
+    waveform->waveform = element;
+    auto* o = alloc_record<conditional_assignment_operands>();
+    o->target = target;
+    o->waveforms = waveform;
+    auto* s = alloc_record<stmt_record>();
+    s->opcode = op_conditional_assignment;
+    s->operands = o;
+    return s;
+}
+
+expr_node* call_of(decl_node* function, decl_node* argument) {
+    decl_node* a = new_association(actual_name);
+    a->as<association_payload>()->actual_name = argument;
+    a->as<association_payload>()->actual_type = ident_type(argument);
+    auto* cell = alloc_record<item_cell>();
+    cell->node = a;
+    decl_node* call = new_anon_node(kind_call);
+    call->origin = 0;
+    call->as<call_payload>()->subprogram = function;
+    call->as<call_payload>()->associations = cell;
+    return new_leaf(call);
+}
+
+// The signal converted by an actual of the form f(s).
+decl_node* converted_signal(association_payload* p) {
+    expr_node* e = p->actual_expr;
+    decl_node* call = e && e->op == op_leaf ? e->operand : nullptr;
+    if (!call || call->kind != kind_call || !call->payload) return nullptr;
+    item_cell* first = call->as<call_payload>()->associations;
+    association_payload* argument = first ? assoc(first->node) : nullptr;
+    return argument && argument->actual_kind == actual_name ? argument->actual_name : nullptr;
+}
+
+// A port left open that is no output stays an object of the block with its
+// default; an output left open is written to nothing.
+void keep_open_port(decl_node* port, decl_list* region) {
+    if ((port->flags & object_flag::mode_mask) == mode_out) {
+        mark_replaced(port, elab().state.open_node);
+        return;
+    }
+    clear_copy_marks(port);
+    port->flags &= ~object_flag::interface_object;
+    add_decl(region, port);
+}
+
+}  // namespace
+
+void map_inst_generics(int block_name, item_cell* generics, item_cell* generic_map,
+                       decl_list* region) {
+    for (; generics && generic_map; generics = generics->next, generic_map = generic_map->next) {
+        decl_node* g = generics->node;
+        association_payload* p = assoc(generic_map->node);
+        if (!g || !p) fatal("C0034 : Internal error in map_inst_generics");
+        switch (p->actual_kind) {
+        case actual_expression: {
+            decl_node* constant = constant_of(g->name, generic_type(g), p->actual_expr);
+            if (!constant) {
+                print_error(format_message("C0232 : Unable to statically determine value of generic %s of %s",
+                                           get_name(g->name), get_name(block_name)));
+                break;
+            }
+            add_decl(region, constant);
+            mark_replaced(g, constant);
+            break;
+        }
+        case actual_name:
+            if (!p->actual_name) fatal("C0034 : Internal error in map_inst_generics");
+            // An anonymous actual (a default handed on) is declared nowhere else.
+            if (p->actual_name->name == id_anonymous) add_decl(region, p->actual_name);
+            mark_replaced(g, p->actual_name);
+            break;
+        case actual_open: {
+            // The generic becomes a constant of its default, declared in the
+            // block, whose generic list goes away.
+            decl_node* constant =
+                g->payload ? constant_of(g->name, generic_type(g), g->as<value_record>()->expr) : nullptr;
+            if (!constant) {
+                print_error(format_message("C0232 : Unable to statically determine value of generic %s of %s",
+                                           get_name(g->name), get_name(block_name)));
+                break;
+            }
+            add_decl(region, constant);
+            mark_replaced(g, constant);
+            break;
+        }
+        default: fatal("C0034 : Internal error in map_inst_generics");
+        }
+    }
+}
+
+void map_inst_ports(item_cell* ports, item_cell* port_map, decl_list* region,
+                    stmt_record* statements) {
+    for (; ports && port_map; ports = ports->next, port_map = port_map->next) {
+        decl_node* port = ports->node;
+        if (!port || !assoc(port_map->node)) fatal("C0034 : Internal error in map_inst_ports");
+        port->flags |= flag_replaced;
+        decl_node* a = port_map->node = fresh_node(port_map->node);
+        association_payload* p = assoc(a);
+        decl_node* type = ident_type(port);
+        if (a->flags & association_flag::formal_conversion) {
+            // The formal's conversion drives the actual from a signal of the
+            // port's type.
+            if (unconstrained(type)) fatal("C0034 : Internal error in map_inst_ports.3");
+            decl_node* target = nullptr;
+            if (a->flags & association_flag::actual_conversion)
+                target = converted_signal(p);
+            else if (p->actual_kind == actual_name)
+                target = p->actual_name;
+            if (!target) fatal("C0034 : Internal error in map_inst_ports.2");
+            decl_node* signal = new_signal(port->name, type, nullptr);
+            add_decl(region, signal);
+            decl_node* conversion = p->formal ? p->formal->conversion : nullptr;
+            insert_stmt(statements, conditional_assignment(target, call_of(conversion, signal)));
+            a->flags &= ~(association_flag::formal_conversion | association_flag::actual_conversion);
+            p->actual_kind = actual_name;
+            p->actual_name = signal;
+            p->actual_expr = nullptr;
+            p->actual_type = type;
+        }
+        decl_node* replacement = nullptr;
+        switch (p->actual_kind) {
+        case actual_expression:
+        case 1: {
+            decl_node* own = unconstrained(p->actual_type) ? type : p->actual_type;
+            if (!own) own = type;
+            if (unconstrained(own)) fatal("C0034 : Internal error in map_inst_ports.1");
+            bool converted = a->flags & association_flag::actual_conversion;
+            replacement = new_signal(port->name, own, converted ? nullptr : p->actual_expr);
+            if (converted) insert_stmt(statements, conditional_assignment(replacement, p->actual_expr));
+            add_decl(region, replacement);
+            break;
+        }
+        case actual_name: replacement = p->actual_name; break;
+        case actual_open: keep_open_port(port, region); continue;
+        default: fatal("C0034 : Internal error in map_inst_ports");
+        }
+        port->flags |= flag_left_shared;
+        copy_word(port) = replacement;
+        // References inside the block keep the port's own index range.
+        decl_node* own_type = declared_type(type);
+        decl_node* alias = new_named_node(port->name, kind_alias);
+        alias->origin = 0;
+        alias->as<alias_payload>()->alias_subtype = own_type;
+        alias->as<alias_payload>()->aliased_name = replacement;
+        add_decl(region, alias);
+        if (own_type && own_type->kind == kind_constrained_array) copy_word(port) = alias;
+    }
+}
+
+void drop_replaced(decl_list* region) {
+    for (decl_cell** link = region ? &region->first : nullptr; link && *link;) {
+        decl_node* n = (*link)->node;
+        if (n && (n->flags & flag_left_shared))
+            *link = (*link)->next;
+        else
+            link = &(*link)->next;
+    }
+}
+
 }  // namespace tarn::elab
