@@ -159,6 +159,13 @@ struct used_package {
     used_package* next;
 };
 
+// A per-instance architecture copy: the generic map of the instance it was
+// made for, and the copy's block statement.
+struct instance_copy {
+    item_cell* key;
+    stmt_record* block_statement;
+};
+
 struct ElabState {
     elab_unit* root = nullptr;
     elab_unit* top_entity = nullptr;
@@ -181,6 +188,8 @@ struct ElabState {
     std::unordered_map<std::uint64_t, decl_node*> global_declarations;
     int file_open_id = 0;
     int file_close_id = 0;
+    // The architecture copies of kept instances, by architecture, newest first.
+    std::unordered_map<decl_node*, std::list<instance_copy>> instance_copies;
 };
 
 class ElabContext {

@@ -23,10 +23,6 @@ namespace tarn::elab {
 
 namespace {
 
-// An entity or architecture whose region and statements were merged for
-// sharing at level 1.
-constexpr std::uint32_t flag_merged = 0x10;
-
 binding_record* binding_of(decl_node* instance) {
     decl_node* spec = instance->as<instance_payload>()->config_spec;
     return spec && spec->payload ? spec->as<config_spec_payload>()->binding : nullptr;
@@ -66,10 +62,6 @@ stmt_record* last_statement(stmt_record* head) {
     return head;
 }
 
-stmt_record* statements_of(decl_node* node) {
-    elab_unit* u = find_unit_of_node(node);
-    return u ? u->statements : nullptr;
-}
 
 // Appends cells naming the nodes of `from` to `to`.
 void append_cells(decl_list* to, decl_list* from) {
@@ -84,28 +76,6 @@ void append_items(decl_list* to, item_cell* items) {
     append_decls(to, &cells);
 }
 
-// The declarations an instance copy is made of: the architecture's, the
-// entity's, then the entity's ports and generics, which the block keeps in
-// its own lists.
-decl_list* instance_region(decl_node* entity, decl_node* architecture, int* own_count) {
-    decl_list* region = new_decl_list();
-    append_cells(region, ident_scope(architecture));
-    append_cells(region, ident_scope(entity));
-    int count = 0;
-    for (decl_cell* c = region->first; c; c = c->next) ++count;
-    *own_count = count;
-    auto* e = entity->as<entity_payload>();
-    append_items(region, e->ports);
-    append_items(region, e->generics);
-    return region;
-}
-
-// Cuts the interface cells off a copied instance region.
-void keep_own_cells(decl_list* region, int count) {
-    decl_cell** link = &region->first;
-    for (int i = 0; i < count && *link; ++i) link = &(*link)->next;
-    *link = nullptr;
-}
 
 // Every instance of the region (and of nested blocks and generates) gets a
 // copy whose maps are copies; the marks are still set.
@@ -229,11 +199,7 @@ void block_instance(decl_list* region, decl_node* instance, decl_node* entity,
         b->generics = copy_name_list(e->generics);
         b->ports = copy_name_list(e->ports);
         copy_subtypes_list(copy);
-        body = copy_body(statements_of(architecture));
-        if (stmt_record* last = last_statement(body)) {
-            stmt_record* entity_part = copy_body(statements_of(entity));
-            last->next = entity_part->next;
-        }
+        body = copy_statements(entity, architecture);
         copy_instance_nodes(copy);
         relink_region(copy);
         keep_own_cells(copy, own);
@@ -257,6 +223,41 @@ void block_instance(decl_list* region, decl_node* instance, decl_node* entity,
 }
 
 }  // namespace
+
+stmt_record* statements_of(decl_node* node) {
+    elab_unit* u = find_unit_of_node(node);
+    return u ? u->statements : nullptr;
+}
+
+decl_list* instance_region(decl_node* entity, decl_node* architecture, int* own_count) {
+    decl_list* region = new_decl_list();
+    append_cells(region, ident_scope(architecture));
+    // A shared architecture holds the entity's declarations already.
+    if (!(architecture->flags & flag_merged)) append_cells(region, ident_scope(entity));
+    int count = 0;
+    for (decl_cell* c = region->first; c; c = c->next) ++count;
+    *own_count = count;
+    auto* e = entity->as<entity_payload>();
+    append_items(region, e->ports);
+    append_items(region, e->generics);
+    return region;
+}
+
+void keep_own_cells(decl_list* region, int count) {
+    decl_cell** link = &region->first;
+    for (int i = 0; i < count && *link; ++i) link = &(*link)->next;
+    *link = nullptr;
+}
+
+stmt_record* copy_statements(decl_node* entity, decl_node* architecture) {
+    stmt_record* body = copy_body(statements_of(architecture));
+    if (architecture->flags & flag_merged) return body;
+    if (stmt_record* last = last_statement(body)) {
+        stmt_record* entity_part = copy_body(statements_of(entity));
+        last->next = entity_part ? entity_part->next : nullptr;
+    }
+    return body;
+}
 
 void add_components(decl_list* region, elab_unit* unit) {
     stmt_record* statements = unit ? unit->statements : nullptr;
