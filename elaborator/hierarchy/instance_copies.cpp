@@ -8,6 +8,7 @@
 #include "elaborator/copying/copy.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/hierarchy/instances.h"
+#include "elaborator/hierarchy/mapping.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
@@ -100,11 +101,14 @@ item_cell* copy_ports(decl_node* block, item_cell* instance_map) {
             add_decl(b->region, generic);
             continue;
         }
-        decl_node* object = new_named_node(generic->name, kind_variable);
-        object->origin = 0;
-        object->flags = mode_in | object_flag::interface_object;
-        object->as<object_payload>()->object_type = ident_type(generic);
-        tail = &append_item(tail, object)->next;
+        // The copy's own generic turns into the port, so references to it
+        // inside the copy read the port.
+        decl_node* type = ident_type(generic);
+        generic->payload = new_anon_node(kind_variable)->payload;
+        generic->kind = kind_variable;
+        generic->flags = mode_in | object_flag::interface_object;
+        generic->as<object_payload>()->object_type = type;
+        tail = &append_item(tail, generic)->next;
     }
     b->generics = nullptr;
     return ports;
@@ -132,12 +136,7 @@ stmt_record* copy_instance(std::list<instance_copy>& copies, stmt_record* statem
     relink_region(region);
     keep_own_cells(region, own);
     drop_instances(region);
-    for (decl_cell** link = &region->first; *link;) {
-        if ((*link)->node && ((*link)->node->flags & flag_left_shared))
-            *link = (*link)->next;
-        else
-            link = &(*link)->next;
-    }
+    drop_replaced(region);
     b->region = region;
     item_cell* instance_map = generic_map_of(statement);
     b->ports = copy_ports(block, instance_map);

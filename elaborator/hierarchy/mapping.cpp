@@ -161,13 +161,10 @@ struct Slots {
     std::vector<decl_node*> formals;
     std::vector<decl_node*> chosen;
     explicit Slots(item_cell* list) : formals(nodes_of(list)), chosen(formals.size(), nullptr) {}
+    // `formal` is one of `formals` (found through them).
     decl_node*& at(decl_node* formal) {
-        static decl_node* none = nullptr;
         int i = index_of(formals, formal);
-        if (i < 0) {
-            none = nullptr;
-            return none;
-        }
+        if (i < 0) fatal("C0034 : Internal error in map_instance_generics");
         return chosen[static_cast<std::size_t>(i)];
     }
     item_cell* rebuilt() {
@@ -176,6 +173,24 @@ struct Slots {
         return list_of(out);
     }
 };
+
+// A component formal with a default that the instance leaves open hands
+// the default on to the entity formal the binding associates with it.
+void hand_on_defaults(item_cell* component, item_cell* binding_map, Slots& slots) {
+    item_cell* entity_formals = list_of(slots.formals);
+    for (item_cell* c = component; c; c = c->next) {
+        expr_node* given = default_of(c->node);
+        if (!given) continue;
+        int k = 0;
+        decl_node* by = naming(binding_map, c->node, &k);
+        decl_node* formal = by ? find_assoc(entity_formals, by, k) : nullptr;
+        if (!formal || slots.at(formal)) continue;
+        decl_node* a = new_association(actual_expression);
+        a->as<association_payload>()->actual_expr = given;
+        a->as<association_payload>()->actual_type = ident_type(c->node);
+        slots.at(formal) = a;
+    }
+}
 
 // The association handed on to an entity formal: the instance's, without
 // its formal name (a conversion function stays).
@@ -271,19 +286,7 @@ void map_instance_generics(decl_node* instance, decl_node* spec, decl_node* enti
         else
             print_error("C0053 : Generic map aspect must contain static expressions");
     }
-    // A component generic the instance leaves open passes its default on.
-    for (item_cell* c = component; c; c = c->next) {
-        expr_node* given = default_of(c->node);
-        if (!given) continue;
-        k = 0;
-        decl_node* by = naming(b->generic_map, c->node, &k);
-        decl_node* e = by ? find_assoc(entity_generics, by, k) : nullptr;
-        if (!e || slots.at(e)) continue;
-        decl_node* a = new_association(actual_expression);
-        a->as<association_payload>()->actual_expr = given;
-        a->as<association_payload>()->actual_type = ident_type(c->node);
-        slots.at(e) = a;
-    }
+    hand_on_defaults(component, b->generic_map, slots);
     bool open = false;
     for (std::size_t n = 0; n < slots.formals.size(); ++n)
         if (!slots.chosen[n] && slots.formals[n] && !default_of(slots.formals[n])) open = true;
@@ -328,18 +331,7 @@ void map_instance_ports(decl_node* instance, decl_node* spec, decl_node* entity,
         if (p->actual_kind == actual_name && names_any(component, p->actual_name)) continue;
         if (decl_node* port = find_assoc(entity_ports, c->node, k)) slots.at(port) = handed_on(c->node);
     }
-    for (item_cell* c = component; c; c = c->next) {
-        expr_node* given = default_of(c->node);
-        if (!given) continue;
-        k = 0;
-        decl_node* by = naming(b->port_map, c->node, &k);
-        decl_node* port = by ? find_assoc(entity_ports, by, k) : nullptr;
-        if (!port || slots.at(port)) continue;
-        decl_node* a = new_association(actual_expression);
-        a->as<association_payload>()->actual_expr = given;
-        a->as<association_payload>()->actual_type = ident_type(c->node);
-        slots.at(port) = a;
-    }
+    hand_on_defaults(component, b->port_map, slots);
     bool open_in = false;
     for (std::size_t n = 0; n < slots.formals.size(); ++n) {
         decl_node* port = slots.formals[n];

@@ -120,6 +120,16 @@ REORDERED = ("entity leaf is\n  generic (v : integer := 0; w : integer := 1);\n"
              "    end for;\n  end for;\nend cfg;\n")
 
 
+# The same, the instance first bound by default to an entity named like the
+# component with yet another order of formals: the analyzer's map is taken
+# back to the component's formals before the configuration maps it.
+REBOUND = REORDERED.replace("entity top is\n",
+                            "entity comp is\n  generic (u : integer := 9; w : integer := 1);\n"
+                            "  port (a : in bit; y : out bit);\nend comp;\n"
+                            "architecture plain of comp is\nbegin\n  y <= a;\nend plain;\n"
+                            "entity top is\n", 1)
+
+
 def reordered(d):
     assert descending_ranges(image(d)) == [4, 7], descending_ranges(image(d))
 
@@ -259,6 +269,9 @@ CASES = [
             "expressions were left open.\n" + FAILED),
     elaborated("a configuration maps generics and ports into the bound entity's order",
                {"o.vhd": REORDERED}, [["tarnc", "o.vhd"]], ["o.an", "cfg"], done("o.an"),
+               check=reordered),
+    elaborated("a configuration rebinds an instance the analyzer bound by default",
+               {"o.vhd": REBOUND}, [["tarnc", "o.vhd"]], ["o.an", "cfg"], done("o.an"),
                check=reordered),
     *[elaborated(f"open parts of an aggregate port actual get signals of their own, at level {n}",
                  {"o.vhd": OPEN_PARTS}, [["tarnc", "o.vhd"]], ["o.an", "top"], done("o.an"),

@@ -27,11 +27,11 @@ protected:
         e->region = new_decl_list();
         w_ = generic("w", 1);
         n_ = generic("n", 2);
-        e->generics = items({w_, n_});
+        e->generics = item_list({w_, n_});
         a_ = named("a", kind_signal, nullptr);
         a_->flags = mode_in | object_flag::interface_object;
         a_->as<signal_payload>()->signal_type = bit;
-        e->ports = items({a_});
+        e->ports = item_list({a_});
 
         architecture_ = named("rtl", kind_architecture, nullptr);
         auto* ap = architecture_->as<architecture_payload>();
@@ -74,23 +74,6 @@ protected:
         return s;
     }
 
-    static item_cell* items(std::vector<decl_node*> nodes) {
-        item_cell* out = nullptr;
-        for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
-            auto* c = alloc_record<item_cell>();
-            c->node = *n;
-            c->next = out;
-            out = c;
-        }
-        return out;
-    }
-
-    static std::vector<decl_node*> nodes(item_cell* list) {
-        std::vector<decl_node*> out;
-        for (; list; list = list->next) out.push_back(list->node);
-        return out;
-    }
-
     static decl_node* association(int kind, decl_node* actual = nullptr) {
         decl_node* a = new_anon_node(kind_association);
         a->as<association_payload>()->actual_kind = kind;
@@ -101,7 +84,7 @@ protected:
     // A level-1 statement naming the architecture, with a generic map.
     stmt_record* shared(std::vector<decl_node*> map) {
         decl_node* block = named("u", kind_block, nullptr);
-        block->as<block_payload>()->generic_map = items(map);
+        block->as<block_payload>()->generic_map = item_list(map);
         auto* o = alloc_record<instance_block_operands>();
         o->node = architecture_;
         o->block = block;
@@ -138,19 +121,22 @@ TEST_F(InstanceCopiesTest, InstancesLeavingTheSameGenericsOpenShareOneCopy) {
         EXPECT_EQ(c->as<block_payload>()->generics, nullptr);
     }
     // The open association is gone from the instance's map.
-    EXPECT_EQ(nodes(s1->as<instance_block_operands>()->block->as<block_payload>()->generic_map).size(), 1u);
+    EXPECT_EQ(item_nodes(s1->as<instance_block_operands>()->block->as<block_payload>()->generic_map).size(), 1u);
 
     // Ports: the entity's, the objects of the region in region order (the
     // latest declared first), the generics given values.
-    std::vector<decl_node*> p1 = nodes(c1->as<block_payload>()->ports);
-    std::vector<decl_node*> p3 = nodes(c3->as<block_payload>()->ports);
+    std::vector<decl_node*> p1 = item_nodes(c1->as<block_payload>()->ports);
+    std::vector<decl_node*> p3 = item_nodes(c3->as<block_payload>()->ports);
     ASSERT_EQ(p1.size(), 4u);
     ASSERT_EQ(p3.size(), 5u);
     std::vector<int> names;
     for (decl_node* p : p3) names.push_back(p->name);
     EXPECT_EQ(names, (std::vector<int>{a_->name, v_->name, t_->name, w_->name, n_->name}));
+    EXPECT_EQ(p3[3]->kind, kind_variable);
+    EXPECT_EQ(p3[3]->as<object_payload>()->object_type, standard().integer_subtype);
     for (decl_node* p : p3) {
         EXPECT_TRUE(p->flags & object_flag::interface_object);
+        EXPECT_NE(p, w_);
         EXPECT_NE(p, a_);
         EXPECT_NE(p, t_);
         EXPECT_NE(p, v_);
@@ -184,7 +170,7 @@ TEST_F(InstanceCopiesTest, AKeptInstanceNamesTheCopyAndPassesItsOwnObjects) {
     decl_node* block = named("u", kind_block, nullptr);
     block->flags = block_for_instance | block_level0;
     auto* b = block->as<block_payload>();
-    b->generic_map = items({association(3), association(3)});
+    b->generic_map = item_list({association(3), association(3)});
     b->region = new_decl_list();
     decl_node* x = named("x", kind_signal, b->region);
     decl_node* local = named("p", kind_process, b->region);
@@ -201,7 +187,7 @@ TEST_F(InstanceCopiesTest, AKeptInstanceNamesTheCopyAndPassesItsOwnObjects) {
 
     item_cell* passed = region_port_assocs(b->region);
     append_port_assocs(s, filter_open(passed));
-    std::vector<decl_node*> map = nodes(kept->as<block_payload>()->port_map);
+    std::vector<decl_node*> map = item_nodes(kept->as<block_payload>()->port_map);
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map[0]->as<association_payload>()->actual_name, y);
     EXPECT_EQ(map[1]->as<association_payload>()->actual_name, x);
@@ -209,10 +195,10 @@ TEST_F(InstanceCopiesTest, AKeptInstanceNamesTheCopyAndPassesItsOwnObjects) {
 
 TEST_F(InstanceCopiesTest, OpenAssociationsAreFilteredOrDroppedAndInstancesUnlinked) {
     decl_node* k = named("k", kind_constant, nullptr);
-    item_cell* list = items({association(3), association(0, k), association(3)});
-    EXPECT_EQ(nodes(filter_open(list)).size(), 1u);
-    EXPECT_EQ(nodes(list).size(), 3u);
-    EXPECT_EQ(nodes(drop_open(list)).size(), 1u);
+    item_cell* list = item_list({association(3), association(0, k), association(3)});
+    EXPECT_EQ(item_nodes(filter_open(list)).size(), 1u);
+    EXPECT_EQ(item_nodes(list).size(), 3u);
+    EXPECT_EQ(item_nodes(drop_open(list)).size(), 1u);
 
     decl_list* region = new_decl_list();
     decl_node* i = named("i", kind_instance, region);

@@ -71,17 +71,6 @@ protected:
         return a;
     }
 
-    static item_cell* items(std::vector<decl_node*> nodes) {
-        item_cell* out = nullptr;
-        for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
-            auto* c = alloc_record<item_cell>();
-            c->node = *n;
-            c->next = out;
-            out = c;
-        }
-        return out;
-    }
-
     static std::vector<decl_node*> nodes(decl_list* list) {
         std::vector<decl_node*> out;
         for (decl_cell* c = list->first; c; c = c->next) out.push_back(c->node);
@@ -107,7 +96,7 @@ protected:
         auto* a = array->as<array_type_payload>();
         a->dimensions = 1;
         a->element_type = standard().bit_type;
-        a->indexes = items({index});
+        a->indexes = item_list({index});
         return array;
     }
 };
@@ -118,9 +107,9 @@ TEST_F(MappingTest, GenericsTakeConstantsOfStaticActualsAndDefaultsAndNamedActua
     decl_node* w = generic("w", nullptr);
     decl_node* n = generic("n", nullptr);
     decl_node* d = generic("d", number(7));
-    item_cell* map = items({by_expression(new_operation(op_add, number(2), number(3)), nullptr),
+    item_cell* map = item_list({by_expression(new_operation(op_add, number(2), number(3)), nullptr),
                             by_name(k), open()});
-    map_inst_generics(lookup_name("u"), items({w, n, d}), map, region);
+    map_inst_generics(lookup_name("u"), item_list({w, n, d}), map, region);
 
     ASSERT_EQ(nodes(region).size(), 2u);
     EXPECT_EQ(copy_word(w)->name, w->name);
@@ -136,7 +125,7 @@ TEST_F(MappingTest, AGenericWithoutStaticValueIsACountedErrorAndKeepsNoMark) {
     decl_node* w = generic("w", nullptr);
     decl_node* s = signal("s", standard().integer_subtype);
     ::testing::internal::CaptureStdout();
-    map_inst_generics(lookup_name("u"), items({w}), items({by_expression(new_leaf(s), nullptr)}),
+    map_inst_generics(lookup_name("u"), item_list({w}), item_list({by_expression(new_leaf(s), nullptr)}),
                       region);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Error C0232 : Unable to statically determine value of generic w of u.\n");
@@ -157,8 +146,8 @@ TEST_F(MappingTest, PortsTakeActualsSignalsForExpressionsAndTheOpenNode) {
     decl_node* s = signal("s", bit);
     decl_node* wide = signal("wide", bits(3));
     stmt_record* body = alloc_record<stmt_record>();
-    map_inst_ports(items({a, b, y, c, v}),
-                   items({by_name(s), by_expression(number(1), bit), open(), open(), by_name(wide)}),
+    map_inst_ports(item_list({a, b, y, c, v}),
+                   item_list({by_name(s), by_expression(number(1), bit), open(), open(), by_name(wide)}),
                    region, body);
 
     EXPECT_EQ(copy_word(a), s);
@@ -197,8 +186,8 @@ TEST_F(MappingTest, AFormalConversionDrivesTheActualFromASignalOfThePortsType) {
     a->as<association_payload>()->formal->form = 1;
     a->as<association_payload>()->formal->conversion = f;
     stmt_record* body = alloc_record<stmt_record>();
-    item_cell* map = items({a});
-    map_inst_ports(items({y}), map, region, body);
+    item_cell* map = item_list({a});
+    map_inst_ports(item_list({y}), map, region, body);
 
     ASSERT_NE(body->next, nullptr);
     EXPECT_EQ(body->next->opcode, op_conditional_assignment);
