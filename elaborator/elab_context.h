@@ -162,6 +162,13 @@ struct used_package {
     used_package* next;
 };
 
+// A per-instance architecture copy: the generic map of the instance it was
+// made for, and the copy's block statement.
+struct instance_copy {
+    item_cell* key;
+    stmt_record* block_statement;
+};
+
 struct ElabState {
     elab_unit* root = nullptr;
     elab_unit* top_entity = nullptr;
@@ -203,6 +210,8 @@ struct ElabState {
     decl_node* lift_target = nullptr;
     std::vector<decl_node*> lifted_actuals;
     std::unordered_set<const void*> extended_calls;
+    // The architecture copies of kept instances, by architecture, newest first.
+    std::unordered_map<decl_node*, std::list<instance_copy>> instance_copies;
 };
 
 class ElabContext {

@@ -8,6 +8,7 @@
 #include "core/name_table.h"
 #include "elaborator/copying/copy.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/hierarchy/mapping.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
 
@@ -94,23 +95,6 @@ formal_record* formal_of(decl_node* association) {
     return association && association->kind == kind_association && association->payload
                ? association->as<association_payload>()->formal
                : nullptr;
-}
-
-// The formal an association stands for: by its formal name, else the
-// formal at its position in the component's own list.
-decl_node* find_assoc(item_cell* formals, decl_node* association, int position) {
-    formal_record* f = formal_of(association);
-    decl_node* found = nullptr;
-    int i = 0;
-    for (item_cell* c = formals; c; c = c->next, ++i) {
-        if (!c->node) continue;
-        if (f && f->name > 0) {
-            if (c->node->name == f->name) found = c->node;
-        } else if (i == position) {
-            return c->node;
-        }
-    }
-    return found;
 }
 
 // The association of a map that stands for `formal` (by name or position).
@@ -214,6 +198,9 @@ item_cell* make_assocs(item_cell* declarations) {
         auto* p = a->as<association_payload>();
         p->actual_kind = 0;
         p->actual_name = d->node;
+        // By name: an entity's formals need not be in the component's order.
+        p->formal = alloc_record<formal_record>();
+        p->formal->name = d->node->name;
         auto* cell = alloc_record<item_cell>();
         cell->node = a;
         *tail = cell;
@@ -281,7 +268,21 @@ decl_node* configured_spec(const std::vector<decl_list*>& regions, int label, in
     return nullptr;
 }
 
-// Every instance of the region takes the specification that applies to it.
+// The entity a binding names: its entity, or a configuration's.
+decl_node* bound_entity(binding_record* b) {
+    decl_node* target = b->entity;
+    if (!target || target->kind != kind_configuration) return target;
+    if (b->architecture && b->architecture->kind == kind_architecture && b->architecture->payload)
+        return b->architecture->as<architecture_payload>()->entity;
+    config_item* top = target->payload ? target->as<configuration_payload>()->block_config : nullptr;
+    decl_node* architecture = top ? top->node : nullptr;
+    return architecture && architecture->kind == kind_architecture && architecture->payload
+               ? architecture->as<architecture_payload>()->entity
+               : nullptr;
+}
+
+// Every instance of the region takes the specification that applies to it;
+// one bound by the configuration has its maps rewritten for the entity.
 void apply_configuration(decl_list* region, std::vector<decl_list*>& regions) {
     if (!region) return;
     regions.push_back(region);
@@ -303,6 +304,7 @@ void apply_configuration(decl_list* region, std::vector<decl_list*>& regions) {
         decl_node* instance = fresh_node(n);
         c->node = instance;
         ip = instance->as<instance_payload>();
+        decl_node* previous = ip->config_spec;
         binding_record* b = spec->as<config_spec_payload>()->binding;
         decl_node* component = spec->as<config_spec_payload>()->component;
         auto* k = component && component->kind == kind_component && component->payload
@@ -311,6 +313,12 @@ void apply_configuration(decl_list* region, std::vector<decl_list*>& regions) {
         if (!b->generic_map && k) b->generic_map = make_assocs(k->generics);
         if (!b->port_map && k) b->port_map = make_assocs(k->ports);
         ip->config_spec = spec;
+        if (spec->flags & flag_from_configuration) {
+            decl_node* entity = bound_entity(b);
+            std::string label = get_name(instance->name);
+            map_instance_ports(instance, spec, entity, previous, label.c_str());
+            map_instance_generics(instance, spec, entity, previous);
+        }
         elab().diagnostics.context_text.clear();
     }
     regions.pop_back();

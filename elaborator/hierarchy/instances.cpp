@@ -11,6 +11,7 @@
 #include "elaborator/copying/copy.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/hierarchy/configurations.h"
+#include "elaborator/hierarchy/mapping.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/sequence/elaborate.h"
@@ -21,10 +22,6 @@
 namespace tarn::elab {
 
 namespace {
-
-// An entity or architecture whose region and statements were merged for
-// sharing at level 1.
-constexpr std::uint32_t flag_merged = 0x10;
 
 binding_record* binding_of(decl_node* instance) {
     decl_node* spec = instance->as<instance_payload>()->config_spec;
@@ -65,10 +62,6 @@ stmt_record* last_statement(stmt_record* head) {
     return head;
 }
 
-stmt_record* statements_of(decl_node* node) {
-    elab_unit* u = find_unit_of_node(node);
-    return u ? u->statements : nullptr;
-}
 
 // Appends cells naming the nodes of `from` to `to`.
 void append_cells(decl_list* to, decl_list* from) {
@@ -83,28 +76,6 @@ void append_items(decl_list* to, item_cell* items) {
     append_decls(to, &cells);
 }
 
-// The declarations an instance copy is made of: the architecture's, the
-// entity's, then the entity's ports and generics, which the block keeps in
-// its own lists.
-decl_list* instance_region(decl_node* entity, decl_node* architecture, int* own_count) {
-    decl_list* region = new_decl_list();
-    append_cells(region, ident_scope(architecture));
-    append_cells(region, ident_scope(entity));
-    int count = 0;
-    for (decl_cell* c = region->first; c; c = c->next) ++count;
-    *own_count = count;
-    auto* e = entity->as<entity_payload>();
-    append_items(region, e->ports);
-    append_items(region, e->generics);
-    return region;
-}
-
-// Cuts the interface cells off a copied instance region.
-void keep_own_cells(decl_list* region, int count) {
-    decl_cell** link = &region->first;
-    for (int i = 0; i < count && *link; ++i) link = &(*link)->next;
-    *link = nullptr;
-}
 
 // Every instance of the region (and of nested blocks and generates) gets a
 // copy whose maps are copies; the marks are still set.
@@ -119,9 +90,42 @@ void copy_instance_nodes(decl_list* region) {
     }
 }
 
+// The folded value of an expression when it is locally static and readable.
+value_record* static_value(expr_node* actual) {
+    actual = fold_expr(actual);
+    if (!locally_static(actual) || !readable_constant(actual)) return nullptr;
+    value_record* value = static_constant(actual);
+    if (value) value->expr = actual;
+    return value;
+}
+
+// The generic becomes a constant of the value, when there is one.
+bool set_constant_value(decl_node* g, value_record* value) {
+    if (!value) return false;
+    value->type = g->as<value_record>()->type;
+    g->payload = value;
+    g->kind = kind_constant;
+    g->flags &= ~0xFu;
+    return true;
+}
+
+// A generic of an instance copy whose actual is static becomes a constant
+// of that value, so that everything depending on it folds in this copy; a
+// generic left open (or without association) takes its static default.
 void give_generic_values(item_cell* generics, item_cell* map) {
-    for (; generics && map; generics = generics->next, map = map->next)
-        give_generic_value(generics->node, map->node);
+    for (; generics; generics = generics->next, map = map ? map->next : nullptr) {
+        decl_node* g = generics->node;
+        decl_node* a = map ? map->node : nullptr;
+        if (!g || !g->payload) continue;
+        bool open = !a || !a->payload || a->kind != kind_association ||
+                    a->as<association_payload>()->actual_kind == 3;
+        if (!open) {
+            give_generic_value(g, a);
+        } else if (g->kind == kind_generic_constant || g->kind == kind_constant) {
+            if (expr_node* initial = g->as<value_record>()->expr)
+                set_constant_value(g, static_value(copy_expr(initial)));
+        }
+    }
 }
 
 decl_node* new_block(int name, std::uint32_t flags) {
@@ -203,11 +207,7 @@ void block_instance(decl_list* region, decl_node* instance, decl_node* entity,
         b->generics = copy_name_list(e->generics);
         b->ports = copy_name_list(e->ports);
         copy_subtypes_list(copy);
-        body = copy_body(statements_of(architecture));
-        if (stmt_record* last = last_statement(body)) {
-            stmt_record* entity_part = copy_body(statements_of(entity));
-            last->next = entity_part->next;
-        }
+        body = copy_statements(entity, architecture);
         copy_instance_nodes(copy);
         relink_region(copy);
         keep_own_cells(copy, own);
@@ -240,23 +240,47 @@ value_record* static_actual_value(decl_node* a) {
         actual = new_leaf(p->actual_name);
     else if (p->actual_kind == 2 && p->actual_expr)
         actual = copy_expr(p->actual_expr);
-    if (!actual) return nullptr;
-    actual = fold_expr(actual);
-    if (!locally_static(actual) || !readable_constant(actual)) return nullptr;
-    value_record* value = static_constant(actual);
-    if (value) value->expr = actual;
-    return value;
+    return actual ? static_value(actual) : nullptr;
 }
 
 bool give_generic_value(decl_node* g, decl_node* a) {
     if (!g || (g->kind != kind_generic_constant && g->kind != kind_constant)) return false;
-    value_record* value = static_actual_value(a);
-    if (!value) return false;
-    value->type = g->as<value_record>()->type;
-    g->payload = value;
-    g->kind = kind_constant;
-    g->flags &= ~0xFu;
-    return true;
+    return set_constant_value(g, static_actual_value(a));
+}
+
+stmt_record* statements_of(decl_node* node) {
+    elab_unit* u = find_unit_of_node(node);
+    return u ? u->statements : nullptr;
+}
+
+decl_list* instance_region(decl_node* entity, decl_node* architecture, int* own_count) {
+    decl_list* region = new_decl_list();
+    append_cells(region, ident_scope(architecture));
+    // A shared architecture holds the entity's declarations already.
+    if (!(architecture->flags & flag_merged)) append_cells(region, ident_scope(entity));
+    int count = 0;
+    for (decl_cell* c = region->first; c; c = c->next) ++count;
+    *own_count = count;
+    auto* e = entity->as<entity_payload>();
+    append_items(region, e->ports);
+    append_items(region, e->generics);
+    return region;
+}
+
+void keep_own_cells(decl_list* region, int count) {
+    decl_cell** link = &region->first;
+    for (int i = 0; i < count && *link; ++i) link = &(*link)->next;
+    *link = nullptr;
+}
+
+stmt_record* copy_statements(decl_node* entity, decl_node* architecture) {
+    stmt_record* body = copy_body(statements_of(architecture));
+    if (architecture->flags & flag_merged) return body;
+    if (stmt_record* last = last_statement(body)) {
+        stmt_record* entity_part = copy_body(statements_of(entity));
+        last->next = entity_part ? entity_part->next : nullptr;
+    }
+    return body;
 }
 
 void add_components(decl_list* region, elab_unit* unit) {
@@ -333,6 +357,8 @@ void copy_local_insts(decl_list* region, decl_node* architecture, stmt_record* s
         b->architecture = a;
         if (!entity->payload || !a->payload || !find_unit_of_node(a)) continue;
         set_instance_context(instance);
+        make_open_actuals(region, instance->as<instance_payload>()->port_map,
+                          entity->as<entity_payload>()->ports);
         if (elab().options.level == 1 && !(a->flags & flag_not_shareable))
             share_instance(instance, entity, a, statements);
         else

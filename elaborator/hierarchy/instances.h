@@ -22,7 +22,11 @@ struct elab_unit;
 // Block flags of the blocks made here.
 constexpr unsigned block_for_instance = 0x1;
 constexpr unsigned block_kept_instance = 0x2;
+constexpr unsigned block_architecture_copy = 0x4;
 constexpr unsigned block_level0 = 0x20;
+// An entity or architecture whose region and statements were merged for
+// sharing at level 1.
+constexpr unsigned flag_merged = 0x10;
 
 void add_components(decl_list* region, elab_unit* unit);
 void bind_instances(decl_list* region, stmt_record* statements);
@@ -35,5 +39,16 @@ bool give_generic_value(decl_node* generic, decl_node* association);
 // The value of an association's actual when it is static (its expression
 // folded), else none.
 value_record* static_actual_value(decl_node* association);
+
+// The statements of a loaded unit's node.
+stmt_record* statements_of(decl_node* node);
+// The declarations a copy of an instance is made of: the architecture's, the
+// entity's, then the entity's ports and generics, which a block keeps in
+// its own lists; `own_count` receives the number before the interface.
+decl_list* instance_region(decl_node* entity, decl_node* architecture, int* own_count);
+// Cuts the interface cells off a copied instance region.
+void keep_own_cells(decl_list* region, int count);
+// A copy of the architecture's statements followed by the entity's.
+stmt_record* copy_statements(decl_node* entity, decl_node* architecture);
 
 }  // namespace tarn::elab

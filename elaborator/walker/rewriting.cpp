@@ -44,12 +44,47 @@ decl_node* find_declaration(decl_list* region, const decl_node* placeholder) {
     return nullptr;
 }
 
+decl_node* find_in_items(item_cell* items, const decl_node* placeholder) {
+    for (; items; items = items->next) {
+        decl_node* n = items->node;
+        if (n && n->kind != kind_placeholder && n->name == placeholder->name &&
+            n->unit == placeholder->unit && n->origin == placeholder->origin)
+            return n;
+    }
+    return nullptr;
+}
+
+// A generic, port or declaration of the loaded entity or architecture the
+// reference names. Object files that instantiate an entity of another file
+// carry its interface, whose subtypes name the entity's generics this way.
+decl_node* find_in_design_unit(const decl_node* placeholder) {
+    for (loaded_file* f = elab().units.files; f; f = f->next) {
+        if (f->origin != placeholder->origin || !f->declarations) continue;
+        for (decl_cell* c = f->declarations->first; c; c = c->next) {
+            decl_node* u = c->node;
+            if (!u || !u->payload || u->name != placeholder->unit) continue;
+            decl_node* found = nullptr;
+            if (u->kind == kind_entity) {
+                auto* e = u->as<entity_payload>();
+                found = find_in_items(e->generics, placeholder);
+                if (!found) found = find_in_items(e->ports, placeholder);
+                if (!found) found = find_declaration(e->region, placeholder);
+            } else if (u->kind == kind_architecture) {
+                found = find_declaration(u->as<architecture_payload>()->region, placeholder);
+            }
+            if (found) return found;
+        }
+    }
+    return nullptr;
+}
+
 // Pass 4: the declaration an external reference stands for, from the
-// global region or the top entity's region.
+// global region, the top entity's region or the design unit it names.
 decl_node* resolve_external(decl_node* placeholder) {
     if (placeholder->flags & flag_placeholder_resolved) return copy_word(placeholder);
     decl_node* found = find_declaration(region_of_unit(state().root), placeholder);
     if (!found) found = find_declaration(region_of_unit(state().top_entity), placeholder);
+    if (!found) found = find_in_design_unit(placeholder);
     if (!found) fatal("C0034 : Internal error in scan_id");
     copy_word(placeholder) = found;
     placeholder->flags |= flag_placeholder_resolved;

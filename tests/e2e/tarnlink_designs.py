@@ -276,10 +276,10 @@ CASES = [
 # and 2; the case's own run is the last top at the default level.
 from tarnc_conformance import IEEE_FILES, SYNOPSYS_FILES, design_order  # noqa: E402
 
-# Files that do not analyze yet, and tops that do not elaborate yet
-# (SPI_MASTER_TB: an internal error in scan_id): kept out until mended.
+# Files that do not analyze yet, and tops that do not elaborate yet: kept
+# out until mended.
 NOT_ANALYZED = set()
-NOT_LOADED = {"SPI_MASTER_TB"}
+NOT_LOADED = set()
 
 
 def top_file(steps, top):

@@ -68,6 +68,88 @@ UNBOUND = ("entity mid is\nend mid;\narchitecture a of mid is\n  component nothi
 NO_ARCHITECTURE = ("entity leaf is\nend leaf;\nentity top is\nend top;\narchitecture a of top is\n"
                    "  component leaf\n  end component;\nbegin\n  m : leaf;\nend a;\n")
 
+# An entity of another object file instantiated directly: the instantiating
+# file carries its interface, whose port subtypes name its generics; a
+# generic left open takes its default, which decides an if generate.
+SERVED = {"leaf.vhd": "entity leaf is\n  generic (w : integer := 4; count : integer := 1);\n"
+                      "  port (d : in bit_vector(w - 1 downto 0); cs : out bit_vector(count - 1 downto 0));\n"
+                      "end leaf;\narchitecture rtl of leaf is\nbegin\n"
+                      "  one : if count = 1 generate\n    cs(0) <= d(0);\n  end generate;\n"
+                      "  more : if count > 1 generate\n    cs <= (others => '0');\n  end generate;\n"
+                      "end rtl;\n",
+          "top.vhd": "entity top is\nend top;\narchitecture a of top is\n"
+                     "  signal v : bit_vector(7 downto 0);\n  signal s : bit;\nbegin\n"
+                     "  u : entity work.leaf generic map (w => 8) port map (d => v, cs(0) => s);\n"
+                     "end a;\n"}
+SERVED_SETUP = [["tarnc", "-Owork.lib", "leaf.vhd"], ["tarnc", "-Owork.lib", "top.vhd"]]
+
+
+def served(n):
+    def check(d):
+        names = blocks(image(d))
+        assert "more" not in names, names
+        if n == 2:
+            assert names == ["one", "u"], names
+    return check
+
+# A component instance the analyzer cannot bind, bound by a configuration to
+# an entity with other formals: m's map is checked against the entity.
+REMAPPED_LEAF = ("entity leaf is\n  generic (w : integer; v : integer; u : integer);\n"
+                 "  port (a : in bit; b : in bit; y : out bit);\nend leaf;\n"
+                 "architecture one of leaf is\nbegin\n  y <= a after 1 ns;\nend one;\n")
+REMAPPED = (REMAPPED_LEAF + "entity top is\nend top;\narchitecture a of top is\n  component comp\n"
+            "    generic (w : integer := 1);\n    port (a : in bit; y : out bit);\n  end component;\n"
+            "  signal s, t : bit;\nbegin\n"
+            "  m : comp generic map (w => 4) port map (a => s, y => '0');\n"
+            "  n : comp port map (a => s, y => t);\nend a;\n"
+            "configuration cfg of top is\n  for a\n"
+            "    for m : comp use entity work.leaf(one) generic map (w => w);\n    end for;\n"
+            "    for n : comp use entity work.leaf(one) generic map (w => w, v => 1, u => 2)\n"
+            "      port map (a => a, b => '1', y => y);\n    end for;\n  end for;\nend cfg;\n")
+# The entity's formals in another order than the component's; positional
+# port associations.
+REORDERED = ("entity leaf is\n  generic (v : integer := 0; w : integer := 1);\n"
+             "  port (y : out bit; a : in bit);\nend leaf;\narchitecture two of leaf is\n"
+             "  signal t : bit_vector(w downto 0);\n  signal r : bit_vector(v downto 0);\nbegin\n"
+             "  y <= a after 1 ns;\nend two;\nentity top is\nend top;\narchitecture a of top is\n"
+             "  component comp\n    generic (w : integer := 1);\n    port (a : in bit; y : out bit);\n"
+             "  end component;\n  signal s, t : bit;\nbegin\n"
+             "  m : comp generic map (w => 4) port map (s, t);\nend a;\n"
+             "configuration cfg of top is\n  for a\n"
+             "    for all : comp use entity work.leaf(two) generic map (v => 7, w => w);\n"
+             "    end for;\n  end for;\nend cfg;\n")
+
+
+# The same, the instance first bound by default to an entity named like the
+# component with yet another order of formals: the analyzer's map is taken
+# back to the component's formals before the configuration maps it.
+REBOUND = REORDERED.replace("entity top is\n",
+                            "entity comp is\n  generic (u : integer := 9; w : integer := 1);\n"
+                            "  port (a : in bit; y : out bit);\nend comp;\n"
+                            "architecture plain of comp is\nbegin\n  y <= a;\nend plain;\n"
+                            "entity top is\n", 1)
+
+
+def reordered(d):
+    assert descending_ranges(image(d)) == [4, 7], descending_ranges(image(d))
+
+# Parts of an output port left open in individual associations.
+OPEN_PARTS = ("entity leaf is\n  port (d : in bit_vector(3 downto 0); q : out bit_vector(3 downto 0));\n"
+              "end leaf;\narchitecture rtl of leaf is\nbegin\n  q <= d after 1 ns;\nend rtl;\n"
+              "entity top is\nend top;\narchitecture a of top is\n  signal x : bit;\n"
+              "  signal v : bit_vector(3 downto 0);\nbegin\n"
+              "  u : entity work.leaf port map (d => v, q(0) => x, q(1) => open, q(3 downto 2) => open);\n"
+              "end a;\n")
+
+
+def open_actuals(d):
+    """Check: one signal for the open element, one of the open slice's
+    range."""
+    text = image(d).text
+    signals = re.findall(r'symbol \d+"open_actual" kind=17 flags=0x\w+ payload=#\d+', text)
+    assert len(signals) == 2, text
+    assert re.search(r" range k0 type=#\d+ next=#0 direction=#\d+ 3 2\n", text), text
+
 
 def blocks(img):
     """Names of the block declarations (kind 29) of an image."""
@@ -173,6 +255,27 @@ CASES = [
     elaborated("a configuration for all overrides the architecture's specification",
                {"c.vhd": SPECIFIED}, [["tarnc", "c.vhd"]], ["c.an", "cfg"], done("c.an"),
                check=configured(("m", "two"), ("n", "two"))),
+    *[elaborated(f"an entity of another file whose port ranges name its generics, at level {n}",
+                 SERVED, SERVED_SETUP, ["top.an", "top"], done("top.an", "{D}/leaf.an"),
+                 check=served(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
+    refused("a configured instance's maps are checked against the bound entity",
+            {"c.vhd": REMAPPED}, [["tarnc", "c.vhd"]], ["c.an", "cfg"],
+            BANNER + "Design elaboration:\nloading c.an\n"
+            "{D}/c.vhd(18): Configuration cfg : Error C0161 : Port actual expressions can only be "
+            "associated with formal ports of mode IN (instance m).\n"
+            "{D}/c.vhd(18): Configuration cfg : Error C0052 : Open ports of mode IN must have "
+            "default expressions.\n"
+            "{D}/c.vhd(18): Configuration cfg : Error C0055 : Formal generics without default "
+            "expressions were left open.\n" + FAILED),
+    elaborated("a configuration maps generics and ports into the bound entity's order",
+               {"o.vhd": REORDERED}, [["tarnc", "o.vhd"]], ["o.an", "cfg"], done("o.an"),
+               check=reordered),
+    elaborated("a configuration rebinds an instance the analyzer bound by default",
+               {"o.vhd": REBOUND}, [["tarnc", "o.vhd"]], ["o.an", "cfg"], done("o.an"),
+               check=reordered),
+    *[elaborated(f"open parts of an aggregate port actual get signals of their own, at level {n}",
+                 {"o.vhd": OPEN_PARTS}, [["tarnc", "o.vhd"]], ["o.an", "top"], done("o.an"),
+                 check=open_actuals, options=[f"-D{n}"]) for n in (0, 1, 2)],
     refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
             ["u.an", "top"],
             BANNER + "Design elaboration:\nloading u.an\n"

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/name_table.h"
@@ -24,6 +25,24 @@ class TestHost final : public ElabHost {
 public:
     void abort_compile() override { throw FatalExit("fatal"); }
 };
+
+// An item list of the nodes, in order, and the nodes of an item list.
+inline item_cell* item_list(const std::vector<decl_node*>& nodes) {
+    item_cell* out = nullptr;
+    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
+        auto* c = alloc_record<item_cell>();
+        c->node = *n;
+        c->next = out;
+        out = c;
+    }
+    return out;
+}
+
+inline std::vector<decl_node*> item_nodes(item_cell* list) {
+    std::vector<decl_node*> out;
+    for (; list; list = list->next) out.push_back(list->node);
+    return out;
+}
 
 class ElabTest : public ::testing::Test {
 protected:

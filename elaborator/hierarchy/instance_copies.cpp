@@ -1,0 +1,256 @@
+#include "elaborator/hierarchy/instance_copies.h"
+
+#include "core/code_stream.h"
+#include "core/code_stream_reader.h"
+#include "core/files.h"
+#include "core/memory.h"
+#include "core/node_flags.h"
+#include "elaborator/copying/copy.h"
+#include "elaborator/elab_context.h"
+#include "elaborator/hierarchy/instances.h"
+#include "elaborator/hierarchy/mapping.h"
+#include "elaborator/loading/units.h"
+#include "elaborator/names/scopes.h"
+#include "elaborator/names/type_relations.h"
+#include "elaborator/walker/node_marks.h"
+#include "elaborator/walker/walker.h"
+
+namespace tarn::elab {
+
+namespace {
+
+bool is_open(decl_node* association) {
+    return association && association->kind == kind_association && association->payload &&
+           association->as<association_payload>()->actual_kind == 3;
+}
+
+// Same length and, position by position, both open or both not.
+bool same_pattern(item_cell* a, item_cell* b) {
+    for (; a && b; a = a->next, b = b->next)
+        if (is_open(a->node) != is_open(b->node)) return false;
+    return !a && !b;
+}
+
+item_cell* append_item(item_cell** tail, decl_node* node) {
+    auto* cell = alloc_record<item_cell>();
+    cell->node = node;
+    *tail = cell;
+    return cell;
+}
+
+// The instance's generic map a statement stands for.
+item_cell* generic_map_of(stmt_record* statement) {
+    decl_node* block = nullptr;
+    if (statement->opcode == op_shared_instance)
+        block = statement->as<instance_block_operands>()->block;
+    else if (statement->opcode == op_block)
+        block = statement->as<block_operands>()->block;
+    return block && block->kind == kind_block && block->payload ? block->as<block_payload>()->generic_map
+                                                                : nullptr;
+}
+
+stmt_record* kept_instance_in(stmt_record* block_statement) {
+    if (!block_statement || block_statement->opcode != op_block) return nullptr;
+    for (stmt_record* s = block_statement->as<block_operands>()->body; s; s = s->next)
+        if (s->opcode == op_kept_instance) return s;
+    return nullptr;
+}
+
+decl_node* entity_of(decl_node* architecture) {
+    decl_node* e = architecture && architecture->payload
+                       ? architecture->as<architecture_payload>()->entity
+                       : nullptr;
+    return e ? resolve_unit_node(e) : nullptr;
+}
+
+// The objects of a region that become ports of a copy, processes included.
+void collect_objects(decl_list* region, item_cell**& tail) {
+    for (decl_cell* c = region ? region->first : nullptr; c; c = c->next) {
+        decl_node* n = c->node;
+        if (!n) continue;
+        if ((n->kind == kind_signal || n->kind == kind_variable) &&
+            !(n->flags & object_flag::interface_object))
+            tail = &append_item(tail, n)->next;
+        else if ((n->kind == kind_process || n->kind == kind_block) && n->payload)
+            collect_objects(owned_region(n), tail);
+    }
+}
+
+// The ports of a copy: the objects of its region, then the generics the
+// instance gives values, as interface objects of their types; generics left
+// open stay generics of the copy's declarations.
+item_cell* copy_ports(decl_node* block, item_cell* instance_map) {
+    auto* b = block->as<block_payload>();
+    item_cell* ports = b->ports;
+    item_cell** tail = &ports;
+    while (*tail) tail = &(*tail)->next;
+    item_cell* objects = nullptr;
+    item_cell** objects_tail = &objects;
+    collect_objects(b->region, objects_tail);
+    for (item_cell* o = objects; o; o = o->next) {
+        o->node->flags = (o->node->flags & ~object_flag::mode_mask) | mode_inout |
+                         object_flag::interface_object;
+        tail = &append_item(tail, o->node)->next;
+    }
+    item_cell* map = instance_map;
+    for (item_cell* g = b->generics; g; g = g->next, map = map ? map->next : nullptr) {
+        decl_node* generic = g->node;
+        if (!generic) continue;
+        if (map && is_open(map->node)) {
+            generic->flags &= ~object_flag::interface_object;
+            add_decl(b->region, generic);
+            continue;
+        }
+        // The copy's own generic turns into the port, so references to it
+        // inside the copy read the port.
+        decl_node* type = ident_type(generic);
+        generic->payload = new_anon_node(kind_variable)->payload;
+        generic->kind = kind_variable;
+        generic->flags = mode_in | object_flag::interface_object;
+        generic->as<object_payload>()->object_type = type;
+        tail = &append_item(tail, generic)->next;
+    }
+    b->generics = nullptr;
+    return ports;
+}
+
+stmt_record* copy_instance(std::list<instance_copy>& copies, stmt_record* statement,
+                           decl_node* entity, decl_node* architecture) {
+    std::uint32_t vital = unit_flag::vital_level0 | unit_flag::vital_level1;
+    decl_node* block = new_named_node(entity->name, kind_block);
+    block->origin = 0;
+    block->flags = block_architecture_copy | ((entity->flags | architecture->flags) & vital);
+    auto* b = block->as<block_payload>();
+    auto* e = entity->as<entity_payload>();
+
+    int own = 0;
+    decl_list* region = copy_decl_list(instance_region(entity, architecture, &own), true);
+    mark_region(region, true);
+    b->generics = copy_name_list(e->generics);
+    b->ports = copy_name_list(e->ports);
+    copy_subtypes_list(region);
+    auto* o = alloc_record<block_operands>();
+    o->block = block;
+    o->node = architecture;
+    o->body = copy_statements(entity, architecture);
+    relink_region(region);
+    keep_own_cells(region, own);
+    drop_instances(region);
+    drop_replaced(region);
+    b->region = region;
+    item_cell* instance_map = generic_map_of(statement);
+    b->ports = copy_ports(block, instance_map);
+
+    auto* s = alloc_record<stmt_record>();
+    s->opcode = op_block;
+    s->operands = o;
+    s->file = statement->file;
+    s->line = statement->line;
+    copies.push_front(instance_copy{copy_names(instance_map), s});
+    ElabState& state = elab().state;
+    if (elab_unit* top = state.top_architecture) {
+        decl_node* a = top->node;
+        if (a && a->kind == kind_architecture && a->payload) {
+            decl_list*& top_region = a->as<architecture_payload>()->region;
+            if (!top_region) top_region = new_decl_list();
+            add_decl(top_region, block);
+        }
+        insert_stmt(top->statements, s);
+    }
+    return s;
+}
+
+}  // namespace
+
+decl_node* get_instance_copy(decl_node* entity, decl_node* architecture, stmt_record* statement) {
+    std::list<instance_copy>& copies = elab().state.instance_copies[architecture];
+    item_cell* map = generic_map_of(statement);
+    stmt_record* found = nullptr;
+    for (const instance_copy& c : copies)
+        if (same_pattern(c.key, map)) found = c.block_statement;
+    if (!found) found = copy_instance(copies, statement, entity, architecture);
+    return found->as<block_operands>()->block;
+}
+
+void copy_instance_stmt(stmt_record* block_statement) {
+    stmt_record* kept = kept_instance_in(block_statement);
+    if (!kept) return;
+    auto* o = kept->as<node_pair_operands>();
+    decl_node* architecture = o->second;
+    if (!architecture || architecture->kind != kind_architecture) return;
+    decl_node* entity = entity_of(architecture);
+    if (!entity || !entity->payload) return;
+    o->second = get_instance_copy(entity, architecture, block_statement);
+}
+
+void copy_bound_architecture(stmt_record* statement) {
+    auto* o = statement->as<instance_block_operands>();
+    decl_node* architecture = o->node;
+    if (!architecture || architecture->kind != kind_architecture) return;
+    decl_node* entity = entity_of(architecture);
+    if (!entity || !entity->payload) return;
+    o->node = get_instance_copy(entity, architecture, statement);
+    if (o->block && o->block->payload) {
+        auto* b = o->block->as<block_payload>();
+        b->generic_map = drop_open(b->generic_map);
+    }
+}
+
+void append_port_assocs(stmt_record* block_statement, item_cell* associations) {
+    stmt_record* kept = kept_instance_in(block_statement);
+    decl_node* block = kept ? kept->as<node_pair_operands>()->first : nullptr;
+    if (!block || block->kind != kind_block || !block->payload) return;
+    item_cell** tail = &block->as<block_payload>()->port_map;
+    while (*tail) tail = &(*tail)->next;
+    *tail = associations;
+    kept->as<node_pair_operands>()->names = block->as<block_payload>()->port_map;
+}
+
+item_cell* region_port_assocs(decl_list* region) {
+    item_cell* objects = nullptr;
+    item_cell** tail = &objects;
+    collect_objects(region, tail);
+    for (item_cell* o = objects; o; o = o->next) {
+        decl_node* a = new_anon_node(kind_association);
+        a->origin = 0;
+        auto* p = a->as<association_payload>();
+        p->actual_kind = 0;
+        p->actual_name = o->node;
+        p->actual_type = ident_type(o->node);
+        o->node = a;
+    }
+    return objects;
+}
+
+item_cell* filter_open(item_cell* associations) {
+    item_cell* out = nullptr;
+    item_cell** tail = &out;
+    for (item_cell* c = associations; c; c = c->next)
+        if (!is_open(c->node)) tail = &append_item(tail, c->node)->next;
+    return out;
+}
+
+item_cell* drop_open(item_cell* associations) {
+    item_cell** link = &associations;
+    while (*link) {
+        if (is_open((*link)->node))
+            *link = (*link)->next;
+        else
+            link = &(*link)->next;
+    }
+    return associations;
+}
+
+void drop_instances(decl_list* region) {
+    for (decl_cell** link = region ? &region->first : nullptr; link && *link;) {
+        decl_node* n = (*link)->node;
+        if (n && n->kind == kind_instance) {
+            clear_copy_marks(n);
+            *link = (*link)->next;
+        } else {
+            link = &(*link)->next;
+        }
+    }
+}
+
+}  // namespace tarn::elab

@@ -1,0 +1,627 @@
+#include "elaborator/hierarchy/mapping.h"
+
+#include <vector>
+
+#include "core/code_stream.h"
+#include "core/code_stream_reader.h"
+#include "core/files.h"
+#include "core/memory.h"
+#include "core/name_table.h"
+#include "core/static_eval.h"
+#include "elaborator/copying/copy.h"
+#include "elaborator/elab_context.h"
+#include "elaborator/loading/units.h"
+#include "elaborator/names/scopes.h"
+#include "elaborator/names/type_relations.h"
+#include "elaborator/walker/node_marks.h"
+#include "elaborator/walker/walker.h"
+
+namespace tarn::elab {
+
+namespace {
+
+constexpr int actual_name = 0;
+constexpr int actual_expression = 2;
+constexpr int actual_open = 3;
+
+association_payload* assoc(decl_node* a) {
+    return a && a->kind == kind_association && a->payload ? a->as<association_payload>() : nullptr;
+}
+
+decl_node* new_association(int actual_kind) {
+    decl_node* a = new_anon_node(kind_association);
+    a->as<association_payload>()->actual_kind = actual_kind;
+    return a;
+}
+
+int length(item_cell* list) {
+    int n = 0;
+    for (; list; list = list->next) ++n;
+    return n;
+}
+
+std::vector<decl_node*> nodes_of(item_cell* list) {
+    std::vector<decl_node*> out;
+    for (; list; list = list->next) out.push_back(list->node);
+    return out;
+}
+
+item_cell* list_of(const std::vector<decl_node*>& nodes) {
+    item_cell* out = nullptr;
+    item_cell** tail = &out;
+    for (decl_node* n : nodes) {
+        auto* cell = alloc_record<item_cell>();
+        cell->node = n;
+        *tail = cell;
+        tail = &cell->next;
+    }
+    return out;
+}
+
+int index_of(const std::vector<decl_node*>& formals, const decl_node* formal) {
+    for (std::size_t i = 0; i < formals.size(); ++i)
+        if (formals[i] == formal) return static_cast<int>(i);
+    return -1;
+}
+
+bool names_any(item_cell* formals, const decl_node* actual) {
+    if (!actual) return false;
+    for (; formals; formals = formals->next)
+        if (formals->node && formals->node->name == actual->name) return true;
+    return false;
+}
+
+// The first association of a binding map whose actual names the component
+// formal `formal`, with its position.
+decl_node* naming(item_cell* map, const decl_node* formal, int* position) {
+    int k = 0;
+    for (item_cell* c = map; c; c = c->next, ++k) {
+        association_payload* p = assoc(c->node);
+        if (p && p->actual_kind == actual_name && p->actual_name &&
+            p->actual_name->name == formal->name) {
+            *position = k;
+            return c->node;
+        }
+    }
+    return nullptr;
+}
+
+expr_node* default_of(decl_node* formal) {
+    if (!formal || !formal->payload) return nullptr;
+    switch (formal->kind) {
+    case kind_generic_constant:
+    case kind_constant: return formal->as<value_record>()->expr;
+    case kind_signal: return formal->as<signal_payload>()->default_value;
+    case kind_variable: return formal->as<object_payload>()->initial;
+    default: return nullptr;
+    }
+}
+
+decl_node* type_of_actual(decl_node* a) {
+    association_payload* p = assoc(a);
+    if (!p) return nullptr;
+    if (p->actual_type) return p->actual_type;
+    return p->actual_kind == actual_name ? ident_type(p->actual_name) : nullptr;
+}
+
+binding_record* binding_of(decl_node* spec) {
+    return spec && spec->kind == kind_config_spec && spec->payload
+               ? spec->as<config_spec_payload>()->binding
+               : nullptr;
+}
+
+item_cell* formals_of(decl_node* entity, bool ports) {
+    if (!entity || entity->kind != kind_entity || !entity->payload) return nullptr;
+    auto* e = entity->as<entity_payload>();
+    return ports ? e->ports : e->generics;
+}
+
+item_cell* component_formals(decl_node* instance, bool ports) {
+    decl_node* k = instance->as<instance_payload>()->component;
+    if (!k || k->kind != kind_component || !k->payload) return nullptr;
+    auto* c = k->as<component_payload>();
+    return ports ? c->ports : c->generics;
+}
+
+// The analyzer rewrote the map of an instance it could bind against that
+// binding's entity. A configuration binding it anew maps from the
+// component's formals, so such a map is turned back into one association
+// per component formal, found through the analyzer's binding map; a map
+// still written against the component (it carries formal names, or its
+// length is not the entity's) stays.
+item_cell* component_order(decl_node* instance, decl_node* previous, bool ports) {
+    auto* ip = instance->as<instance_payload>();
+    item_cell* map = ports ? ip->port_map : ip->generic_map;
+    binding_record* b = binding_of(previous);
+    item_cell* entity_formals = formals_of(b ? resolve_unit_node(b->entity) : nullptr, ports);
+    if (!entity_formals) entity_formals = formals_of(b ? b->entity : nullptr, ports);
+    if (!entity_formals || length(map) != length(entity_formals)) return map;
+    for (item_cell* c = map; c; c = c->next) {
+        association_payload* p = assoc(c->node);
+        if (p && p->formal && p->formal->name > 0 && p->formal->form == 0) return map;
+    }
+    std::vector<decl_node*> mapped = nodes_of(map);
+    std::vector<decl_node*> formals = nodes_of(entity_formals);
+    std::vector<decl_node*> out;
+    for (item_cell* c = component_formals(instance, ports); c; c = c->next) {
+        decl_node* a = nullptr;
+        int k = 0;
+        if (decl_node* by = c->node ? naming(ports ? b->port_map : b->generic_map, c->node, &k)
+                                    : nullptr) {
+            int i = index_of(formals, find_assoc(entity_formals, by, k));
+            if (i >= 0) a = mapped[static_cast<std::size_t>(i)];
+        }
+        out.push_back(a ? a : new_association(actual_open));
+    }
+    return list_of(out);
+}
+
+// One map rewritten: the slots of the entity's formals, in their order.
+struct Slots {
+    std::vector<decl_node*> formals;
+    std::vector<decl_node*> chosen;
+    explicit Slots(item_cell* list) : formals(nodes_of(list)), chosen(formals.size(), nullptr) {}
+    // `formal` is one of `formals` (found through them).
+    decl_node*& at(decl_node* formal) {
+        int i = index_of(formals, formal);
+        if (i < 0) fatal("C0034 : Internal error in map_instance_generics");
+        return chosen[static_cast<std::size_t>(i)];
+    }
+    item_cell* rebuilt() {
+        std::vector<decl_node*> out;
+        for (decl_node* a : chosen) out.push_back(a ? a : new_association(actual_open));
+        return list_of(out);
+    }
+};
+
+// A component formal with a default that the instance leaves open hands
+// the default on to the entity formal the binding associates with it.
+void hand_on_defaults(item_cell* component, item_cell* binding_map, Slots& slots) {
+    item_cell* entity_formals = list_of(slots.formals);
+    for (item_cell* c = component; c; c = c->next) {
+        expr_node* given = default_of(c->node);
+        if (!given) continue;
+        int k = 0;
+        decl_node* by = naming(binding_map, c->node, &k);
+        decl_node* formal = by ? find_assoc(entity_formals, by, k) : nullptr;
+        if (!formal || slots.at(formal)) continue;
+        decl_node* a = new_association(actual_expression);
+        a->as<association_payload>()->actual_expr = given;
+        a->as<association_payload>()->actual_type = ident_type(c->node);
+        slots.at(formal) = a;
+    }
+}
+
+// The association handed on to an entity formal: the instance's, without
+// its formal name (a conversion function stays).
+decl_node* handed_on(decl_node* a) {
+    decl_node* copy = fresh_node(a);
+    association_payload* p = assoc(copy);
+    if (p && p->formal && p->formal->form != 1) p->formal = nullptr;
+    return copy;
+}
+
+bool static_actual(association_payload* p) {
+    if (p->actual_kind == actual_expression) return p->actual_expr && locally_static(p->actual_expr);
+    decl_node* n = p->actual_name;
+    return n && kind_in(n->kind, {kind_constant, kind_generic_constant, kind_enum_literal});
+}
+
+void check_port_types(decl_node* port, decl_node* a, const char* label) {
+    association_payload* p = assoc(a);
+    decl_node* port_type = ident_type(port);
+    if (elab().core.vhdl93_mode && p->actual_kind == actual_expression &&
+        !(a->flags & association_flag::actual_conversion) &&
+        (port->flags & object_flag::mode_mask) != mode_in)
+        print_error(format_message(
+            "C0161 : Port actual expressions can only be associated with formal ports of mode IN "
+            "(instance %s)",
+            label));
+    decl_node* conversion = p->formal && p->formal->form == 1 ? p->formal->conversion : nullptr;
+    decl_node* actual_type = type_of_actual(a);
+    if (conversion && conversion->kind == kind_subprogram && conversion->payload) {
+        auto* f = conversion->as<subprogram_payload>();
+        decl_node* result = f->result_type;
+        decl_node* parameter = f->parameters && f->parameters->node ? ident_type(f->parameters->node)
+                                                                    : nullptr;
+        if (result && port_type && !types_compatible(result, port_type))
+            print_error(format_message("C0222 : Type mismatch of formal port \"%s\" with actual of "
+                                       "conversion function in instance %s",
+                                       get_name(port->name), label));
+        if (parameter && actual_type && !types_compatible(parameter, actual_type))
+            print_error(format_message(
+                "C0050 : Type mismatch of formal port conversion of \"%s\" with actual of instance %s",
+                get_name(port->name), label));
+        return;
+    }
+    if (port_type && actual_type && !types_compatible(port_type, actual_type))
+        print_error(format_message("C0050 : Type mismatch of formal port \"%s\" with actual of instance %s",
+                                   get_name(port->name), label));
+}
+
+}  // namespace
+
+decl_node* find_assoc(item_cell* formals, decl_node* association, int position) {
+    association_payload* p = assoc(association);
+    formal_record* f = p ? p->formal : nullptr;
+    decl_node* found = nullptr;
+    int i = 0;
+    for (item_cell* c = formals; c; c = c->next, ++i) {
+        if (!c->node) continue;
+        if (f && f->name > 0) {
+            if (c->node->name == f->name) found = c->node;
+        } else if (i == position) {
+            return c->node;
+        }
+    }
+    return found;
+}
+
+void map_instance_generics(decl_node* instance, decl_node* spec, decl_node* entity,
+                           decl_node* previous) {
+    binding_record* b = binding_of(spec);
+    item_cell* entity_generics = formals_of(entity, false);
+    if (!b || !entity || entity->kind != kind_entity) return;
+    item_cell* component = component_formals(instance, false);
+    Slots slots(entity_generics);
+    auto* ip = instance->as<instance_payload>();
+    int i = 0;
+    for (item_cell* c = component_order(instance, previous, false); c; c = c->next, ++i) {
+        association_payload* p = assoc(c->node);
+        if (!p || p->actual_kind == actual_open) continue;
+        decl_node* formal = find_assoc(component, c->node, i);
+        int k = 0;
+        decl_node* by = formal ? naming(b->generic_map, formal, &k) : nullptr;
+        if (decl_node* e = by ? find_assoc(entity_generics, by, k) : nullptr) slots.at(e) = handed_on(c->node);
+    }
+    int k = 0;
+    for (item_cell* c = b->generic_map; c; c = c->next, ++k) {
+        association_payload* p = assoc(c->node);
+        if (!p || p->actual_kind == actual_open) continue;
+        if (p->actual_kind == actual_name && names_any(component, p->actual_name)) continue;
+        decl_node* e = find_assoc(entity_generics, c->node, k);
+        if (!e) continue;
+        if (static_actual(p))
+            slots.at(e) = handed_on(c->node);
+        else
+            print_error("C0053 : Generic map aspect must contain static expressions");
+    }
+    hand_on_defaults(component, b->generic_map, slots);
+    bool open = false;
+    for (std::size_t n = 0; n < slots.formals.size(); ++n)
+        if (!slots.chosen[n] && slots.formals[n] && !default_of(slots.formals[n])) open = true;
+    if (open) print_error("C0055 : Formal generics without default expressions were left open");
+    ip->generic_map = slots.rebuilt();
+}
+
+void map_instance_ports(decl_node* instance, decl_node* spec, decl_node* entity,
+                        decl_node* previous, const char* label) {
+    binding_record* b = binding_of(spec);
+    item_cell* entity_ports = formals_of(entity, true);
+    if (!b || !entity || entity->kind != kind_entity) return;
+    item_cell* component = component_formals(instance, true);
+    Slots slots(entity_ports);
+    auto* ip = instance->as<instance_payload>();
+    int i = 0;
+    for (item_cell* c = component_order(instance, previous, true); c; c = c->next, ++i) {
+        association_payload* p = assoc(c->node);
+        if (!p || p->actual_kind == actual_open) continue;
+        decl_node* formal = find_assoc(component, c->node, i);
+        if (!formal) {
+            print_error(format_message("C0135 : Actual %d could not be associated in component declaration",
+                                       i + 1));
+            continue;
+        }
+        int k = 0;
+        decl_node* by = naming(b->port_map, formal, &k);
+        decl_node* port = by ? find_assoc(entity_ports, by, k) : nullptr;
+        if (!port) {
+            print_error(format_message(
+                "C0135 : Actual %d could not be associated in configuration specification", i + 1));
+            continue;
+        }
+        decl_node* a = handed_on(c->node);
+        slots.at(port) = a;
+        check_port_types(port, a, label);
+    }
+    int k = 0;
+    for (item_cell* c = b->port_map; c; c = c->next, ++k) {
+        association_payload* p = assoc(c->node);
+        if (!p || p->actual_kind == actual_open) continue;
+        if (p->actual_kind == actual_name && names_any(component, p->actual_name)) continue;
+        if (decl_node* port = find_assoc(entity_ports, c->node, k)) slots.at(port) = handed_on(c->node);
+    }
+    hand_on_defaults(component, b->port_map, slots);
+    bool open_in = false;
+    for (std::size_t n = 0; n < slots.formals.size(); ++n) {
+        decl_node* port = slots.formals[n];
+        if (!slots.chosen[n] && port && (port->flags & object_flag::mode_mask) == mode_in &&
+            !default_of(port))
+            open_in = true;
+    }
+    if (open_in) print_error("C0052 : Open ports of mode IN must have default expressions");
+    ip->port_map = slots.rebuilt();
+}
+
+// ---------------------------------------------------------------- open actuals
+
+namespace {
+
+decl_node* new_signal(int name, decl_node* type, expr_node* initial) {
+    decl_node* signal = new_named_node(name, kind_signal);
+    signal->origin = 0;
+    auto* p = signal->as<signal_payload>();
+    p->signal_type = type;
+    p->default_value = initial;
+    return signal;
+}
+
+array_type_payload* array_of(decl_node* type) {
+    for (int guard = 0; type && guard < 64; ++guard) {
+        if (!type->payload) return nullptr;
+        if (is_array_kind(type->kind)) return type->as<array_type_payload>();
+        if (type->kind != kind_subtype) return nullptr;
+        type = type->as<subtype_payload>()->base;
+    }
+    return nullptr;
+}
+
+// The type of the part of a port an aggregate element stands for.
+decl_node* part_type(decl_node* port_type, const choice_record* choice) {
+    array_type_payload* a = array_of(port_type);
+    if (choice && choice->kind == choice_name && choice->name && choice->name->payload &&
+        choice->name->kind == kind_record_element)
+        return choice->name->as<object_payload>()->object_type;
+    if (!a) return nullptr;
+    if (!choice || choice->kind != choice_range || !choice->range) return a->element_type;
+    decl_node* index = a->indexes ? a->indexes->node : nullptr;
+    decl_node* range = new_anon_node(kind_subtype);
+    range->origin = 0;
+    auto* r = range->as<subtype_payload>();
+    r->base = index && index->kind == kind_subtype && index->payload
+                  ? index->as<subtype_payload>()->base
+                  : index;
+    r->constraint = choice->range;
+    decl_node* slice = new_anon_node(kind_constrained_array);
+    slice->origin = 0;
+    auto* s = slice->as<array_type_payload>();
+    s->dimensions = 1;
+    s->element_type = a->element_type;
+    s->base_array = a->base_array ? a->base_array : port_type;
+    auto* cell = alloc_record<item_cell>();
+    cell->node = range;
+    s->indexes = cell;
+    return slice;
+}
+
+}  // namespace
+
+void make_open_actuals(decl_list* region, item_cell* port_map, item_cell* ports) {
+    int open_actual = lookup_name("open_actual");
+    for (item_cell* m = port_map; m; m = m->next, ports = ports ? ports->next : nullptr) {
+        association_payload* p = assoc(m->node);
+        if (!p || p->actual_kind != actual_name || !p->actual_name ||
+            p->actual_name->kind != kind_aggregate || !p->actual_name->payload)
+            continue;
+        decl_node* port_type = ports && ports->node ? ident_type(ports->node) : nullptr;
+        for (element_cell* e = p->actual_name->as<aggregate_payload>()->elements; e; e = e->next) {
+            if (e->expr) continue;
+            decl_node* type = part_type(port_type, e->choices);
+            if (!type) continue;
+            decl_node* signal = new_signal(open_actual, type, nullptr);
+            add_decl(region, signal);
+            e->expr = new_leaf(signal);
+            e->type = type;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- flattening
+
+namespace {
+
+void mark_replaced(decl_node* formal, decl_node* replacement) {
+    formal->flags |= flag_replaced | flag_left_shared;
+    copy_word(formal) = replacement;
+}
+
+// A static expression's value as a constant named `name` of `type`; none
+// when the expression, folded and reduced by pass 3, is not static.
+decl_node* constant_of(int name, decl_node* type, expr_node* expr) {
+    if (!expr) return nullptr;
+    expr = fold_expr(copy_expr(expr));
+    if (!locally_static(expr)) {
+        PassGuard reduce(3);
+        scan_expr(&expr);
+    }
+    if (!expr || !locally_static(expr) || !readable_constant(expr)) return nullptr;
+    value_record* value = static_constant(expr);
+    if (!value) return nullptr;
+    decl_node* constant = new_named_node(name, kind_constant);
+    constant->origin = 0;
+    value->type = type;
+    value->expr = expr;
+    constant->payload = value;
+    return constant;
+}
+
+decl_node* generic_type(decl_node* generic) {
+    return generic->payload ? generic->as<value_record>()->type : nullptr;
+}
+
+bool unconstrained(decl_node* type) { return type && type->kind == kind_unconstrained_array; }
+
+// The type a port is declared with, through its subtypes.
+decl_node* declared_type(decl_node* type) {
+    for (int guard = 0; type && type->kind == kind_subtype && type->payload && guard < 64; ++guard) {
+        decl_node* base = type->as<subtype_payload>()->base;
+        if (!base) break;
+        type = base;
+    }
+    return type;
+}
+
+stmt_record* conditional_assignment(decl_node* target, expr_node* value) {
+    auto* element = alloc_record<waveform_element>();
+    element->value = value;
+    auto* waveform = alloc_record<conditional_waveform>();
+    waveform->waveform = element;
+    auto* o = alloc_record<conditional_assignment_operands>();
+    o->target = target;
+    o->waveforms = waveform;
+    auto* s = alloc_record<stmt_record>();
+    s->opcode = op_conditional_assignment;
+    s->operands = o;
+    return s;
+}
+
+expr_node* call_of(decl_node* function, decl_node* argument) {
+    decl_node* a = new_association(actual_name);
+    a->as<association_payload>()->actual_name = argument;
+    a->as<association_payload>()->actual_type = ident_type(argument);
+    auto* cell = alloc_record<item_cell>();
+    cell->node = a;
+    decl_node* call = new_anon_node(kind_call);
+    call->origin = 0;
+    call->as<call_payload>()->subprogram = function;
+    call->as<call_payload>()->associations = cell;
+    return new_leaf(call);
+}
+
+// The signal converted by an actual of the form f(s).
+decl_node* converted_signal(association_payload* p) {
+    expr_node* e = p->actual_expr;
+    decl_node* call = e && e->op == op_leaf ? e->operand : nullptr;
+    if (!call || call->kind != kind_call || !call->payload) return nullptr;
+    item_cell* first = call->as<call_payload>()->associations;
+    association_payload* argument = first ? assoc(first->node) : nullptr;
+    return argument && argument->actual_kind == actual_name ? argument->actual_name : nullptr;
+}
+
+// A port left open that is no output stays an object of the block with its
+// default; an output left open is written to nothing.
+void keep_open_port(decl_node* port, decl_list* region) {
+    if ((port->flags & object_flag::mode_mask) == mode_out) {
+        mark_replaced(port, elab().state.open_node);
+        return;
+    }
+    clear_copy_marks(port);
+    port->flags &= ~object_flag::interface_object;
+    add_decl(region, port);
+}
+
+}  // namespace
+
+void map_inst_generics(int block_name, item_cell* generics, item_cell* generic_map,
+                       decl_list* region) {
+    for (; generics && generic_map; generics = generics->next, generic_map = generic_map->next) {
+        decl_node* g = generics->node;
+        association_payload* p = assoc(generic_map->node);
+        if (!g || !p) fatal("C0034 : Internal error in map_inst_generics");
+        switch (p->actual_kind) {
+        case actual_expression: {
+            decl_node* constant = constant_of(g->name, generic_type(g), p->actual_expr);
+            if (!constant) {
+                print_error(format_message("C0232 : Unable to statically determine value of generic %s of %s",
+                                           get_name(g->name), get_name(block_name)));
+                break;
+            }
+            add_decl(region, constant);
+            mark_replaced(g, constant);
+            break;
+        }
+        case actual_name:
+            if (!p->actual_name) fatal("C0034 : Internal error in map_inst_generics");
+            // An anonymous actual (a default handed on) is declared nowhere else.
+            if (p->actual_name->name == id_anonymous) add_decl(region, p->actual_name);
+            mark_replaced(g, p->actual_name);
+            break;
+        case actual_open: {
+            // The generic becomes a constant of its default, declared in the
+            // block, whose generic list goes away.
+            decl_node* constant =
+                g->payload ? constant_of(g->name, generic_type(g), g->as<value_record>()->expr) : nullptr;
+            if (!constant) {
+                print_error(format_message("C0232 : Unable to statically determine value of generic %s of %s",
+                                           get_name(g->name), get_name(block_name)));
+                break;
+            }
+            add_decl(region, constant);
+            mark_replaced(g, constant);
+            break;
+        }
+        default: fatal("C0034 : Internal error in map_inst_generics");
+        }
+    }
+}
+
+void map_inst_ports(item_cell* ports, item_cell* port_map, decl_list* region,
+                    stmt_record* statements) {
+    for (; ports && port_map; ports = ports->next, port_map = port_map->next) {
+        decl_node* port = ports->node;
+        if (!port || !assoc(port_map->node)) fatal("C0034 : Internal error in map_inst_ports");
+        port->flags |= flag_replaced;
+        decl_node* a = port_map->node = fresh_node(port_map->node);
+        association_payload* p = assoc(a);
+        decl_node* type = ident_type(port);
+        if (a->flags & association_flag::formal_conversion) {
+            // The formal's conversion drives the actual from a signal of the
+            // port's type.
+            if (unconstrained(type)) fatal("C0034 : Internal error in map_inst_ports.3");
+            decl_node* target = nullptr;
+            if (a->flags & association_flag::actual_conversion)
+                target = converted_signal(p);
+            else if (p->actual_kind == actual_name)
+                target = p->actual_name;
+            if (!target) fatal("C0034 : Internal error in map_inst_ports.2");
+            decl_node* signal = new_signal(port->name, type, nullptr);
+            add_decl(region, signal);
+            decl_node* conversion = p->formal ? p->formal->conversion : nullptr;
+            insert_stmt(statements, conditional_assignment(target, call_of(conversion, signal)));
+            a->flags &= ~(association_flag::formal_conversion | association_flag::actual_conversion);
+            p->actual_kind = actual_name;
+            p->actual_name = signal;
+            p->actual_expr = nullptr;
+            p->actual_type = type;
+        }
+        decl_node* replacement = nullptr;
+        switch (p->actual_kind) {
+        case actual_expression:
+        case 1: {
+            decl_node* own = unconstrained(p->actual_type) ? type : p->actual_type;
+            if (!own) own = type;
+            if (unconstrained(own)) fatal("C0034 : Internal error in map_inst_ports.1");
+            bool converted = a->flags & association_flag::actual_conversion;
+            replacement = new_signal(port->name, own, converted ? nullptr : p->actual_expr);
+            if (converted) insert_stmt(statements, conditional_assignment(replacement, p->actual_expr));
+            add_decl(region, replacement);
+            break;
+        }
+        case actual_name: replacement = p->actual_name; break;
+        case actual_open: keep_open_port(port, region); continue;
+        default: fatal("C0034 : Internal error in map_inst_ports");
+        }
+        port->flags |= flag_left_shared;
+        copy_word(port) = replacement;
+        // References inside the block keep the port's own index range.
+        decl_node* own_type = declared_type(type);
+        decl_node* alias = new_named_node(port->name, kind_alias);
+        alias->origin = 0;
+        alias->as<alias_payload>()->alias_subtype = own_type;
+        alias->as<alias_payload>()->aliased_name = replacement;
+        add_decl(region, alias);
+        if (own_type && own_type->kind == kind_constrained_array) copy_word(port) = alias;
+    }
+}
+
+void drop_replaced(decl_list* region) {
+    for (decl_cell** link = region ? &region->first : nullptr; link && *link;) {
+        decl_node* n = (*link)->node;
+        if (n && (n->flags & flag_left_shared))
+            *link = (*link)->next;
+        else
+            link = &(*link)->next;
+    }
+}
+
+}  // namespace tarn::elab
