@@ -147,9 +147,6 @@ struct decl_node {
     std::int32_t origin;      // name id of the object file it came from; 0 here
     std::int32_t unit;        // name id of the design unit declaring it
     payload_record* payload;  // the kind's payload, or none
-    // Memory only: the association found for this formal while a map is
-    // checked against a formal list; none outside those checks.
-    decl_node* association;
     // Memory only: the elaborator's copy word, the node that replaces this
     // one or that it was copied into, or a resolved placeholder's
     // declaration; none otherwise.
@@ -201,10 +198,12 @@ enum expr_op : int {
     op_to_real = 31,
 };
 
+// Operator and sign are narrow: expression nodes are among the most numerous
+// records of a large design.
 struct expr_node {
     std::int32_t object_id;
-    std::int32_t op;    // expr_op
-    std::int32_t sign;  // negation of the leaf or subtree
+    std::int16_t op;    // expr_op
+    std::int16_t sign;  // negation of the leaf or subtree
     expr_node* left;
     expr_node* right;
     decl_node* operand;  // leaf operand

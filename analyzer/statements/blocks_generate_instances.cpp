@@ -141,7 +141,7 @@ void check_map(item_cell* formals, item_cell* map, bool ports) {
             association_payload* p = assoc(m->node);
             if (!p->formal || p->formal->name != formal->name) continue;
             named = true;
-            formal->association = m->node;
+            set_association(formal, m->node);
             decl_node* type = check(m->node, formal);
             if (type && !ports) compatible_type(type, ident_type(formal), true);
             if (!type) unassociated(formal);
@@ -152,7 +152,7 @@ void check_map(item_cell* formals, item_cell* map, bool ports) {
             } else {
                 decl_node* type = check(cursor->node, formal);
                 if (type) {
-                    formal->association = cursor->node;
+                    set_association(formal, cursor->node);
                     compatible_type(type, ident_type(formal), true);
                 } else {
                     unassociated(formal);

@@ -169,7 +169,7 @@ void map_instance_generics(const Binding& x) {
         }
         if (decl_node* e = formal_of_association(entity_generics, b, k)) {
             check_association_types(e, a, "generic");
-            e->association = a;
+            set_association(e, a);
             assoc(a)->formal = nullptr;
         }
     }
@@ -184,12 +184,12 @@ void map_instance_generics(const Binding& x) {
             const int kind = p->actual_name->kind;
             if (kind != kind_constant && kind != kind_generic_constant && kind != kind_enum_literal)
                 print_error("C0053 : Generic map aspect must contain static expressions");
-            e->association = copy_association(b);
+            set_association(e, copy_association(b));
         } else if (p->actual_kind == actual_expression) {
             decl_node* e = formal_of_association(entity_generics, b, k);
             if (!e) continue;
             if (static_expr(p->actual_expr)) {
-                e->association = b;
+                set_association(e, b);
             } else {
                 print_error("C0053 : Generic map aspect must contain static expressions");
             }
@@ -203,7 +203,7 @@ void map_instance_generics(const Binding& x) {
         decl_node* b = association_naming(x.b->generic_map, generic->name, &position);
         if (!b) continue;
         decl_node* e = formal_of_association(entity_generics, b, position);
-        if (!e || e->association) continue;
+        if (!e || association_of(e)) continue;
         decl_node* a;
         if (static_expr(given)) {
             expr_node* own = default_of(e);
@@ -225,13 +225,13 @@ void map_instance_generics(const Binding& x) {
             assoc(a)->actual_expr = given;
             assoc(a)->actual_type = ident_type(generic);
         }
-        e->association = a;
+        set_association(e, a);
     }
     bool open = false;
     for (item_cell* c = entity_generics; c; c = c->next) {
         decl_node* e = c->node;
         if (!e) continue;
-        if (!e->association && !default_of(e)) open = true;
+        if (!association_of(e) && !default_of(e)) open = true;
     }
     if (open)
         print_error(format_message(
@@ -261,7 +261,7 @@ void map_instance_ports(const Binding& x) {
         if (!b) continue;
         decl_node* port = formal_of_association(entity_ports, b, k);
         if (!port) continue;
-        port->association = a;
+        set_association(port, a);
         if (p->formal && p->formal->form != 1) p->formal = nullptr;
         check_instance_port(port, a);
     }
@@ -274,7 +274,7 @@ void map_instance_ports(const Binding& x) {
                             !names_any(component_ports, p->actual_name->name));
         if (!other) continue;
         if (decl_node* port = formal_of_association(entity_ports, b, k)) {
-            port->association = copy_association(b);
+            set_association(port, copy_association(b));
         }
     }
     for (item_cell* c = component_ports; c; c = c->next) {
@@ -285,16 +285,16 @@ void map_instance_ports(const Binding& x) {
         decl_node* b = association_naming(x.b->port_map, port_of_component->name, &position);
         if (!b) continue;
         decl_node* port = formal_of_association(entity_ports, b, position);
-        if (!port || port->association) continue;
+        if (!port || association_of(port)) continue;
         decl_node* a = new_association(actual_expression);
         assoc(a)->actual_expr = given;
         assoc(a)->actual_type = ident_type(port_of_component);
-        port->association = a;
+        set_association(port, a);
     }
     bool open_in = false;
     for (item_cell* c = entity_ports; c; c = c->next) {
         decl_node* port = c->node;
-        if (port && !port->association && (port->flags & object_flag::mode_mask) == mode_in &&
+        if (port && !association_of(port) && (port->flags & object_flag::mode_mask) == mode_in &&
             !default_of(port))
             open_in = true;
     }
@@ -482,9 +482,22 @@ item_cell* default_map(item_cell* component_formals, item_cell* entity_formals) 
     return map;
 }
 
+decl_node* association_of(const decl_node* formal) {
+    auto& found = binding().associations;
+    auto it = found.find(formal);
+    return it == found.end() ? nullptr : it->second;
+}
+
+void set_association(const decl_node* formal, decl_node* association) {
+    if (association)
+        binding().associations[formal] = association;
+    else
+        binding().associations.erase(formal);
+}
+
 void clear_associations(item_cell* formals) {
     for (item_cell* c = formals; c; c = c->next)
-        if (c->node) c->node->association = nullptr;
+        if (c->node) set_association(c->node, nullptr);
 }
 
 item_cell* rebuild_map(item_cell* formals) {
@@ -492,8 +505,8 @@ item_cell* rebuild_map(item_cell* formals) {
     item_cell** tail = &map;
     for (item_cell* c = formals; c; c = c->next) {
         if (!c->node) continue;
-        decl_node* a = c->node->association;
-        c->node->association = nullptr;
+        decl_node* a = association_of(c->node);
+        set_association(c->node, nullptr);
         append(tail, a ? a : new_association(actual_open));
     }
     return map;

@@ -16,6 +16,11 @@ bool bind_components(decl_node* architecture);
 // named where the entity's formal at the same position has another name.
 item_cell* default_map(item_cell* component_formals, item_cell* entity_formals);
 
+// The association found for `formal` while a map is checked; none outside
+// those checks.
+decl_node* association_of(const decl_node* formal);
+void set_association(const decl_node* formal, decl_node* association);
+
 // Clears the association of every formal.
 void clear_associations(item_cell* formals);
 // The associations of the formals, in formal order (open where a formal

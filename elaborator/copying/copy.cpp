@@ -428,7 +428,6 @@ decl_node* fresh_node(decl_node* node) {
     if (node->payload) copy_payload(copy);
     copy->flags &= ~flag_replaced;
     copy->copy = nullptr;
-    copy->association = nullptr;
     return copy;
 }
 
