@@ -198,13 +198,21 @@ item_cell* make_assocs(item_cell* declarations) {
         auto* p = a->as<association_payload>();
         p->actual_kind = 0;
         p->actual_name = d->node;
-        // By name: an entity's formals need not be in the component's order.
-        p->formal = alloc_record<formal_record>();
-        p->formal->name = d->node->name;
         auto* cell = alloc_record<item_cell>();
         cell->node = a;
         *tail = cell;
         tail = &cell->next;
+    }
+    return out;
+}
+
+// By name: an entity's formals need not be in the component's order.
+item_cell* make_named_assocs(item_cell* declarations) {
+    item_cell* out = make_assocs(declarations);
+    for (item_cell* c = out; c; c = c->next) {
+        auto* p = c->node->as<association_payload>();
+        p->formal = alloc_record<formal_record>();
+        p->formal->name = p->actual_name->name;
     }
     return out;
 }
@@ -310,8 +318,8 @@ void apply_configuration(decl_list* region, std::vector<decl_list*>& regions) {
         auto* k = component && component->kind == kind_component && component->payload
                       ? component->as<component_payload>()
                       : nullptr;
-        if (!b->generic_map && k) b->generic_map = make_assocs(k->generics);
-        if (!b->port_map && k) b->port_map = make_assocs(k->ports);
+        if (!b->generic_map && k) b->generic_map = make_named_assocs(k->generics);
+        if (!b->port_map && k) b->port_map = make_named_assocs(k->ports);
         ip->config_spec = spec;
         if (spec->flags & flag_from_configuration) {
             decl_node* entity = bound_entity(b);

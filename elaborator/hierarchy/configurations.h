@@ -19,7 +19,10 @@ decl_node* make_extern_block_config(decl_node* configuration);
 // The same for a block configuration (`name` the configuration's for
 // messages, or the anonymous id).
 decl_node* configure_architecture(int name, config_item* block);
-// One name association per declaration, whose actual is the declaration.
+// One positional association per declaration, whose actual is the
+// declaration.
 item_cell* make_assocs(item_cell* declarations);
+// The same, each association naming its formal after the declaration.
+item_cell* make_named_assocs(item_cell* declarations);
 
 }  // namespace tarn::elab
