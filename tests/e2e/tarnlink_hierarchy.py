@@ -197,6 +197,16 @@ def level(n):
     return check
 
 
+def level1_copies(d):
+    """Each shared-instance statement names a copy block of its architecture
+    instead of the architecture."""
+    text = code(d)
+    named = set(re.findall(r"stmt 35 .* instance-block (#\d+) ", text))
+    first = re.search(r"\n  stmt 19 .* block (#\d+) ", text)
+    assert first and named == {first.group(1)}, text
+    assert blocks(image(d)).count("leaf") == 1, blocks(image(d))
+
+
 def generated(d):
     names = blocks(image(d))
     for expected in ("gen(1)", "gen(2)", "gen(3)", "neg(-2)", "neg(-1)", "down(1)", "down(0)",
@@ -234,6 +244,8 @@ def configured(*pairs):
 CASES = [
     *[elaborated(f"a three-level hierarchy at level {n}", THREE, [["tarnc", "h.vhd"]],
                  ["h.an", "top"], done("h.an"), check=level(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
+    elaborated("level 1 with -fn: the kept instances name copies at the top", THREE, [["tarnc", "h.vhd"]],
+               ["h.an", "top"], done("h.an"), check=level1_copies, options=["-D1", "-fn"]),
     elaborated("generate statements become blocks named after label and value",
                {"g.vhd": GENERATES}, [["tarnc", "g.vhd"]], ["g.an", "g"], done("g.an"),
                check=generated),
