@@ -10,6 +10,7 @@
 #include "core/static_eval.h"
 #include "elaborator/copying/copy.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/hierarchy/instance_copies.h"
 #include "elaborator/hierarchy/instances.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/walker/node_marks.h"
@@ -54,11 +55,11 @@ bool open_association(const association_payload* p) {
     return !p || p->actual_kind == 3 || (p->actual_kind == 0 && p->actual_name == elab().state.open_node);
 }
 
-// Conversion functions in a port map need assignments of their own, and a
-// block kept as an instance for level 0 names another block's map: such
-// blocks keep their interface.
+// Conversion functions in a port map need assignments of their own: such
+// blocks keep their interface. A block keeping a level-0 instance waits for
+// the last pass, which gives the instance a copy of its architecture.
 bool flattenable(decl_node* block, const std::vector<Mapping>& ports) {
-    if (block->flags & block_level0) return false;
+    if ((block->flags & block_level0) && elab().state.pass != 9) return false;
     for (const Mapping& m : ports) {
         association_payload* p = association_of(m.association);
         if (!p) continue;
@@ -232,6 +233,16 @@ void flatten_block(stmt_record* stmt) {
         return;
     }
     if (!b->region) b->region = new_decl_list();
+    // The copy's ports beyond the entity's: the block's objects, then the
+    // generics the instance gives values.
+    item_cell* copy_actuals = nullptr;
+    if (block->flags & block_level0) {
+        copy_instance_stmt(stmt);
+        copy_actuals = region_port_assocs(b->region);
+        item_cell** tail = &copy_actuals;
+        while (*tail) tail = &(*tail)->next;
+        *tail = filter_open(b->generic_map);
+    }
     map_generics(generics, b->region);
     map_ports(ports, b->region);
     drop_replaced(b->region);
@@ -244,6 +255,7 @@ void flatten_block(stmt_record* stmt) {
     }
     clear_marks(generics);
     clear_marks(ports);
+    if (block->flags & block_level0) append_port_assocs(stmt, copy_actuals);
     refold_constants(b->region);
     // In pass 3 the walk goes on with the body; the declarations were
     // folded before their generics became constants.

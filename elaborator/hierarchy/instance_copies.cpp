@@ -12,6 +12,7 @@
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
+#include "elaborator/vital/vital.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
 
@@ -138,6 +139,9 @@ stmt_record* copy_instance(std::list<instance_copy>& copies, stmt_record* statem
     drop_instances(region);
     drop_replaced(region);
     b->region = region;
+    // The walker leaves copies alone, so a VITAL cell is accelerated here,
+    // while its objects are still its own and not yet ports.
+    if (elab().options.optimise && (block->flags & vital)) optimize_vital(region, o->body);
     item_cell* instance_map = generic_map_of(statement);
     b->ports = copy_ports(block, instance_map);
 

@@ -11,6 +11,7 @@
 #include "elaborator/binding/calls.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/flattening/flattening.h"
+#include "elaborator/hierarchy/instance_copies.h"
 #include "elaborator/inlining/inline.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
@@ -234,7 +235,8 @@ bool flattening() {
 
 void scan_block(stmt_record* stmt) {
     auto* o = stmt->as<block_operands>();
-    if (flattening() && has_interface(o->block)) flatten_block(stmt);
+    if (flattening() && has_interface(o->block) && !(o->block->flags & flag_instance_copy))
+        flatten_block(stmt);
     if (o->block) {
         scan_id(&o->block);
         if (o->block->kind == kind_block && o->block->payload) {
@@ -318,6 +320,7 @@ void act(stmt_record* stmt) {
         break;
     }
     case op_shared_instance: {
+        if (state().pass == 9) copy_bound_architecture(stmt);
         auto* o = stmt->as<instance_block_operands>();
         if (o->block && o->block->payload) {
             scan_name_list(o->block->as<block_payload>()->generic_map);

@@ -197,6 +197,21 @@ def level(n):
     return check
 
 
+def kept_copies(n):
+    """Each kept instance names a copy block of its architecture at the top
+    instead of the architecture; instances of one architecture share it."""
+    def check(d):
+        text = code(d)
+        tops = re.findall(r"\n  stmt 19 .* block (#\d+) ", text)
+        if n == 1:
+            named = re.findall(r"stmt 35 .* instance-block (#\d+) ", text)
+        else:
+            named = re.findall(r"stmt 34 .* elaborator-34 #\d+ (#\d+) ", text)
+        assert len(named) == {0: 6, 1: 4}[n] and set(named) == set(tops[:2 - n]), text
+        assert blocks(image(d)).count("leaf") == 1, blocks(image(d))
+    return check
+
+
 def generated(d):
     names = blocks(image(d))
     for expected in ("gen(1)", "gen(2)", "gen(3)", "neg(-2)", "neg(-1)", "down(1)", "down(0)",
@@ -234,6 +249,9 @@ def configured(*pairs):
 CASES = [
     *[elaborated(f"a three-level hierarchy at level {n}", THREE, [["tarnc", "h.vhd"]],
                  ["h.an", "top"], done("h.an"), check=level(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"level {n} with -fn: the kept instances name copies at the top", THREE, [["tarnc", "h.vhd"]],
+                 ["h.an", "top"], done("h.an"), check=kept_copies(n), options=[f"-D{n}", "-fn"])
+      for n in (0, 1)],
     elaborated("generate statements become blocks named after label and value",
                {"g.vhd": GENERATES}, [["tarnc", "g.vhd"]], ["g.an", "g"], done("g.an"),
                check=generated),

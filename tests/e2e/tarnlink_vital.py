@@ -128,9 +128,9 @@ def table_inline(d):
     assert "elsif -" in code, "no if chain ending in the 'X' branch"
 
 
-def both_images(name, source, check, stdout=None):
-    return Case(name, run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": source},
-                setup=SETUP + [["tarnlink", "-O0", "o0.img", "top.an", "top"]],
+def both_images(name, source, check, stdout=None, options=()):
+    return Case(name, run=["tarnlink", *options, "out.img", "top.an", "top"], files={"top.vhd": source},
+                setup=SETUP + [["tarnlink", *options, "-O0", "o0.img", "top.an", "top"]],
                 stdout=stdout, exit=0, present=["out.img", "o0.img"], check=check)
 
 
@@ -177,6 +177,8 @@ CASES = [
     both_images("a truth table of the cell", cell(behavior="    z_zd := VitalTruthTable(inv_tab, "
                                                            "(0 => a_ipd));\n"),
                 lambda d: accelerated(d) or table_inline(d), stdout=DONE),
+    both_images("a cell kept as an instance at level 1 is accelerated in its flattened copy",
+                cell(), accelerated, stdout=DONE, options=["-D1", "-fn"]),
     Case("'Z' in an input column of a truth table is an error",
          run=["tarnlink", "out.img", "top.an", "top"],
          files={"top.vhd": cell(behavior="    z_zd := VitalTruthTable(inv_tab, (0 => a_ipd));\n")
