@@ -12,6 +12,7 @@
 #include "elaborator/elab_context.h"
 #include "elaborator/hierarchy/instance_copies.h"
 #include "elaborator/hierarchy/instances.h"
+#include "elaborator/hierarchy/mapping.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/walker/node_marks.h"
 #include "elaborator/walker/walker.h"
@@ -179,14 +180,6 @@ void map_ports(const std::vector<Mapping>& ports, decl_list* region) {
         }
         replace_by(port, replacement);
     }
-}
-
-void drop_replaced(decl_list* region) {
-    for (decl_cell** link = &region->first; *link;)
-        if ((*link)->node && ((*link)->node->flags & flag_left_shared))
-            *link = (*link)->next;
-        else
-            link = &(*link)->next;
 }
 
 // Constants of the block computed from its generics take their values from

@@ -22,6 +22,8 @@ struct elab_unit;
 // Block flags of the blocks made here.
 constexpr unsigned block_for_instance = 0x1;
 constexpr unsigned block_kept_instance = 0x2;
+// A copy of an architecture for kept instances: accelerated when made,
+// neither accelerated again nor flattened by the walker.
 constexpr unsigned block_architecture_copy = 0x4;
 constexpr unsigned block_level0 = 0x20;
 // An entity or architecture whose region and statements were merged for

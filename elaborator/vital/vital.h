@@ -22,10 +22,6 @@ enum vital_builtin : int {
     builtin_calc_delay = -44,
 };
 
-// A block made by the per-instance copy of an architecture: accelerated when
-// the copy is made, not again by the walker.
-constexpr std::uint32_t flag_instance_copy = 0x4;
-
 // Rewrites the statements of one VITAL block: path delays, wire delays and
 // timing checks everywhere in it, state and truth tables in its processes
 // labelled VITALBehavior.

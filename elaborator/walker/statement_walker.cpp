@@ -12,6 +12,7 @@
 #include "elaborator/elab_context.h"
 #include "elaborator/flattening/flattening.h"
 #include "elaborator/hierarchy/instance_copies.h"
+#include "elaborator/hierarchy/instances.h"
 #include "elaborator/inlining/inline.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/names/type_relations.h"
@@ -217,7 +218,7 @@ void scan_loop(stmt_record* stmt) {
 bool accelerates(const decl_node* block) {
     constexpr std::uint32_t vital = unit_flag::vital_level0 | unit_flag::vital_level1;
     return state().pass == 3 && elab().options.optimise && block && block->kind == kind_block &&
-           block->payload && (block->flags & vital) && !(block->flags & flag_instance_copy);
+           block->payload && (block->flags & vital) && !(block->flags & block_architecture_copy);
 }
 
 bool has_interface(const decl_node* block) {
@@ -235,7 +236,7 @@ bool flattening() {
 
 void scan_block(stmt_record* stmt) {
     auto* o = stmt->as<block_operands>();
-    if (flattening() && has_interface(o->block) && !(o->block->flags & flag_instance_copy))
+    if (flattening() && has_interface(o->block) && !(o->block->flags & block_architecture_copy))
         flatten_block(stmt);
     if (o->block) {
         scan_id(&o->block);
