@@ -108,13 +108,16 @@ struct ElabScopes {
 struct elab_unit {
     std::int32_t origin;  // object file it came from; 0 for the files opened first
     std::int32_t state;   // package: 1 once bound; body: pass of its last walk
-    std::uint32_t flags;  // unit_reached
+    std::uint32_t flags;  // unit_reached, unit_called_by_kernel
     decl_node* node;
     stmt_record* statements;  // list head, or none
     elab_unit* next;          // loaded-unit list
     elab_unit* bucket_next;   // code-unit index
 };
 constexpr std::uint32_t unit_reached = 1;
+// A body the simulator calls itself (a resolution function): kept in the
+// image even when every call in the design was inlined.
+constexpr std::uint32_t unit_called_by_kernel = 2;
 
 struct pending_unit {
     decl_node* node;

@@ -392,10 +392,12 @@ int elaborate(const std::string& entity, const std::optional<std::string>& archi
     if (e.options.unroll_loops) option_pass(5);
     if (e.options.lift && !e.options.inline_calls) lift_collected_bodies();
     pop_scope();
-    // The bodies are written only while calls of them are left.
+    // The bodies are written only while calls of them are left; resolution
+    // functions are called by the simulator.
     if (e.options.inline_calls && !s.calls_left) {
-        s.bodies_a.clear();
-        s.bodies_b.clear();
+        auto inlined_away = [](elab_unit* u) { return !(u->flags & unit_called_by_kernel); };
+        s.bodies_a.remove_if(inlined_away);
+        s.bodies_b.remove_if(inlined_away);
     }
     return result;
 }

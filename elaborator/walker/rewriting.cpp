@@ -350,7 +350,10 @@ void scan_decl(decl_node** slot) {
     switch (node->kind) {
     case kind_subtype: {
         auto* s = node->as<subtype_payload>();
-        if (s->resolution && !elab().options.skip_resolution) bind_call(&s->resolution, nullptr, false);
+        if (s->resolution && !elab().options.skip_resolution) {
+            bind_call(&s->resolution, nullptr, false);
+            if (elab_unit* u = find_body_unit(s->resolution)) u->flags |= unit_called_by_kernel;
+        }
         if (s->constraint) scan_range(s->constraint);
         break;
     }

@@ -140,3 +140,43 @@ CASES.append(
     Case("-oa moves the long process into a procedure named outline",
          run=["tarnlink", "-oa", "out.img", "top.an", "top"], files={"top.vhd": DESIGN},
          setup=[["tarnc", "top.vhd"]], stdout=ELABORATED, present=["out.img"], check=outlined))
+
+# A signal of a resolved subtype: the simulator calls the resolution
+# function itself, so inlining every call of the design keeps its body.
+RESOLVED = """package p is
+  type iv is array (natural range <>) of integer;
+  function res (v : iv) return integer;
+  subtype rint is res integer;
+end p;
+package body p is
+  function res (v : iv) return integer is
+    variable s : integer := 0;
+  begin
+    for i in v'range loop
+      s := s + v(i);
+    end loop;
+    return s;
+  end res;
+end p;
+use work.p.all;
+entity top is
+end top;
+architecture a of top is
+  signal s : rint := 0;
+begin
+  s <= 1;
+  s <= 2;
+end a;
+"""
+
+
+def same_image_as_plain(d, bindir):
+    with open(os.path.join(d, "out.img"), "rb") as a, open(os.path.join(d, "plain.img"), "rb") as b:
+        assert a.read() == b.read(), "-si changed a design without calls"
+
+
+CASES.append(
+    Case("-si keeps the body of a resolution function",
+         run=["tarnlink", "-si", "out.img", "top.an", "top"], files={"top.vhd": RESOLVED},
+         setup=[["tarnc", "top.vhd"], ["tarnlink", "plain.img", "top.an", "top"]],
+         stdout=ELABORATED, present=["out.img"], check=same_image_as_plain))
