@@ -227,6 +227,8 @@ int get_range_kind(decl_node* node, expr_node* dimension) {
     case kind_enum_type: return range_integer;
     case kind_subtype:
     case kind_physical_type: return constraint_of(s)->kind;
+    // An invalid dimension (C0030 given) leaves the array itself.
+    case kind_constrained_array: return range_integer;
     default: fatal("C0034 : Internal error: get_range_kind.1");
     }
 }
@@ -237,6 +239,7 @@ decl_node* get_range_type(decl_node* node, expr_node* dimension) {
     case kind_enum_type: return standard().integer_subtype;
     case kind_subtype:
     case kind_physical_type: return constraint_of(s)->range_type;
+    case kind_constrained_array: return standard().integer_subtype;
     case kind_universal_type:
         if (is_error_type(s)) return nullptr;
         if (s->name == id_universal_integer) return standard().universal_integer_type;

@@ -215,6 +215,14 @@ CASES = [
          "Compiling package k\nk.vhd(6): Error C0094 : Improper types for adding operators\n"
          "k.vhd(6): Error C0050 : Type mismatch\n \n4 error(s)\n", exit=1,
          absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("an attribute of an array signal with dimension 0 in a constant",
+         run=["tarnc", "k.vhd"],
+         files={"k.vhd": "entity e is end e;\narchitecture a of e is\n"
+                         "  signal s : bit_vector(3 downto 0);\n"
+                         "  constant c : integer := s'left(0);\nbegin\nend a;\n"},
+         stdout=BANNER + "Compiling entity e\nCompiling architecture a of entity e\n" +
+         "k.vhd(4): Error C0030 : Invalid dimension in attribute\n" * 3 + " \n3 error(s)\n",
+         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
     Case("a broken generic map after a broken generic clause", run=["tarnc", "k.vhd"],
          files={"k.vhd": b"architecture is\n  b0:block\n    generic integer generic map\xff(=>"},
          stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"
