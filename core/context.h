@@ -15,42 +15,13 @@
 
 #include "core/name_table.h"
 #include "core/object_reader.h"
+#include "core/pool.h"
 #include "core/standard.h"
 #include "core/token_set.h"
 
 namespace tarn {
 
 class CoreHost;
-
-// The chunk pool of pool_alloc.
-struct pool_chunk {
-    unsigned char* base;
-    std::size_t size;
-    std::size_t used;
-};
-
-// Zero-filled memory that the pool's chunks are cut from: large blocks from
-// the system, growing with the work, so that a chunk costs no allocation of
-// its own. Released with the context.
-class ChunkSource {
-public:
-    ChunkSource() = default;
-    ~ChunkSource();
-    ChunkSource(const ChunkSource&) = delete;
-    ChunkSource& operator=(const ChunkSource&) = delete;
-
-    unsigned char* take(std::size_t size);
-
-private:
-    struct block {
-        void* base;
-        std::size_t size;
-    };
-    std::vector<block> blocks_;
-    unsigned char* next_ = nullptr;
-    std::size_t left_ = 0;
-    std::size_t block_size_ = std::size_t{1} << 18;
-};
 
 class CoreContext {
 public:
@@ -79,8 +50,9 @@ public:
     std::int32_t current_origin = 0;  // name id of the file being loaded
     std::int32_t current_unit = 0;    // name id of the current design unit
     bool pool_switch = false;         // mem_alloc from the chunk pool
-    std::vector<pool_chunk> pool;     // last chunk is current
+    pool_chunk pool{};                // the chunk records are cut from
     ChunkSource chunk_source;         // memory of the pool's chunks
+    PoolCollector collector;          // reclaimed runs, collection figures
 
     // ------------------------------------------------ STANDARD and TEXTIO
     StandardCells standard;

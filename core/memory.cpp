@@ -1,6 +1,4 @@
 // Zero-filling allocation, the chunk pool, and declaration nodes.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -16,10 +14,9 @@ namespace tarn {
 namespace {
 
 constexpr std::size_t chunk_size = 4000;
-constexpr std::size_t chunk_limit = 3999;  // a chunk is full beyond this use
 // Pool blocks start on this boundary so that the records cut from them may
 // hold reals and addresses.
-constexpr std::size_t pool_align = 8;
+constexpr std::size_t pool_align = pool_granule;
 
 constexpr std::array<std::size_t, node_kind_count> make_payload_sizes() {
     std::array<std::size_t, node_kind_count> s{};
@@ -73,48 +70,15 @@ constexpr std::array<std::size_t, node_kind_count> make_payload_sizes() {
 
 constexpr std::array<std::size_t, node_kind_count> payload_sizes = make_payload_sizes();
 
-void new_chunk(CoreContext& c, std::size_t size) {
-    c.pool.push_back(pool_chunk{c.chunk_source.take(size), size, 0});
-}
-
-// Fresh anonymous pages: zero-filled, and touched only when used.
-void* map_zeroed(std::size_t size) {
-    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) out_of_memory();
-    // Large pages where the system offers them: far fewer faults.
-    ::madvise(base, size, MADV_HUGEPAGE);
-    return base;
+// Fresh memory from the chunk source.
+pool_chunk fresh_chunk(CoreContext& c, std::size_t size) {
+    pool_chunk chunk = c.chunk_source.take(size);
+    c.collector.fresh_bytes += chunk.size;
+    c.collector.pool_bytes += chunk.size;
+    return chunk;
 }
 
 }  // namespace
-
-ChunkSource::~ChunkSource() {
-    for (block& b : blocks_) ::munmap(b.base, b.size);
-}
-
-unsigned char* ChunkSource::take(std::size_t size) {
-    constexpr std::size_t align = 16;
-    constexpr std::size_t largest_block = std::size_t{1} << 24;
-    size = (size + align - 1) & ~(align - 1);
-    if (size > block_size_ / 4) {
-        // A large request gets pages of its own.
-        void* base = map_zeroed(size);
-        blocks_.push_back(block{base, size});
-        return static_cast<unsigned char*>(base);
-    }
-    if (size > left_) {
-        void* base = map_zeroed(block_size_);
-        blocks_.push_back(block{base, block_size_});
-        next_ = static_cast<unsigned char*>(base);
-        left_ = block_size_;
-        // Each block doubles the last, so that a large design takes few.
-        block_size_ = std::min(block_size_ * 2, largest_block);
-    }
-    unsigned char* start = next_;
-    next_ += size;
-    left_ -= size;
-    return start;
-}
 
 void* zalloc(std::size_t size) {
     if (size == 0) return nullptr;
@@ -132,23 +96,35 @@ void out_of_memory() {
 
 void zfree(void* block) { std::free(block); }
 
+namespace {
+
+// The next chunk to cut a record of `size` bytes from: memory the collector
+// reclaimed first, then fresh memory.
+void next_chunk(CoreContext& c, std::size_t size) {
+    leave_chunk(c.pool);
+    if (!take_reclaimed_chunk(size + 1, c.pool)) c.pool = fresh_chunk(c, chunk_size);
+}
+
+}  // namespace
+
 void* pool_alloc(std::size_t size) {
     CoreContext& c = core();
-    if (c.pool.empty()) new_chunk(c, chunk_size);
     if (size > chunk_size) {
-        new_chunk(c, size);
-        c.pool.back().used = size;
-        return c.pool.back().base;
+        // A large record gets fresh memory of its own, zero-filled.
+        pool_chunk own = fresh_chunk(c, size);
+        mark_record_start(own, own.base);
+        return own.base;
     }
-    pool_chunk* chunk = &c.pool.back();
-    std::size_t start = (chunk->used + pool_align - 1) & ~(pool_align - 1);
-    if (start + size > chunk_limit) {
-        new_chunk(c, chunk_size);
-        chunk = &c.pool.back();
+    if (!c.pool.base) next_chunk(c, size);
+    std::size_t start = (c.pool.used + pool_align - 1) & ~(pool_align - 1);
+    if (start + size >= c.pool.size) {
+        next_chunk(c, size);
         start = 0;
     }
-    unsigned char* block = chunk->base + start;
-    chunk->used = start + size;
+    unsigned char* block = c.pool.base + start;
+    c.pool.used = start + size;
+    mark_record_start(c.pool, block);
+    pool_unpoison(block, size);
     std::memset(block, 0, size);
     return block;
 }
@@ -157,7 +133,7 @@ void* mem_alloc(std::size_t size) { return core().pool_switch ? pool_alloc(size)
 
 void init_pools() {
     CoreContext& c = core();
-    if (c.pool.empty()) new_chunk(c, chunk_size);
+    if (!c.pool.base) next_chunk(c, 0);
 }
 
 std::size_t payload_size(int kind) {

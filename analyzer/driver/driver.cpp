@@ -1,6 +1,10 @@
 #include "analyzer/driver/driver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/driver/code_files.h"
@@ -14,6 +18,7 @@
 #include "core/files.h"
 #include "core/memory.h"
 #include "core/name_table.h"
+#include "core/pool.h"
 #include "core/object_writer.h"
 #include "core/staged_file.h"
 #include "core/standard.h"
@@ -52,6 +57,30 @@ int analyze_command_line(int argc, char** argv) {
     return !ready || a.diagnostics.error_count >= 1 ? 1 : 0;
 }
 
+namespace {
+
+// The pool is collected once it outgrows a few times the source text (what
+// a design file keeps grows with its text), or the budget in MiB that
+// TARNC_POOL_BUDGET sets: 0 collects after every design unit.
+void set_pool_budget(std::FILE* source) {
+    constexpr std::size_t kept_per_source_byte = 7;
+    PoolCollector& pc = core().collector;
+    if (const char* text = std::getenv("TARNC_POOL_BUDGET"); text && *text) {
+        char* end = nullptr;
+        unsigned long mib = std::strtoul(text, &end, 10);
+        if (*end == '\0' && mib < (std::size_t{1} << 40)) {
+            pc.budget = static_cast<std::size_t>(mib) << 20;
+            if (mib == 0) pc.least_fresh = 0;
+            return;
+        }
+    }
+    struct stat st {};
+    if (!source || ::fstat(::fileno(source), &st) != 0 || st.st_size <= 0) return;
+    pc.budget = std::max(pc.budget, static_cast<std::size_t>(st.st_size) * kept_per_source_byte);
+}
+
+}  // namespace
+
 // Start-up in a fixed order: later steps rely on earlier ones, and the order
 // in which texts are entered fixes the name ids above 500.
 void init_compile() {
@@ -60,6 +89,7 @@ void init_compile() {
     // Records live until the program ends: cutting them from the chunk pool
     // saves a system allocation and its bookkeeping per node and payload.
     a.core.pool_switch = true;
+    set_pool_budget(a.files.source);
     register_predefined_names();
     a.scanner.attach(a.files.source);
     a.scanner.next_char();

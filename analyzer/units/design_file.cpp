@@ -9,6 +9,7 @@
 #include "analyzer/semantics/scopes.h"
 #include "core/memory.h"
 #include "core/name_table.h"
+#include "core/pool.h"
 #include "core/standard.h"
 #include "analyzer/libraries/libraries.h"
 #include "analyzer/units/packages.h"
@@ -49,7 +50,11 @@ int design_file(const token_set* stop) {
     LocalSet units;
     unite(units, s.first_design_unit, stop);
     design_unit(units);
-    while (set_member(s.first_design_unit, token_kind())) design_unit(units);
+    while (set_member(s.first_design_unit, token_kind())) {
+        // What the finished unit no longer needs is reused by the next.
+        collect_pool_when_due();
+        design_unit(units);
+    }
     if (analyzer().scanner.last_token_line > max_debug_lines)
         print_warning("C0149 : Source-level debugging limited to files less than 65535 lines");
     check_follow(stop);

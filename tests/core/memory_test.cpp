@@ -112,7 +112,7 @@ TEST_F(MemoryTest, PoolAllocationsAreZeroedAndDisjoint) {
 TEST_F(MemoryTest, MemAllocFollowsThePoolSwitch) {
     context_.pool_switch = true;
     auto* from_pool = static_cast<unsigned char*>(mem_alloc(16));
-    const pool_chunk& chunk = context_.pool.back();
+    const pool_chunk& chunk = context_.pool;
     EXPECT_TRUE(from_pool >= chunk.base && from_pool < chunk.base + chunk.size);
     context_.pool_switch = false;
     EXPECT_EQ(zalloc(0), nullptr);

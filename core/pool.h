@@ -1,0 +1,103 @@
+// The memory of the chunk pool: blocks from the system with a bit per
+// 8-byte granule where a record starts, free lists by size, and the
+// collector that finds records nothing points to any more.
+//
+// The collector is conservative: every aligned word of the program's
+// writable memory (stack, static data, the heap) and of every record it
+// keeps is taken for a pointer when its value lies inside a record. So a
+// record is freed only when no word anywhere holds its address; records
+// need no type information. Neighbouring free records join into runs that
+// records are cut from again, zero-filled, before the pool grows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarn {
+
+// A block of pool memory from the system.
+struct pool_block {
+    unsigned char* base;
+    std::size_t size;
+    std::size_t used;       // bytes handed out from the base
+    std::uint64_t* starts;  // a bit per granule: a record starts there
+};
+
+// The chunk pool_alloc cuts records from.
+struct pool_chunk {
+    unsigned char* base;
+    std::size_t size;
+    std::size_t used;
+    unsigned char* block_base;  // of the block the chunk lies in
+    std::uint64_t* starts;      // that block's start bits
+};
+
+constexpr std::size_t pool_granule = 8;
+
+// Zero-filled memory that the pool's chunks are cut from: large blocks from
+// the system, growing with the work, so that a chunk costs no allocation of
+// its own. Released with the context.
+class ChunkSource {
+public:
+    ChunkSource() = default;
+    ~ChunkSource();
+    ChunkSource(const ChunkSource&) = delete;
+    ChunkSource& operator=(const ChunkSource&) = delete;
+
+    // A new chunk of `size` bytes.
+    pool_chunk take(std::size_t size);
+
+    // The blocks with their used sizes brought up to date.
+    std::vector<pool_block>& blocks();
+
+private:
+    std::vector<pool_block> blocks_;
+    std::size_t current_ = 0;  // index of the block chunks are cut from; size(): none
+    unsigned char* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t block_size_ = std::size_t{1} << 18;
+};
+
+// The reclaimed runs and the collector's figures.
+struct PoolCollector {
+    // The first run not yet cut from (its header links the next); runs lie
+    // in address order.
+    unsigned char* runs = nullptr;
+    std::size_t free_bytes = 0;  // in runs
+    // Bytes of chunks taken in all, and since the last collection.
+    std::size_t pool_bytes = 0;
+    std::size_t fresh_bytes = 0;
+    // Bytes of records kept by the last collection.
+    std::size_t live_bytes = 0;
+    // The pool may grow to this size before it is collected; a program
+    // sets it from the size of its work. Once the records kept fill most of
+    // it, it grows with them.
+    std::size_t budget = std::size_t{32} << 20;
+    unsigned headroom_percent = 20;  // of the kept records, above them
+    // Fresh memory taken since the last collection before the next one.
+    std::size_t least_fresh = std::size_t{2} << 20;
+    int collections = 0;
+};
+
+// Collects the pool now: every record no word of the program points to goes
+// to a free list.
+void collect_pool();
+// Collects the pool when enough fresh memory was taken since the last time.
+// Called where a unit of work ends.
+void collect_pool_when_due();
+// Makes `chunk` the next reclaimed run of at least `size` bytes; false when
+// there is none. Smaller runs on the way are left to the next collection.
+bool take_reclaimed_chunk(std::size_t size, pool_chunk& chunk);
+// Notes that a record starts at `record` of `chunk`.
+inline void mark_record_start(const pool_chunk& chunk, const unsigned char* record) {
+    std::size_t granule = static_cast<std::size_t>(record - chunk.block_base) / pool_granule;
+    chunk.starts[granule / 64] |= std::uint64_t{1} << (granule % 64);
+}
+// The unused rest of a chunk left behind starts a record of its own: the
+// record before it keeps its size, and the collector finds the rest free.
+void leave_chunk(const pool_chunk& chunk);
+// Makes reclaimed memory usable again under the address sanitizer.
+void pool_unpoison(void* memory, std::size_t size);
+
+}  // namespace tarn

@@ -1,0 +1,127 @@
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/pool.h"
+#include "core_test_support.h"
+
+namespace tarn {
+namespace {
+
+using testing::CoreTest;
+
+class PoolTest : public CoreTest {
+protected:
+    PoolTest() {
+        context_.pool_switch = true;
+        init_pools();
+    }
+};
+
+// A list of `count` cells, each naming a node of its own; its head.
+item_cell* make_list(int count) {
+    item_cell* head = nullptr;
+    for (int i = 0; i < count; ++i) {
+        auto* cell = alloc_record<item_cell>();
+        cell->value = i;
+        cell->node = new_anon_node(kind_signal);
+        cell->next = head;
+        head = cell;
+    }
+    return head;
+}
+
+// Records nothing keeps: made in a frame of their own, whose words are
+// overwritten before the collection.
+[[gnu::noinline]] void make_garbage(int count) {
+    for (int i = 0; i < count; ++i) make_list(1)->value = 7;
+}
+
+[[gnu::noinline]] void clear_stack() {
+    volatile unsigned char scratch[64 * 1024];
+    for (unsigned char& b : const_cast<unsigned char(&)[sizeof scratch]>(scratch)) b = 0;
+}
+
+std::vector<int> values(const item_cell* head) {
+    std::vector<int> out;
+    for (; head; head = head->next) {
+        out.push_back(head->value);
+        EXPECT_EQ(head->node->kind, kind_signal);
+    }
+    return out;
+}
+
+TEST_F(PoolTest, RecordsReachableFromAnyWordSurviveAndTheRestIsReclaimed) {
+    // Kept from the heap, from the stack, and through an interior address.
+    auto from_heap = std::make_unique<item_cell*>(make_list(200));
+    item_cell* from_stack = make_list(200);
+    item_cell* whole = make_list(1);
+    auto interior = std::make_unique<int*>(&whole->value);
+    std::vector<int> heap_values = values(*from_heap);
+    std::vector<int> stack_values = values(from_stack);
+    make_garbage(20000);
+    clear_stack();
+    whole = nullptr;
+
+    collect_pool();
+
+    EXPECT_EQ(context_.collector.collections, 1);
+    EXPECT_EQ(values(*from_heap), heap_values);
+    EXPECT_EQ(values(from_stack), stack_values);
+    EXPECT_EQ(**interior, 0);
+    auto* kept = reinterpret_cast<item_cell*>(reinterpret_cast<char*>(*interior) -
+                                              offsetof(item_cell, value));
+    EXPECT_EQ(kept->node->kind, kind_signal);
+    // A few stale words may keep some garbage; most of it is free.
+    std::size_t garbage = 20000 * (sizeof(item_cell) + sizeof(decl_node) + sizeof(signal_payload));
+    EXPECT_GT(context_.collector.free_bytes, garbage / 2);
+}
+
+TEST_F(PoolTest, ReclaimedMemoryIsCutAgainZeroFilledBeforeThePoolGrows) {
+    make_garbage(5000);
+    clear_stack();
+    collect_pool();
+    std::size_t free = context_.collector.free_bytes;
+    std::size_t pool = context_.collector.pool_bytes;
+    ASSERT_GT(free, 0u);
+    for (int i = 0; i < 1000; ++i) {
+        auto* record = static_cast<unsigned char*>(mem_alloc(40));
+        for (int b = 0; b < 40; ++b) ASSERT_EQ(record[b], 0);
+        std::memset(record, 0xab, 40);
+    }
+    EXPECT_EQ(context_.collector.pool_bytes, pool);
+    EXPECT_LT(context_.collector.free_bytes, free);
+}
+
+TEST_F(PoolTest, CollectionsWaitForTheBudget) {
+    context_.collector.budget = std::size_t{64} << 20;
+    make_garbage(1000);
+    collect_pool_when_due();
+    EXPECT_EQ(context_.collector.collections, 0);
+    context_.collector.budget = 0;
+    context_.collector.least_fresh = 0;
+    collect_pool_when_due();
+    EXPECT_EQ(context_.collector.collections, 1);
+}
+
+TEST_F(PoolTest, RepeatedCollectionsKeepALongLivedStructure) {
+    auto list = std::make_unique<item_cell*>(make_list(500));
+    std::vector<int> expected = values(*list);
+    for (int round = 0; round < 5; ++round) {
+        make_garbage(3000);
+        // New cells taken from reclaimed memory join the kept list.
+        item_cell* extra = make_list(10);
+        item_cell* tail = extra;
+        while (tail->next) tail = tail->next;
+        std::vector<int> added = values(extra);
+        tail->next = *list;
+        *list = extra;
+        expected.insert(expected.begin(), added.begin(), added.end());
+        clear_stack();
+        collect_pool();
+        ASSERT_EQ(values(*list), expected) << round;
+    }
+}
+
+}  // namespace
+}  // namespace tarn
