@@ -241,8 +241,8 @@ struct decl_cell {
     std::int32_t object_id;
     decl_node* node;
     decl_cell* next;
-    decl_cell* bucket_next;  // free for the scope index
 };
+static_assert(sizeof(decl_cell) == 3 * sizeof(void*), "a declaration cell is among the most numerous records");
 
 struct item_cell {
     std::int32_t object_id;
