@@ -338,7 +338,7 @@ struct value_record : payload_record {
     std::int32_t kind;  // value_kind
     double real;
     // Value records are among the most numerous records: the element
-    // storage of the kinds share one word. Read the member of `kind` only.
+    // storage of the kinds shares one word. Read the member of `kind` only.
     union {
         double* reals;            // kinds 4 and 6
         std::int32_t* integers;   // kind 5
