@@ -241,8 +241,9 @@ struct decl_cell {
     std::int32_t object_id;
     decl_node* node;
     decl_cell* next;
-    decl_cell* bucket_next;  // free for the scope index
 };
+static_assert(sizeof(decl_cell) == 3 * sizeof(void*),
+              "declaration cells are among the most numerous records");
 
 struct item_cell {
     std::int32_t object_id;
@@ -336,14 +337,23 @@ struct value_record : payload_record {
     }
     std::int32_t kind;  // value_kind
     double real;
-    double* reals;            // kinds 4 and 6
-    std::int32_t integer;     // kind 0; element count of kinds 4, 5, 6, 9, 10
-    std::int32_t* integers;   // kind 5
-    value_record** elements;  // kinds 9 and 10
-    char* text;               // kind 3
+    // Value records are among the most numerous records: the element
+    // storage of the kinds shares one word. Read the member of `kind` only.
+    union {
+        double* reals;            // kinds 4 and 6
+        std::int32_t* integers;   // kind 5
+        value_record** elements;  // kinds 9 and 10
+        char* text;               // kind 3
+    };
+    std::int32_t integer;  // kind 0; element count of kinds 4, 5, 6, 9, 10
+    // Kind 5 in memory only: made from a string or bit-string literal, whose
+    // type an aggregate may still change.
+    bool from_literal;
     decl_node* type;
     expr_node* expr;  // the declaring expression, or none
 };
+static_assert(sizeof(void*) != 8 || sizeof(value_record) == 48,
+              "value records are among the most numerous records");
 
 struct enum_type_payload : payload_record {  // 2
     static constexpr bool fits(int kind) { return kind == kind_enum_type; }

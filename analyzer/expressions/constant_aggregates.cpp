@@ -157,12 +157,14 @@ value_record* static_array_aggregate(decl_node* aggregate) {
         for (std::int64_t i = 0; i < total; ++i) ints[i] = real_to_integer(values[i]);
         result->integers = ints;
         zfree(values);
-    } else {
+    } else if (result->kind == value_real_array || result->kind == value_time_array) {
         double* kept = static_cast<double*>(
             mem_alloc(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(double)));
         std::copy(values, values + total, kept);
         result->reals = kept;
         zfree(values);
+    } else {
+        zfree(values);  // elements of another kind were never stored
     }
     return result;
 }

@@ -232,7 +232,7 @@ decl_node* literal(const token_set* stop) {
 decl_node* string_literal(const token_set* stop) {
     const char* text = get_string(analyzer().scanner.current.value);
     accept_token();
-    decl_node* k = string_to_array_constant(text, std::strlen(text), nullptr, text);
+    decl_node* k = string_to_array_constant(text, std::strlen(text), nullptr);
     check_follow(stop);
     return k;
 }
@@ -268,13 +268,12 @@ decl_node* bit_string_literal(const token_set* stop) {
     }
     if (bad_digit) print_error("C0132 : Invalid digit for based literal");
     decl_node* element = vhdl93_mode() ? nullptr : standard().bit_type;
-    decl_node* k = string_to_array_constant(value.c_str(), value.size(), element, written);
+    decl_node* k = string_to_array_constant(value.c_str(), value.size(), element);
     check_follow(stop);
     return k;
 }
 
-decl_node* string_to_array_constant(const char* text, std::size_t length, decl_node* element_type,
-                                    const char* written) {
+decl_node* string_to_array_constant(const char* text, std::size_t length, decl_node* element_type) {
     const StandardCells& s = standard();
     if (!element_type) element_type = element_type_of(text, length);
     if (!element_type) element_type = default_element_type();
@@ -293,7 +292,7 @@ decl_node* string_to_array_constant(const char* text, std::size_t length, decl_n
                 character_position(static_cast<unsigned char>(text[i]), element_type, &undefined);
     }
     if (undefined >= 0) report_undefined_character(undefined);
-    v->text = new_text(written);
+    v->from_literal = true;
 
     range_record* range = new_integer_range(1, n, s.one_expr, s.integer_subtype);
     decl_node* index = new_anon_node(kind_subtype);
@@ -316,7 +315,7 @@ bool rebind_string_literal(decl_node* literal, decl_node* target) {
     if (!literal || literal->kind != kind_constant || literal->name != id_anonymous) return false;
     value_record* v = literal->as<value_record>();
     decl_node* array = v->type;
-    if (v->kind != value_integer_array || !v->text || !array ||
+    if (v->kind != value_integer_array || !v->from_literal || !array ||
         array->kind != kind_constrained_array || !array->as<array_type_payload>()->indexes)
         return false;
     decl_node* target_base = base_type(target);

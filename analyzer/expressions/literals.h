@@ -34,10 +34,8 @@ decl_node* bit_string_literal(const token_set* stop);
 
 // The constant of a one-dimensional array of the character literals of
 // `text` (its first `length` characters); `element_type` none finds it from
-// the characters and the context. `written` is the literal's text as the
-// source shows it.
-decl_node* string_to_array_constant(const char* text, std::size_t length, decl_node* element_type,
-                                    const char* written);
+// the characters and the context.
+decl_node* string_to_array_constant(const char* text, std::size_t length, decl_node* element_type);
 // Binds a string or bit-string literal constant again, to the array type
 // `target` instead of the one its context gave; false for another node.
 bool rebind_string_literal(decl_node* literal, decl_node* target);

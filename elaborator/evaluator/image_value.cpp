@@ -122,7 +122,8 @@ value_record* value2image(decl_node* t, const value_record* v) {
         switch (t->name) {
         case id_universal_integer: return text_value(std::to_string(v->integer));
         case id_universal_real: return text_value(formatted("%lf", v->real));
-        case id_universal_string: return text_value(v->text ? v->text : "");
+        case id_universal_string:
+            return text_value(v->kind == value_string && v->text ? v->text : "");
         default: return text_value("");
         }
     case kind_enum_type:

@@ -745,6 +745,21 @@ bool const_eq(const value_record* a, const value_record* b) {
     }
 }
 
+namespace {
+
+// Whether an array value of kind `array_kind` stores elements of kind
+// `element_kind`.
+bool holds_elements_of(int array_kind, int element_kind) {
+    switch (element_kind) {
+    case value_integer: return array_kind == value_integer_array;
+    case value_time:
+    case value_real: return array_kind == value_time_array;
+    default: return true;
+    }
+}
+
+}  // namespace
+
 value_record* left_value_const(decl_node* type) {
     decl_node* base = base_type(type);
     if (!base) fatal("C0034 : Internal error in left_value_const");
@@ -772,6 +787,9 @@ value_record* left_value_const(decl_node* type) {
         value_record* v = make_value(type_class(base), type);
         v->integer = n;
         const std::size_t slots = n > 0 ? static_cast<std::size_t>(n) : 1;
+        // Scalars of another class than the array's (access values) are
+        // not kept.
+        if (!holds_elements_of(v->kind, left->kind)) return v;
         switch (left->kind) {
         case value_integer:
             v->integers = static_cast<std::int32_t*>(mem_alloc(sizeof(std::int32_t) * slots));

@@ -126,7 +126,7 @@ TEST_F(ExprTest, BitStringLiterals) {
     EXPECT_EQ(elements(value_of(expr(&type))), (std::vector<std::int32_t>{1, 1, 1}));
     const value_record* b = value_of(expr(&type));
     EXPECT_EQ(elements(b), (std::vector<std::int32_t>{1, 0}));
-    EXPECT_STREQ(b->text, "1_0");
+    EXPECT_TRUE(b->from_literal);
     EXPECT_EQ(errors(), 0);
     expr(&type);
     EXPECT_EQ(output(), "t.vhd(1): Error C0132 : Invalid digit for based literal\n");

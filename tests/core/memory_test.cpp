@@ -137,7 +137,6 @@ TEST_F(MemoryTest, ListCopyAndReversal) {
     decl_node* b = own(new_node());
     decl_node* c = own(new_node());
     decl_cell* list = chain({a, b, c}, owned_);
-    list->bucket_next = list->next;
 
     decl_cell* copy = copy_list(list);
     for (decl_cell* cell = copy; cell; cell = cell->next) own(cell);
@@ -145,7 +144,6 @@ TEST_F(MemoryTest, ListCopyAndReversal) {
     EXPECT_NE(copy, list);
     EXPECT_EQ(copy->node, a);
     EXPECT_EQ(copy->object_id, 0);
-    EXPECT_EQ(copy->bucket_next, nullptr);
     EXPECT_EQ(copy->next->node, b);
     EXPECT_EQ(copy->next->next->node, c);
     EXPECT_EQ(copy->next->next->next, nullptr);
