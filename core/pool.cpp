@@ -453,25 +453,36 @@ void Collection::sweep() {
     };
     for (std::size_t block = 0; block < blocks_.size(); ++block) {
         pool_block& b = blocks_[block];
-        std::size_t words = (b.used / pool_granule + 63) / 64;
+        std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
+        std::size_t words = (limit + 63) / 64;
         const std::uint64_t* marks = marks_[block];
         bool open = false;
         std::size_t first = 0, end = 0;
+        // Each record ends where the next starts: the records are taken one
+        // start late, the last at the block's used end.
+        bool have = false;
+        std::size_t start = 0;
+        auto take = [&](std::size_t stop) {
+            if (test_bit(marks, start)) {
+                kept += (stop - start) * pool_granule;
+                if (open) close_run(block, first, end);
+                open = false;
+                return;
+            }
+            if (!open) first = start;
+            open = true;
+            end = stop;
+        };
         for (std::size_t w = 0; w < words; ++w) {
             for (std::uint64_t bits = b.starts[w]; bits; bits &= bits - 1) {
-                std::size_t start = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                std::size_t stop = record_end(block, start);
-                if (test_bit(marks, start)) {
-                    kept += (stop - start) * pool_granule;
-                    if (open) close_run(block, first, end);
-                    open = false;
-                    continue;
-                }
-                if (!open) first = start;
-                open = true;
-                end = stop;
+                std::size_t next = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                if (next >= limit) break;
+                if (have) take(next);
+                start = next;
+                have = true;
             }
         }
+        if (have) take(limit);
         if (open) close_run(block, first, end);
     }
     pc.live_bytes = kept;
