@@ -51,27 +51,48 @@ std::vector<int> values(const item_cell* head) {
     return out;
 }
 
+// Lists only the heap holds: no word of the caller's frame names a record.
+struct heap_lists {
+    std::unique_ptr<item_cell*> list;
+    std::unique_ptr<int*> interior;  // the address of a field of a record
+    std::vector<int> expected;
+};
+
+[[gnu::noinline]] heap_lists make_heap_lists() {
+    heap_lists h;
+    h.list = std::make_unique<item_cell*>(make_list(200));
+    h.expected = values(*h.list);
+    h.interior = std::make_unique<int*>(&make_list(1)->value);
+    return h;
+}
+
+[[gnu::noinline]] void check_heap_lists(const heap_lists& h) {
+    EXPECT_EQ(values(*h.list), h.expected);
+    auto* kept = reinterpret_cast<item_cell*>(reinterpret_cast<char*>(*h.interior) -
+                                              offsetof(item_cell, value));
+    EXPECT_EQ(kept->value, 0);
+    EXPECT_EQ(kept->node->kind, kind_signal);
+}
+
 TEST_F(PoolTest, RecordsReachableFromAnyWordSurviveAndTheRestIsReclaimed) {
-    // Kept from the heap, from the stack, and through an interior address.
-    auto from_heap = std::make_unique<item_cell*>(make_list(200));
+    heap_lists from_heap = make_heap_lists();
     item_cell* from_stack = make_list(200);
-    item_cell* whole = make_list(1);
-    auto interior = std::make_unique<int*>(&whole->value);
-    std::vector<int> heap_values = values(*from_heap);
     std::vector<int> stack_values = values(from_stack);
     make_garbage(20000);
     clear_stack();
-    whole = nullptr;
-
+    // Garbage over the kept records' old places would show in their values.
     collect_pool();
+    make_garbage(20000);
 
     EXPECT_EQ(context_.collector.collections, 1);
-    EXPECT_EQ(values(*from_heap), heap_values);
+    check_heap_lists(from_heap);
     EXPECT_EQ(values(from_stack), stack_values);
-    EXPECT_EQ(**interior, 0);
-    auto* kept = reinterpret_cast<item_cell*>(reinterpret_cast<char*>(*interior) -
-                                              offsetof(item_cell, value));
-    EXPECT_EQ(kept->node->kind, kind_signal);
+}
+
+TEST_F(PoolTest, MostOfWhatNothingKeepsIsReclaimed) {
+    make_garbage(20000);
+    clear_stack();
+    collect_pool();
     // A few stale words may keep some garbage; most of it is free.
     std::size_t garbage = 20000 * (sizeof(item_cell) + sizeof(decl_node) + sizeof(signal_payload));
     EXPECT_GT(context_.collector.free_bytes, garbage / 2);
