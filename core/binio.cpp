@@ -155,4 +155,8 @@ void get_field(Steps& steps, char letter, std::string* to) {
 }
 
 }  // namespace binio_detail
+void bput_int32(std::FILE* out, std::int32_t value) {
+    binio_detail::write_int32(out, static_cast<std::uint32_t>(value));
+}
+
 }  // namespace tarn

@@ -86,6 +86,10 @@ void bprintf(std::FILE* out, const char* format, const Args&... values) {
     steps.finish();
 }
 
+// One "%d" field, written without a format to read: the writers' most
+// frequent field.
+void bput_int32(std::FILE* out, std::int32_t value);
+
 // Reads one field per step of `format` from the current object file.
 template <class... Args>
 void bscanf(const char* format, Args*... to) {

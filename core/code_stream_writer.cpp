@@ -186,7 +186,7 @@ void dump_declaration(decl_node* node) {
 
 }  // namespace
 
-void put_code_int(std::int32_t value) { bprintf(stream(), "%d\n", value); }
+void put_code_int(std::int32_t value) { bput_int32(stream(), value); }
 void put_code_real(double value) { bprintf(stream(), "%f\n", value); }
 void put_code_text(const char* text) { bprintf(stream(), "%s\n", text); }
 

@@ -4,22 +4,23 @@
 
 namespace tarn {
 
+namespace context_detail {
+CoreContext* installed_core = nullptr;
+
+void core_not_installed() {
+    std::fputs("internal error: design library core used before start-up\n", stderr);
+    std::abort();
+}
+}  // namespace context_detail
+
 namespace {
-CoreContext* installed = nullptr;
+CoreContext*& installed = context_detail::installed_core;
 }  // namespace
 
 CoreContext::CoreContext() : names_(std::make_unique<NameTable>()) {}
 
 CoreContext::~CoreContext() {
     if (installed == this) installed = nullptr;
-}
-
-CoreContext& core() {
-    if (!installed) {
-        std::fputs("internal error: design library core used before start-up\n", stderr);
-        std::abort();
-    }
-    return *installed;
 }
 
 CoreContext* installed_core() { return installed; }

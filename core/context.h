@@ -84,9 +84,19 @@ private:
     std::unique_ptr<NameTable> names_;
 };
 
+namespace context_detail {
+extern CoreContext* installed_core;
+[[noreturn]] void core_not_installed();
+}  // namespace context_detail
+
 // The installed context. Using the core without one is a programming error
-// (checked with an assertion-like abort).
-CoreContext& core();
+// (checked with an assertion-like abort). Inline: nearly every core function
+// reaches it.
+inline CoreContext& core() {
+    if (!context_detail::installed_core) [[unlikely]]
+        context_detail::core_not_installed();
+    return *context_detail::installed_core;
+}
 // The installed context, or nullptr before start-up.
 CoreContext* installed_core();
 void install_core(CoreContext* context);

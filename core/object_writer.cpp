@@ -20,7 +20,7 @@ namespace {
 
 std::FILE* out() { return core().current_object; }
 
-void put(std::int32_t value) { bprintf(out(), "%d\n", value); }
+void put(std::int32_t value) { bput_int32(out(), value); }
 void put_real(double value) { bprintf(out(), "%f\n", value); }
 void put_text(const char* text) { bprintf(out(), "%s\n", text ? text : ""); }
 

@@ -12,8 +12,12 @@
 
 namespace tarn {
 
+namespace context_detail {
+AnalyzerContext* installed_analyzer = nullptr;
+}  // namespace context_detail
+
 namespace {
-AnalyzerContext* installed = nullptr;
+AnalyzerContext*& installed = context_detail::installed_analyzer;
 }  // namespace
 
 void AnalyzerHost::print_error(std::string_view text) { tarn::print_error(text); }
@@ -52,13 +56,12 @@ value_record* AnalyzerHost::static_array_aggregate(decl_node* aggregate) {
 
 AnalyzerContext::AnalyzerContext() { core.host = &host; }
 
-AnalyzerContext& analyzer() {
-    if (!installed) {
-        std::fputs("internal error: analyzer used before start-up\n", stderr);
-        std::abort();
-    }
-    return *installed;
+namespace context_detail {
+void analyzer_not_installed() {
+    std::fputs("internal error: analyzer used before start-up\n", stderr);
+    std::abort();
 }
+}  // namespace context_detail
 
 AnalyzerInstall::AnalyzerInstall(AnalyzerContext& context)
     : previous_(installed), core_(context.core) {

@@ -82,7 +82,17 @@ public:
     bool aborting = false;  // the abort path has started
 };
 
-AnalyzerContext& analyzer();
+namespace context_detail {
+extern AnalyzerContext* installed_analyzer;
+[[noreturn]] void analyzer_not_installed();
+}  // namespace context_detail
+
+// The installed analyzer context; inline, as the core's.
+inline AnalyzerContext& analyzer() {
+    if (!context_detail::installed_analyzer) [[unlikely]]
+        context_detail::analyzer_not_installed();
+    return *context_detail::installed_analyzer;
+}
 
 // Installs an analyzer context and its core context for the lifetime of the
 // guard, restoring the ones installed before.
