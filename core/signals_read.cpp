@@ -45,8 +45,17 @@ bool is_implicit_signal_attribute(int attribute) {
 
 decl_node* name_object(decl_node* n) {
     // Each step moves to a prefix or a resolved declaration; the chain is
-    // as long as the name, so the walk is a loop.
+    // as long as the name, so the walk is a loop. After errors a resolved
+    // declaration may lead back into the chain: a node met again (checked
+    // against one kept at every power of two of steps) ends the walk.
+    decl_node* kept = nullptr;
+    std::size_t steps = 0, next_keep = 1;
     while (n) {
+        if (n == kept) break;
+        if (++steps == next_keep) {
+            kept = n;
+            next_keep *= 2;
+        }
         if (n->kind < kind_variable || n->kind > kind_generic_constant) return n;
         switch (n->kind) {
         case kind_alias: n = n->as<alias_payload>()->aliased_name; continue;

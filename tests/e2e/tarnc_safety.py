@@ -223,6 +223,22 @@ CASES = [
          stdout=BANNER + "Compiling entity e\nCompiling architecture a of entity e\n" +
          "k.vhd(4): Error C0030 : Invalid dimension in attribute\n" * 3 + " \n3 error(s)\n",
          exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    # The broken unit declaration leaves a name that resolves back into
+    # itself; the alias's object walk used to loop for ever.
+    Case("an alias whose name leads back into itself after a broken unit", run=["tarnc", "k.vhd"],
+         files={"k.vhd": "package p is\n"
+                         "  type dist is range 0 to 100 units mm; cm = 1as lo : bit_vector(3 downto 0)"
+                         " is s(3 downto 0);\n"
+                         "  alias d is work.p.dist;\n  alias bad : integer is s;\n"},
+         stdout=BANNER + "Compiling package p\n"
+         "k.vhd(2): Error C0044 : as is an undefined unit\n"
+         "k.vhd(2): Error C0049 : Syntax error\n    Expecting [;] skipping input up to [NAME].\n"
+         "k.vhd(2): Error C0044 : bit_vector is an undefined unit\n"
+         "k.vhd(2): Error C0044 : unknown is an undefined unit\n"
+         "k.vhd(3): Error C0049 : Syntax error\n    Expecting [end] skipping input up to [alias].\n"
+         "k.vhd(5): Error C0049 : Syntax error\n"
+         "    Expecting [end] skipping input up to [END OF FILE].\n"
+         " \n6 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
     Case("a broken generic map after a broken generic clause", run=["tarnc", "k.vhd"],
          files={"k.vhd": b"architecture is\n  b0:block\n    generic integer generic map\xff(=>"},
          stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"
