@@ -1,15 +1,13 @@
 // Generic and port maps of instances. When a configuration binds an
 // instance, its maps are rewritten from the component's formals to the
 // bound entity's, in the entity's order, with the checks that need the
-// entity. When a block is flattened, its generics and ports are given the
-// constants, signals and actuals that replace them.
+// entity. A flattened block drops the declarations mapped away.
 #pragma once
 
 namespace tarn {
 struct decl_list;
 struct decl_node;
 struct item_cell;
-struct stmt_record;
 }  // namespace tarn
 
 namespace tarn::elab {
@@ -30,13 +28,6 @@ void map_instance_generics(decl_node* instance, decl_node* spec, decl_node* enti
 // signal of its own, named "open_actual", declared in `region`.
 void make_open_actuals(decl_list* region, item_cell* port_map, item_cell* ports);
 
-// Flattening: each generic gets a constant (or the actual named) as its
-// replacement in its copy word, each port the signal or actual it is mapped
-// to; declarations that replacements stand for are flagged to be dropped.
-void map_inst_generics(int block_name, item_cell* generics, item_cell* generic_map,
-                       decl_list* region);
-void map_inst_ports(item_cell* ports, item_cell* port_map, decl_list* region,
-                    stmt_record* statements);
 // Unlinks the declarations mapped away from a region.
 void drop_replaced(decl_list* region);
 
