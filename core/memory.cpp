@@ -14,9 +14,6 @@ namespace tarn {
 namespace {
 
 constexpr std::size_t chunk_size = 4000;
-// Pool blocks start on this boundary so that the records cut from them may
-// hold reals and addresses.
-constexpr std::size_t pool_align = pool_granule;
 
 constexpr std::array<std::size_t, node_kind_count> make_payload_sizes() {
     std::array<std::size_t, node_kind_count> s{};
@@ -116,7 +113,7 @@ void* pool_alloc(std::size_t size) {
         return own.base;
     }
     if (!c.pool.base) next_chunk(c, size);
-    std::size_t start = (c.pool.used + pool_align - 1) & ~(pool_align - 1);
+    std::size_t start = (c.pool.used + pool_granule - 1) & ~(pool_granule - 1);
     if (start + size >= c.pool.size) {
         next_chunk(c, size);
         start = 0;

@@ -33,6 +33,8 @@ struct pool_chunk {
     std::uint64_t* starts;      // that block's start bits
 };
 
+// Records start on this boundary, so that they may hold reals and
+// addresses; the collector keeps a bit per granule.
 constexpr std::size_t pool_granule = 8;
 
 // Zero-filled memory that the pool's chunks are cut from: large blocks from
@@ -48,7 +50,7 @@ public:
     // A new chunk of `size` bytes.
     pool_chunk take(std::size_t size);
 
-    // The blocks with their used sizes brought up to date.
+    // The blocks in the order they were made.
     std::vector<pool_block>& blocks();
 
 private:
