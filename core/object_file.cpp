@@ -75,8 +75,8 @@ std::FILE* create_object(const std::string& output_path, const std::string& sour
     return out;
 }
 
-std::FILE* open_object(const std::string& name, std::string& source_path) {
-    std::FILE* in = search_open(name, "rb", nullptr, opened_files::regular_only);
+std::FILE* open_object(const std::string& name, std::string& source_path, std::string* found) {
+    std::FILE* in = search_open(name, "rb", found, opened_files::regular_only);
     if (!in) return nullptr;
     auto reject = [in](const std::string& message) -> std::FILE* {
         std::fclose(in);

@@ -93,6 +93,8 @@ std::FILE* create_object(const std::string& output_path, const std::string& sour
 // inside the header or the source path, a source path over 1023 characters),
 // "C0180 : Incompatible object file %s (recompile with new version)",
 // "C0181 : Can not load VHDL'93 object file in VHDL'87 mode".
-std::FILE* open_object(const std::string& name, std::string& source_path);
+// `found`, when given, receives the path that opened.
+std::FILE* open_object(const std::string& name, std::string& source_path,
+                       std::string* found = nullptr);
 
 }  // namespace tarn

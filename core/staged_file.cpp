@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+#include "paths/paths.h"
 
 namespace tarn {
 
@@ -61,6 +64,7 @@ void remove_temporaries_on_interrupt() {
         remove_tracked();
         tracked().clear();
     });
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int s : interrupts) {
         struct sigaction old {};
         sigaction(s, nullptr, &old);
@@ -126,6 +130,22 @@ std::string write_target(const std::string& path) {
         target = link.lexically_normal().string();
     }
     return target;
+}
+
+bool writes_to(const std::string& output, const std::string& path) {
+    struct stat a, b;
+    if (::stat(output.c_str(), &a) == 0 && ::stat(path.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::string x = write_target(output), y = write_target(path);
+    paths::make_absolute(x);
+    paths::make_absolute(y);
+    return x == y;
+}
+
+bool writes_to(const std::string& output, std::FILE* input) {
+    struct stat a, b;
+    return ::fstat(::fileno(input), &a) == 0 && ::stat(output.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool StagedFile::open(const std::string& target) {

@@ -24,12 +24,20 @@ std::FILE* create_temporary(const std::string& base, std::string& name);
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGPIPE (signals ignored at
 // start stay ignored); create_temporary installs them too. Programs call it
 // first thing, so that an interrupt at any moment exits with status 1.
+// SIGXFSZ is ignored, so that a write past the file-size limit fails and is
+// reported instead of ending the program with the temporary left behind.
 void remove_temporaries_on_interrupt();
 // The file is gone or has been renamed: forget it.
 void untrack_temporary(const std::string& name);
 
 // The file a write to `path` ends in: symbolic links followed.
 std::string write_target(const std::string& path);
+// True when writing `output` would write the file `path` names (the same
+// name, a link to it or another link of its inode), whether or not that
+// file exists yet.
+bool writes_to(const std::string& output, const std::string& path);
+// True when writing `output` would write the open file `input`.
+bool writes_to(const std::string& output, std::FILE* input);
 
 class StagedFile {
 public:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/staged_file.h"
 #include "elaborator/evaluator/eval_state.h"
 #include "elaborator/names/elab_host.h"
 #include "elaborator/vital/vital_state.h"
@@ -53,13 +54,14 @@ struct ElabOptions {
 
 // ---------------------------------------------------------------- driver
 struct ElabDriver {
-    std::optional<std::string> output_name;  // kept while the output may be removed
-    std::FILE* output = nullptr;
+    std::string output_name;  // as given
+    StagedFile output;        // replaces output_name after an error-free run
     std::string entity_name;
     std::optional<std::string> architecture_name;
     std::string sdf_file;
     std::string sdf_instance;     // empty: the top block
     std::string object_name;      // as given, with "an" added
+    std::string object_path;      // where the file search found it
     std::FILE* object = nullptr;  // the checked top object file
     std::string source_path;      // from its header
 };

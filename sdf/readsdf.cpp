@@ -830,7 +830,8 @@ std::unique_ptr<sdf_delay_file> parse_sdf(std::string text, std::FILE* messages)
 }
 
 std::unique_ptr<sdf_delay_file> read_sdf(const std::string& file_name, std::FILE* messages) {
-    std::FILE* file = search_open(file_name, "rb");
+    // A device or a pipe could feed it without end: regular files only.
+    std::FILE* file = search_open(file_name, "rb", nullptr, opened_files::regular_only);
     if (!file) fatal("C0142 : Could not open SDF file");
     std::string text;
     char buffer[65536];

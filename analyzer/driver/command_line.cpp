@@ -1,6 +1,4 @@
 // The command line of tarnc: options, the source file and the object file.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "analyzer/driver/analyzer_context.h"
@@ -9,6 +7,7 @@
 #include "analyzer/libraries/library_index.h"
 #include "core/files.h"
 #include "core/object_file.h"
+#include "core/staged_file.h"
 
 namespace tarn {
 
@@ -22,29 +21,10 @@ void print_banner() {
     print_line("");
 }
 
-// True when `path` names the file that `open` reads (also through links).
-bool same_file(std::FILE* open, const std::string& path) {
-    struct stat a, b;
-    return fstat(fileno(open), &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
-// True when writing `output` would write the file `path` names, whether or
-// not that file exists yet.
-bool writes_to(const std::string& output, const std::string& path) {
-    struct stat a, b;
-    if (stat(output.c_str(), &a) == 0 && stat(path.c_str(), &b) == 0)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    std::string x = write_target(output), y = write_target(path);
-    make_absolute(x);
-    make_absolute(y);
-    return x == y;
-}
-
 // The output may be no file this run reads: the source and the library
 // index (both the -O name and the file the update writes).
 bool output_allowed(const AnalyzerFiles& files, const AnalyzerSettings& settings) {
-    if (same_file(files.source, files.object_path)) return false;
+    if (writes_to(files.object_path, files.source)) return false;
     if (!settings.library_index_path) return true;
     const std::string& index = *settings.library_index_path;
     return !writes_to(files.object_path, index) &&

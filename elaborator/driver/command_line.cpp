@@ -1,13 +1,14 @@
 // The command line of tarnlink.
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/files.h"
 #include "core/object_file.h"
+#include "core/staged_file.h"
 #include "elaborator/driver/driver.h"
 #include "elaborator/elab_context.h"
 
@@ -65,6 +66,23 @@ bool set_named_option(std::string_view word, ElabOptions& o) {
     return true;
 }
 
+// An elaboration level: one of the digits 0, 1 and 2.
+bool read_level(const char* text, int& level) {
+    if (text[0] < '0' || text[0] > '2' || text[1] != '\0') return false;
+    level = text[0] - '0';
+    return true;
+}
+
+// The output may be no file the run reads: the top object file, its source,
+// an index beside it and the SDF file. Object files loaded later are checked
+// as they open.
+bool output_allowed(const ElabDriver& d) {
+    if (output_overwrites(d.object_path, d.object, d.source_path)) return false;
+    if (d.sdf_file.empty()) return true;
+    std::optional<std::string> sdf = search_path(d.sdf_file);
+    return !sdf || !writes_to(d.output_name, *sdf);
+}
+
 }  // namespace
 
 bool parse_options(int count, char** arguments) {
@@ -87,7 +105,10 @@ bool parse_options(int count, char** arguments) {
             e.core.vhdl93_mode = false;
             continue;
         case 'D':
-            o.level = std::atoi(a + 2);
+            if (!read_level(a + 2, o.level)) {
+                std::printf("Error C0189 : Invalid option.\n");
+                return false;
+            }
             o.automatic_level = false;
             continue;
         case 'L': e.core.search_path = std::string(a + 2); continue;
@@ -125,17 +146,24 @@ bool parse_options(int count, char** arguments) {
     ElabDriver& d = e.driver;
     d.object_name = positional[1];
     add_extension(d.object_name, "an");
-    d.object = open_object(d.object_name, d.source_path);
+    d.object = open_object(d.object_name, d.source_path, &d.object_path);
     if (!d.object) {
         std::printf("Error C0142 : Can not open file %s.\n", d.object_name.c_str());
         return false;
     }
-    d.output = std::fopen(positional[0], "wb");
-    if (!d.output) {
-        std::printf("Error C0145 : Can not create output file %s.\n", positional[0]);
+    d.output_name = positional[0];
+    if (!output_allowed(d)) {
+        std::printf("Error %s.\n", output_refused(d.output_name).c_str());
         return false;
     }
-    d.output_name = positional[0];
+    // The image is written beside the output and replaces it at the end;
+    // one large buffer keeps the system calls few.
+    if (!d.output.open(d.output_name) ||
+        std::setvbuf(d.output.stream(), nullptr, _IOFBF, 1 << 20) != 0) {
+        d.output.discard();
+        std::printf("Error C0145 : Can not create output file %s.\n", d.output_name.c_str());
+        return false;
+    }
     d.entity_name = positional[2];
     if (left == 4) d.architecture_name = positional[3];
     return true;

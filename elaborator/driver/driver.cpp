@@ -1,18 +1,21 @@
 // Start-up, the run, its outcome and clean-up.
 #include "elaborator/driver/driver.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "core/code_stream_reader.h"
 #include "core/files.h"
 #include "core/memory.h"
 #include "core/name_table.h"
+#include "core/staged_file.h"
 #include "core/standard.h"
 #include "elaborator/elab_context.h"
 #include "elaborator/image/image_writer.h"
+#include "elaborator/loading/package_bodies.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/sequence/elaborate.h"
 
@@ -22,9 +25,21 @@ namespace {
 
 void allocation_failed() { out_of_memory(); }
 
+// True when both files are in one directory.
+bool same_directory(const std::filesystem::path& a, const std::filesystem::path& b) {
+    auto directory = [](const std::filesystem::path& p) {
+        return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+    };
+    struct stat x, y;
+    return ::stat(directory(a).c_str(), &x) == 0 && ::stat(directory(b).c_str(), &y) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 }  // namespace
 
 int tarnlink_main(int argc, char** argv) {
+    // An interrupt from here on removes the image's temporary file.
+    remove_temporaries_on_interrupt();
     ElabContext context;
     ElabInstall install(context);
     std::set_new_handler(allocation_failed);
@@ -61,7 +76,12 @@ void run_elaboration() {
     push_scope(standard_package->as<package_payload>()->region, standard_package);
     std::fflush(stdout);
     if (elaborate(e.driver.entity_name, e.driver.architecture_name)) {
-        if (e.diagnostics.error_count == 0) write_design();
+        if (e.diagnostics.error_count == 0) {
+            write_design();
+            // The image replaces the output only now; a failed flush, close
+            // or rename leaves the older file and never reports success.
+            if (!e.driver.output.commit()) fatal("C0144 : Error writing object file");
+        }
         if (e.diagnostics.error_count >= 1)
             std::printf("%d error(s)\n", e.diagnostics.error_count);
         else
@@ -74,17 +94,10 @@ void run_elaboration() {
 
 void cleanup() {
     ElabDriver& d = elab().driver;
-    if (d.output) {
-        std::fclose(d.output);
-        d.output = nullptr;
-    }
+    d.output.discard();
     if (d.object) {
         std::fclose(d.object);
         d.object = nullptr;
-    }
-    if (d.output_name) {
-        if (elab().diagnostics.error_count > 0) std::remove(d.output_name->c_str());
-        d.output_name.reset();
     }
 }
 
@@ -94,9 +107,21 @@ void abort_compile() {
     elab().core.user_abort = true;
 }
 
-void remove_output_now() {
-    const std::optional<std::string>& name = elab().driver.output_name;
-    if (name) unlink(name->c_str());
+bool output_overwrites(const std::string& path, std::FILE* object,
+                       const std::string& source_path) {
+    const std::string& output = elab().driver.output_name;
+    if (writes_to(output, object)) return true;
+    if (!source_path.empty() && writes_to(output, source_path)) return true;
+    for (const std::string& index : index_files_beside(path))
+        if (writes_to(output, index)) return true;
+    // An index that does not exist yet would be read by the next run.
+    std::filesystem::path target = write_target(output);
+    return target.extension() == ".lib" && same_directory(target, path);
+}
+
+std::string output_refused(const std::string& output) {
+    return format_message("C0145 : Can not create output file %s: the run reads it",
+                          output.c_str());
 }
 
 void stmt_error(const stmt_record* stmt, std::string_view text) {

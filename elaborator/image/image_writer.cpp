@@ -254,8 +254,9 @@ void write_image() {
     strip_extension(library);
     std::int32_t library_id = lookup_name(library);
 
-    CurrentObjectFile object(e.driver.output);
-    CodeStreamSwitch stream(e.driver.output);
+    std::FILE* out = e.driver.output.stream();
+    CurrentObjectFile object(out);
+    CodeStreamSwitch stream(out);
 
     decl_list* units = new_decl_list();
     push_scope(units, nullptr);
@@ -285,7 +286,6 @@ void write_image() {
     put_code_int(tag_end_declarations);
     c.renumbering = false;
     write_code_section(global);
-    std::fflush(e.driver.output);
 }
 
 }  // namespace tarn::elab

@@ -18,9 +18,6 @@
 
 namespace tarn::elab {
 
-namespace {
-
-// The index files beside an object file, in name order.
 std::vector<std::string> index_files_beside(const std::string& object) {
     std::vector<std::string> found;
     std::error_code error;
@@ -33,6 +30,8 @@ std::vector<std::string> index_files_beside(const std::string& object) {
     std::sort(found.begin(), found.end());
     return found;
 }
+
+namespace {
 
 bool same_unit_name(const std::string& a, const std::string& b) {
     return lower_copy(a) == lower_copy(b);
@@ -86,7 +85,7 @@ void load_body_file(const std::string& path, const std::string& package_file) {
     std::string source_path;
     // A missing file is skipped as the analyzer skips index lines of files
     // it cannot find; a rejected one has been reported (counted).
-    std::FILE* file = open_object(path, source_path);
+    std::FILE* file = open_input_object(path, source_path);
     if (!file) return;
     check_body_time(path, package_file);
     std::int32_t previous = e.core.current_origin;

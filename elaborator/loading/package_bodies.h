@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tarn {
 struct decl_list;
@@ -17,5 +19,7 @@ namespace tarn::elab {
 // (the units of the object file `origin`, just loaded) that the library
 // index places in a file of its own, announcing each with "loading".
 void load_package_bodies(std::int32_t origin, decl_list* declarations);
+// The index files beside an object file, in name order.
+std::vector<std::string> index_files_beside(const std::string& object);
 
 }  // namespace tarn::elab

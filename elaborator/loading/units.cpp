@@ -8,6 +8,7 @@
 #include "core/name_table.h"
 #include "core/object_file.h"
 #include "core/object_reader.h"
+#include "elaborator/driver/driver.h"
 #include "elaborator/loading/package_bodies.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/outlining/outlining.h"
@@ -68,6 +69,14 @@ decl_list* read_object_file(std::FILE* file, const std::string& source_path) {
     return declarations;
 }
 
+std::FILE* open_input_object(const std::string& name, std::string& source_path) {
+    std::string found;
+    std::FILE* file = open_object(name, source_path, &found);
+    if (file && output_overwrites(found, file, source_path))
+        fatal(output_refused(elab().driver.output_name));
+    return file;
+}
+
 decl_list* load_origin(std::int32_t origin) {
     ElabContext& e = elab();
     e.core.current_origin = origin;
@@ -82,7 +91,7 @@ decl_list* load_origin(std::int32_t origin) {
         return f->declarations;
     }
     std::string source_path;
-    std::FILE* file = open_object(name, source_path);
+    std::FILE* file = open_input_object(name, source_path);
     if (!file) fatal(format_message("C0142 : Library file %s could not be opened", text.c_str()));
     e.units.current_file = text;
     file_time(name);

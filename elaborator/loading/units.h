@@ -11,6 +11,9 @@
 
 namespace tarn::elab {
 
+// Opens and checks an object file the run loads (open_object); one that the
+// image would overwrite is refused as a fatal error.
+std::FILE* open_input_object(const std::string& name, std::string& source_path);
 // Reads the declarations and the code section of an open, checked object
 // file whose source path is `source_path`, appends its units to the
 // loaded-unit list with origin core().current_origin, indexes them, applies

@@ -9,7 +9,6 @@ namespace tarn::elab {
 
 void ElabHost::print_error(std::string_view text) { elab::print_error(text); }
 void ElabHost::abort_compile() { elab::abort_compile(); }
-void ElabHost::out_of_memory() { remove_output_now(); }
 decl_list* ElabHost::ident_scope(decl_node* node) { return elab::ident_scope(node); }
 decl_node* ElabHost::find_decl(decl_list* list, int name) { return elab::find_decl(list, name); }
 void ElabHost::add_to_scope(decl_node* node) { elab::add_to_scope(node); }

@@ -10,7 +10,6 @@ class ElabHost : public CoreHost {
 public:
     void print_error(std::string_view text) override;
     void abort_compile() override;
-    void out_of_memory() override;
     decl_list* ident_scope(decl_node* node) override;
     decl_node* find_decl(decl_list* list, int name) override;
     void add_to_scope(decl_node* node) override;

@@ -77,7 +77,7 @@ bool load_entity_file(decl_node* architecture, int entity_name) {
     std::string name = get_name(origin);
     add_extension(name, "an");
     std::string source_path;
-    std::FILE* file = open_object(name, source_path);
+    std::FILE* file = open_input_object(name, source_path);
     if (!file) {
         std::printf("Error C0142 : Can not open file %s.\n", get_name(origin));
         return false;
