@@ -136,9 +136,10 @@ CASES = [
          refused_while_loading("body.img", ["e.an", "{D}/p.an"]), setup=[symlink("pb.an", "body.img")]),
 
     # ------------------------------------------------ failed writes
+    # The image is some 9 KB: the limit falls in its last part.
     kept("an image past the file-size limit is an error and leaves the older image",
          ["out.img", "e.an", "e"], aborted("C0144 : Error writing object file"),
-         file_size_limit=4096),
+         file_size_limit=8192 + 100),
     Case("an image past the file-size limit leaves no image", run=["tarnlink", "new.img", "e.an", "e"],
          files=FILES, setup=ANALYZE, stdout=BANNER + LOADS +
          "Error C0144 : Error writing object file.\nError Aborting compile.\n", exit=1,
