@@ -13,8 +13,12 @@ a file that still reads is a library like any other.
 A kind-confusion mode swaps the kinds and payload ids of symbol records,
 or gives a symbol a kind that only lives inside other records (names).
 
-  object_reader_fuzz.py --tarnc PATH [--runs N] [--seed S] [--seconds T]
-                        [--mode bytes|kinds|both]
+With --tarnlink, a mutated object of the entity is also elaborated from as
+the top object file, under the same checks; no temporary file of the image
+may remain.
+
+  object_reader_fuzz.py --tarnc PATH [--tarnlink PATH] [--runs N] [--seed S]
+                        [--seconds T] [--mode bytes|kinds|both]
 """
 import argparse
 import os
@@ -172,9 +176,12 @@ def index_for(path):
     return struct.pack("<I", 2) + line
 
 
-def check(tarnc, work, what):
+ENTITY_SOURCE = 1
+
+
+def check(argv, work, what):
     try:
-        proc = subprocess.run([tarnc, "user.vhd"], cwd=work, env=ENV, stdout=subprocess.PIPE,
+        proc = subprocess.run(argv, cwd=work, env=ENV, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=30)
     except subprocess.TimeoutExpired:
         return f"{what}: no end within 30 s"
@@ -190,6 +197,7 @@ def check(tarnc, work, what):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tarnc", required=True)
+    ap.add_argument("--tarnlink", help="also elaborate from mutated entity objects")
     ap.add_argument("--runs", type=int, default=400)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--seconds", type=float, default=60)
@@ -204,15 +212,19 @@ def main():
         files = corpus(tarnc, work)
         with open(os.path.join(work, "user.vhd"), "w") as f:
             f.write(USER)
-        # The corpus itself loads.
-        for data in files:
+        # The corpus itself loads, and the entity elaborates.
+        for i, data in enumerate(files):
             with open(os.path.join(work, "lib.an"), "wb") as f:
                 f.write(data)
-            proc = subprocess.run([tarnc, "user.vhd"], cwd=work, env=ENV, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE)
-            if proc.returncode != 0 or proc.stderr:
-                sys.exit("a valid object file does not load:\n" + proc.stdout.decode("latin-1") +
-                         proc.stderr.decode("latin-1"))
+            runs = [[tarnc, "user.vhd"]]
+            if args.tarnlink and i == ENTITY_SOURCE:
+                runs.append([os.path.abspath(args.tarnlink), "out.img", "lib.an", "counter"])
+            for argv in runs:
+                proc = subprocess.run(argv, cwd=work, env=ENV, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE)
+                if proc.returncode != 0 or proc.stderr:
+                    sys.exit("a valid object file does not load:\n" +
+                             proc.stdout.decode("latin-1") + proc.stderr.decode("latin-1"))
         start = time.monotonic()
         runs = 0
         while runs < args.runs and time.monotonic() - start < args.seconds:
@@ -245,7 +257,13 @@ def main():
                 what = f"run {runs}: object {source} {how}"
                 with open(os.path.join(work, "lib.an"), "wb") as f:
                     f.write(data)
-            problem = check(tarnc, work, what)
+            problem = check([tarnc, "user.vhd"], work, what)
+            if not problem and args.tarnlink and source == ENTITY_SOURCE and "index" not in what:
+                problem = check([os.path.abspath(args.tarnlink), "out.img", "lib.an", "counter"],
+                                work, what + " (tarnlink)")
+                left = [f for f in os.listdir(work) if f.startswith("out.img.")]
+                if not problem and left:
+                    problem = f"{what} (tarnlink): temporary files left: {left}"
             if problem:
                 failures.append(problem)
                 keep = os.path.join(work, f"failure{len(failures)}.an")
