@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 
+from caught import wait_for_handler
+
 USER = "library work;\nuse work.k.all;\npackage user is\n  constant u : integer := c1 + 1;\nend user;\n"
 
 
@@ -22,21 +24,6 @@ def source(constants):
 def run(tarnc, d, *args):
     return subprocess.run([tarnc, *args], cwd=d, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=60)
-
-
-def wait_for_handler(pid, sig):
-    """Waits until the process catches `sig`: before that (program start-up) the
-    default action would end it."""
-    bit = 1 << (sig - 1)
-    for _ in range(2000):
-        try:
-            with open(f"/proc/{pid}/status") as f:
-                caught = next(l for l in f if l.startswith("SigCgt:")).split()[1]
-        except (OSError, StopIteration):
-            return
-        if int(caught, 16) & bit:
-            return
-        time.sleep(0.001)
 
 
 def temporaries(d):

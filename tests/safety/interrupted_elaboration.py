@@ -15,6 +15,8 @@ import sys
 import tempfile
 import time
 
+from caught import wait_for_handler
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from e2e import corpus_root  # noqa: E402
 from tarnc_conformance import IEEE_FILES, design_order  # noqa: E402
@@ -50,21 +52,6 @@ def analyze(tarnc, d):
     sys.exit(f"no file declares {top}")
 
 
-def wait_for_handler(pid, sig):
-    """Waits until the process catches `sig`: before that (program start-up) the
-    default action would end it."""
-    bit = 1 << (sig - 1)
-    for _ in range(2000):
-        try:
-            with open(f"/proc/{pid}/status") as f:
-                caught = next(l for l in f if l.startswith("SigCgt:")).split()[1]
-        except (OSError, StopIteration):
-            return
-        if int(caught, 16) & bit:
-            return
-        time.sleep(0.001)
-
-
 def temporaries(d):
     return [f for f in os.listdir(d) if f.startswith("out.img.")]
 
@@ -98,11 +85,14 @@ def main():
         if older.returncode != 0:
             sys.exit("the older image failed:\n" + older.stdout.decode("latin-1"))
         older = read(d, "out.img")
-        start = time.monotonic()
-        first = run(*command[:1], d, *command[1:])
-        length = time.monotonic() - start
-        if first.returncode != 0:
-            sys.exit("the elaboration failed:\n" + first.stdout.decode("latin-1"))
+        # The kills spread over the shortest of three runs.
+        length = None
+        for _ in range(3):
+            start = time.monotonic()
+            first = run(*command[:1], d, *command[1:])
+            length = min(length or 1e9, time.monotonic() - start)
+            if first.returncode != 0:
+                sys.exit("the elaboration failed:\n" + first.stdout.decode("latin-1"))
         new = read(d, "out.img")
         assert new != older
         outcomes = {"older": 0, "new": 0}
