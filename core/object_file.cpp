@@ -1,6 +1,4 @@
 // The object file's header and source path: creating a file and opening one.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "core/binio.h"
@@ -9,6 +7,7 @@
 #include "core/host.h"
 #include "core/memory.h"
 #include "core/object_file.h"
+#include "core/staged_file.h"
 
 namespace tarn {
 
@@ -19,13 +18,6 @@ void report(const std::string& text) {
         host->print_error(text);
     else
         std::printf("Error %s\n", text.c_str());
-}
-
-// True when both paths exist and name the same file.
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -64,7 +56,7 @@ bool write_object_header(std::FILE* out, const std::string& source_path) {
 
 std::FILE* create_object(const std::string& output_path, const std::string& source_path) {
     // Never truncate the source itself.
-    if (same_file(output_path, source_path)) return nullptr;
+    if (writes_to(output_path, source_path)) return nullptr;
     std::FILE* out = std::fopen(output_path.c_str(), "wb");
     if (!out) return nullptr;
     if (!write_object_header(out, source_path)) {
