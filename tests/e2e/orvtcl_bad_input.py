@@ -35,8 +35,10 @@ RUN = ["orvtcl", "-q", "S.vx"]
 SETUP = ["orvtcl", "-q", "S.vx", "s.env"]
 S0027 = "Error S0027 : Only enumeration, integer and real signals and vectors of bit type can use a trace file.\n"
 
-# Many lines on the 40-bit vector: the line k (from 1) puts k at k ns.
-WIDE_LINES = 3000  # the checks below expect 3000
+# Many lines on the 40-bit vector: the line k (from 1) puts k at k ns.  A
+# load that is quadratic in its lines takes about a minute for them, a
+# linear one a fraction of a second.
+WIDE_LINES = 30000
 WIDE_STIMULUS = "".join("%dns %d\n" % (k, k) for k in range(1, WIDE_LINES + 1))
 
 
@@ -104,7 +106,7 @@ CASES = [
          files=design(**{"s.env": "top.w w.stim\n", "w.stim": WIDE_STIMULUS}),
          stdin=tcl("puts [simfor 7ns]", "puts [vec_uint [value top.w]]",
                    "puts [simfor %dns]" % (WIDE_LINES - 7), "puts [vec_uint [value top.w]]"),
-         stdout="7 ns\n7\n3 us\n%d\n" % WIDE_LINES, timeout=120),
+         stdout="7 ns\n7\n%d us\n%d\n" % (WIDE_LINES // 1000, WIDE_LINES), timeout=20),
 
     # Regular files only.
     Case("a device as the setup file", run=["orvtcl", "-q", "S.vx", "/dev/zero"], files=design(),
