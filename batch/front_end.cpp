@@ -102,7 +102,9 @@ void api_run_for(const sim_time* duration) {
     run_refresh_handlers(front.interp);
 }
 
-FILE* search_open(const char* name, const char* mode) { return search_file(name, mode, nullptr); }
+FILE* search_open(const char* name, const char* mode, paths::opened_files accept) {
+    return search_file(name, mode, nullptr, nullptr, accept);
+}
 
 std::optional<std::string> search_path(const char* name) { return search_file_path(name); }
 

@@ -106,3 +106,33 @@ file(GLOB orv_tables CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/orv*.py)
 foreach(table IN LISTS orv_tables)
   tarn_add_e2e_cases(${table})
 endforeach()
+
+# The sanitized simulators: orvtcl, orvrun and the kernel's unit tests built
+# once more with the address and undefined-behaviour sanitizers; the tables
+# of bad input and the kernel's mutation fuzzers run on them too.
+option(ORV_SANITIZED "Build orvtcl, orvrun and the kernel tests with the sanitizers too and run the tables of bad input and the fuzzers on them" ON)
+if(ORV_SANITIZED AND NOT TARN_SANITIZE)
+  include(ExternalProject)
+  set(orv_sanitized_dir ${CMAKE_BINARY_DIR}/sanitized)
+  ExternalProject_Add(orv_sanitized
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${orv_sanitized_dir}
+    CMAKE_ARGS -DTARN_TARGET=i386 -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+               -DTARN_SANITIZE=ON -DORV_SANITIZED=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+               -DTARN_BIN_DIR=${orv_sanitized_dir}/bin
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${orv_sanitized_dir} --target orvtcl --target orvrun
+                  --target orv-probe --target kernel_unit_tests --parallel 4
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON)
+  foreach(table orvtcl_bad_input orvrun_bad_input)
+    tarn_add_e2e_cases(${CMAKE_SOURCE_DIR}/tests/e2e/${table}.py
+                       BIN ${orv_sanitized_dir}/bin SUFFIX _sanitized ENVIRONMENT
+                       "ASAN_OPTIONS=detect_leaks=0:exitcode=86"
+                       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86")
+  endforeach()
+  add_test(NAME kernel_fuzz_sanitized
+           COMMAND ${ORV_I386_DIR}/run-i386 ${orv_sanitized_dir}/tests/kernel/kernel_unit_tests
+                   --gtest_filter=*Fuzz*)
+  set_tests_properties(kernel_fuzz_sanitized PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()

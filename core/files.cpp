@@ -1,6 +1,5 @@
 // Fatal errors, the file search along the search path and the program
 // directory.
-#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -45,19 +44,10 @@ namespace {
 using paths::join_path;
 using paths::open_file;
 
-// A file that is not regular is not even opened when only regular files
-// count, so that a FIFO cannot block.
-bool acceptable(const std::string& path, opened_files accept) {
-    if (accept != opened_files::regular_only) return true;
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 std::FILE* search(const std::string& name, const char* mode, std::string* found,
                   opened_files accept) {
     auto opened = [&](std::string candidate) -> std::FILE* {
-        if (!acceptable(candidate, accept)) return nullptr;
-        std::FILE* file = open_file(candidate, mode);
+        std::FILE* file = open_file(candidate, mode, accept);
         if (file && found) *found = std::move(candidate);
         return file;
     };

@@ -30,7 +30,7 @@ std::string format_message(const char* format, ...) __attribute__((format(printf
 
 // Which files the search may open: library files (object files, indexes)
 // must be regular files; a source may also be a device or a pipe.
-enum class opened_files { any_but_directories, regular_only };
+using paths::opened_files;
 
 // Opens the first candidate of the file search with `mode`; none when
 // nothing opened. `found`, when given, receives the candidate that opened.

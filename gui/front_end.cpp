@@ -32,8 +32,8 @@ void api_error(const char* text) { show_message("Error: " + wxString::FromUTF8(t
 
 void api_run_for(const sim_time*) { show_message("No executable loaded."); }
 
-FILE* search_open(const char* name, const char* mode) {
-    return search_file(name, mode, nullptr, "help");
+FILE* search_open(const char* name, const char* mode, paths::opened_files accept) {
+    return search_file(name, mode, nullptr, "help", accept);
 }
 
 std::optional<std::string> search_path(const char* name) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/kernel.h"
+#include "paths/paths.h"
 
 struct interface_t;
 
@@ -26,7 +27,8 @@ void api_error(const char* text);
 // Runs the simulation for the duration (the Tcl command simfor).
 void api_run_for(const sim_time* duration);
 // The kernel's file search (see search_file in runtime.h).
-FILE* search_open(const char* name, const char* mode);
+FILE* search_open(const char* name, const char* mode,
+                  paths::opened_files accept = paths::opened_files::any_but_directories);
 std::optional<std::string> search_path(const char* name);
 // Watch (1) or trace (0) a signal, on or off.
 void set_watch_trace(interface_t* node, int watch, int on);

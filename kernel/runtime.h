@@ -65,6 +65,7 @@ std::optional<std::string> find_program_dir(const char* argv0);
 // in its "lib" subdirectory, then in `extra_subdir` of the installation
 // directory when given.  The full name that opened goes to *found.
 FILE* search_file(const std::string& name, const char* mode, std::string* found,
-                  const char* extra_subdir = nullptr);
+                  const char* extra_subdir = nullptr,
+                  paths::opened_files accept = paths::opened_files::any_but_directories);
 // The full name under which search_file finds the file for reading, or none.
 std::optional<std::string> search_file_path(const std::string& name);

@@ -104,11 +104,15 @@ std::vector<std::string_view> split_search_path(std::string_view list,
     return entries;
 }
 
-std::FILE* open_file(const std::string& path, const char* mode) {
+std::FILE* open_file(const std::string& path, const char* mode, opened_files accept) {
+    const bool regular_only = accept == opened_files::regular_only;
+    struct stat info;
+    // Checked before the open too, so that a FIFO cannot block it.
+    if (regular_only && (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) return nullptr;
     std::FILE* file = std::fopen(path.c_str(), mode);
     if (!file) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fstat(fileno(file), &info) == 0 &&
+        (S_ISDIR(info.st_mode) || (regular_only && !S_ISREG(info.st_mode)))) {
         std::fclose(file);
         return nullptr;
     }

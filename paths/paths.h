@@ -50,7 +50,13 @@ void make_absolute(std::string& path);
 // order; empty entries are left out (they name no directory).
 std::vector<std::string_view> split_search_path(std::string_view list, std::string_view separators);
 
-// fopen of `path` with `mode`; a directory does not count as a file.
-std::FILE* open_file(const std::string& path, const char* mode);
+// Which files an open accepts: library files, setup and stimulus files
+// must be regular files; a source may also be a device or a pipe.
+enum class opened_files { any_but_directories, regular_only };
+
+// fopen of `path` with `mode`; a directory does not count as a file, nor,
+// when only regular files count, anything else that is no regular file.
+std::FILE* open_file(const std::string& path, const char* mode,
+                     opened_files accept = opened_files::any_but_directories);
 
 }  // namespace paths

@@ -219,6 +219,14 @@ uint32_t number_of(const char* text) {
     return static_cast<uint32_t>(std::strtoul(text, nullptr, 0));
 }
 
+// A duration text of a negative time: a '-' before a number that is not 0
+// (parse_time reads such a text as 0).
+bool negative_duration(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    sim_time magnitude = 0;
+    return *text == '-' && parse_time(text + 1, &magnitude) && magnitude != 0;
+}
+
 // ---- handle types
 
 bool type_prefix(const std::string& entry, const char* expected) {
@@ -302,7 +310,10 @@ const char* run_for_text(const char* duration) {
         return "";
     }
     sim_time d = 0;
-    parse_time(duration, &d);
+    if (parse_time(duration, &d) && negative_duration(duration)) {
+        api_error("Negative duration");
+        return "";
+    }
     api_run_for(&d);
     return exact_time_text(sim_now());
 }

@@ -79,7 +79,8 @@ const char* exact_time_text(sim_time time);
 // loaded (empty result).
 const char* current_time_text();
 // simfor: the state must be ready; a duration text without a number runs
-// for no time.  The result is the new time, or empty after an error.
+// for no time, a negative one is an error that runs nothing.  The result is
+// the new time, or empty after an error.
 const char* run_for_text(const char* duration);
 
 // ---- nodes by name

@@ -4,6 +4,7 @@
 
 #include <tcl.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,12 +57,25 @@ bool node_arg(const SimCommand& c, Tcl_Interp* interp, Tcl_Obj* const objv[], in
     return true;
 }
 
+// A vector length: Tcl reads it as a 64-bit integer, so that a number past
+// the 32-bit range cannot come back wrapped into it.
 bool length_arg(Tcl_Interp* interp, Tcl_Obj* obj, int* length) {
-    if (Tcl_GetIntFromObj(interp, obj, length) != TCL_OK) return false;
-    if (*length > kMaxVectorLength) {
+    Tcl_WideInt wide = 0;
+    if (Tcl_GetWideIntFromObj(interp, obj, &wide) != TCL_OK) return false;
+    if (wide < 0 || wide > kMaxVectorLength) {
         set_text(interp, "Vector length out of range");
         return false;
     }
+    *length = static_cast<int>(wide);
+    return true;
+}
+
+// An element number read in 64 bits; one outside the int range names no
+// element, as a negative number does.
+bool element_arg(Tcl_Interp* interp, Tcl_Obj* obj, int* index) {
+    Tcl_WideInt wide = 0;
+    if (Tcl_GetWideIntFromObj(interp, obj, &wide) != TCL_OK) return false;
+    *index = wide < 0 || wide > INT_MAX ? -1 : static_cast<int>(wide);
     return true;
 }
 
@@ -146,7 +160,7 @@ int value_body(const SimCommand&, Tcl_Interp* interp, Tcl_Obj* const objv[]) {
 
 int subvalue_body(const SimCommand&, Tcl_Interp* interp, Tcl_Obj* const objv[]) {
     int index = 0;
-    if (Tcl_GetIntFromObj(interp, objv[2], &index) != TCL_OK) return TCL_ERROR;
+    if (!element_arg(interp, objv[2], &index)) return TCL_ERROR;
     return set_text(interp, subvalue_by_name(arg(objv, 1), index));
 }
 
@@ -181,7 +195,7 @@ int signal_value_body(const SimCommand& c, Tcl_Interp* interp, Tcl_Obj* const ob
 int signal_subvalue_body(const SimCommand& c, Tcl_Interp* interp, Tcl_Obj* const objv[]) {
     interface_t* node = nullptr;
     int index = 0;
-    if (!node_arg(c, interp, objv, &node) || Tcl_GetIntFromObj(interp, objv[2], &index) != TCL_OK)
+    if (!node_arg(c, interp, objv, &node) || !element_arg(interp, objv[2], &index))
         return TCL_ERROR;
     return set_text(interp, signal_element_text(node, index));
 }

@@ -107,6 +107,15 @@ void insert_transaction(transaction* t, transaction* after) {
         time_node* parent = s.latest;
         parent->right = s.latest = new_node(t, parent);
         link_after(t, parent->last);
+    } else if (t->time == s.latest->time) {
+        // The latest time again (the elements of one stimulus line): its
+        // node is at hand, where the search would walk the right spine that
+        // increasing times make.
+        time_node* n = s.latest;
+        n->last->node = nullptr;
+        link_after(t, n->last);
+        n->last = t;
+        t->node = n;
     } else {
         time_node* parent = nullptr;
         time_node* cur = s.root;

@@ -64,6 +64,22 @@ TEST(EventQueue, OrdersByTimeAndKeepsInsertionOrderWithinATime) {
 // Random insertions and removals against a model of the list: times
 // scattered over a window, and times that mostly grow as simulated time
 // does (each new one often later than every queued one).
+// A stimulus file queues each line's elements at one time, the times
+// increasing: the transactions of the latest time join it directly.
+TEST(EventQueue, TransactionsOfTheLatestTimeJoinItInOrder) {
+    SchedulerScope scope;
+    std::vector<transaction*> order;
+    for (sim_time time = 1; time <= 50; ++time)
+        for (int element = 0; element < 3; ++element)
+            order.push_back(queue_at(time, element % 2 ? signal_a : signal_b));
+    EXPECT_EQ(event_list(), order);
+    expect_consistent();
+    transaction* early = queue_at(25, signal_a);
+    order.insert(order.begin() + 75, early);
+    EXPECT_EQ(event_list(), order) << "an earlier time still finds its place";
+    expect_consistent();
+}
+
 TEST(EventQueue, StaysConsistentUnderRandomInsertionsAndRemovals) {
     using TimeOf = sim_time (*)(std::mt19937 & rng, int step);
     const std::pair<const char*, TimeOf> kinds[] = {

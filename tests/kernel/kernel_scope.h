@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/commands/watch_records.h"
 #include "kernel/loader/hierarchy.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
@@ -72,6 +73,7 @@ public:
         init_kernel(setup, 0);
     }
     ~RunningDesign() {
+        free_kwatches();  // a setup file may have watched the design's signals
         reset_processes();
         clear_event_queue();
         unload_bin();

@@ -1,6 +1,5 @@
 // Mutated executables: every load ends loaded or with one of the loader's
-// fatal errors, never with a crash or a hang. ORV_FUZZ_ITERATIONS and
-// ORV_FUZZ_SEED make longer or other runs.
+// fatal errors, never with a crash or a hang (the run's length: fuzz_budget.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,16 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_budget.h"
 #include "kernel/loader/hierarchy.h"
 #include "loaded_fixture.h"
 #include "temp_dir.h"
 
 namespace {
-
-unsigned long env_number(const char* name, unsigned long fallback) {
-    const char* v = getenv(name);
-    return v && *v ? strtoul(v, nullptr, 0) : fallback;
-}
 
 std::vector<std::string> seed_files() {
     std::vector<std::string> files;
@@ -77,8 +72,7 @@ std::string mutate(std::string data, std::mt19937& rng) {
 TEST(LoadFuzz, MutatedExecutablesLoadOrFailWithALoaderError) {
     const std::vector<std::string> seeds = seed_files();
     ASSERT_FALSE(seeds.empty());
-    const unsigned long iterations = env_number("ORV_FUZZ_ITERATIONS", 1500);
-    std::mt19937 rng(static_cast<uint32_t>(env_number("ORV_FUZZ_SEED", 20240611)));
+    FuzzBudget budget(1500, 20240611);
     TempDir dir;
     const std::string path = dir.path() + "/m.vx";
     const std::set<std::string> allowed = {
@@ -92,8 +86,9 @@ TEST(LoadFuzz, MutatedExecutablesLoadOrFailWithALoaderError) {
         "S0005 : Internal error : find_simtype",
     };
     unsigned long loaded = 0;
-    for (unsigned long i = 0; i < iterations; ++i) {
-        std::string data = mutate(seeds[i % seeds.size()], rng);
+    while (budget.next()) {
+        const unsigned long i = budget.iteration();
+        std::string data = mutate(seeds[i % seeds.size()], budget.rng());
         { std::ofstream(path, std::ios::binary | std::ios::trunc) << data; }
         LoadedFixture fx(path);
         if (fx.loaded()) {

@@ -1,6 +1,7 @@
 #include "paths/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -148,6 +149,20 @@ TEST_F(PathsInDirectory, OpenFileTakesFilesNotDirectories) {
     std::fclose(f);
     EXPECT_EQ(open_file("sub", "r"), nullptr);
     EXPECT_EQ(open_file("missing", "r"), nullptr);
+}
+
+// A pipe with no writer would block the open: it is refused before.
+TEST_F(PathsInDirectory, OnlyRegularFilesWhenAsked) {
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    std::FILE* f = open_file("file", "r", opened_files::regular_only);
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(open_file("fifo", "r", opened_files::regular_only), nullptr);
+    EXPECT_EQ(open_file("/dev/zero", "r", opened_files::regular_only), nullptr);
+    EXPECT_EQ(open_file("sub", "r", opened_files::regular_only), nullptr);
+    f = open_file("/dev/zero", "r");
+    ASSERT_NE(f, nullptr) << "a device counts unless only regular files do";
+    std::fclose(f);
 }
 
 }  // namespace
