@@ -52,7 +52,7 @@ decl_node* conversion_attribute() {
 // The expression of a qualified expression or allocator that begins with
 // "(" already consumed: an aggregate or a parenthesized expression.
 expr_node* qualified_operand(decl_node** type, const token_set* stop) {
-    if (token_kind() == kw_others) {
+    if (token_kind() == kw_others || element_name_choice_follows()) {
         decl_node* a = aggregate(stop);
         *type = ident_type(a);
         return primary_leaf(a);
@@ -207,6 +207,40 @@ expr_node* operator_operands(int name, const token_set* stop, decl_node** type) 
     return new_leaf(error_nodes().error_interface);
 }
 
+// Whether the "(" after a function name indexes the result of a call
+// without actuals: every candidate returns an array and needs no actuals,
+// and takes none at all or returns a type the context does not expect.
+bool indexes_result(decl_node* owner, int name) {
+    if (token_kind() != tok_lparen || expressions().procedure_call) return false;
+    const context_cell* context = context_types();
+    int candidates = 0;
+    bool indexes = true;
+    auto consider = [&](decl_node* candidate) {
+        candidate = unalias(candidate);
+        if (!candidate || candidate->kind != kind_subprogram) return;
+        const subprogram_payload* s = candidate->as<subprogram_payload>();
+        ++candidates;
+        decl_node* result = base_type(s->result_type);
+        if (!result || !is_array_kind(result->kind)) {
+            indexes = false;
+            return;
+        }
+        for (const item_cell* f = s->parameters; f; f = f->next)
+            if (!f->node || !default_expr(f->node)) indexes = false;
+        if (s->parameters && (!context || is_compatible(context->type, s->result_type)))
+            indexes = false;
+    };
+    if (owner) {
+        const decl_list* region = ident_scope(owner);
+        for (const decl_cell* c = region ? region->first : nullptr; c; c = c->next)
+            if (c->node && c->node->name == name) consider(c->node);
+    } else {
+        visible_all_iteration it;
+        for (decl_node* d = visible_all_begin(it, name); d; d = visible_all_next(it)) consider(d);
+    }
+    return candidates > 0 && indexes;
+}
+
 }  // namespace
 
 decl_node* function_call(decl_list* region, decl_node* subprogram, const token_set* stop) {
@@ -216,6 +250,12 @@ decl_node* function_call(decl_list* region, decl_node* subprogram, const token_s
     decl_node* owner = owner_of(region);
     decl_node* call = new_anon_node(kind_call);
     const bool procedure_wanted = expressions().procedure_call;
+    if (indexes_result(owner, subprogram->name)) {
+        // The name part that follows indexes the call's result.
+        bind_call(call, subprogram, resolve_subprogram(owner, subprogram->name, nullptr, true),
+                  nullptr);
+        return call;
+    }
     item_cell* actuals = call_actuals(subprogram, stop);
     decl_node* resolved = resolve_subprogram(owner, subprogram->name, actuals, !procedure_wanted);
     bind_call(call, subprogram, resolved, actuals);
