@@ -620,6 +620,18 @@ begin
   k : c port map (bit_vector(d), open);
 end;
 """, ["entity c", "architecture a of entity c"] + ARCH),
+    legal("parameters of subprograms of an entity named like a type of the entity", """\
+entity e is
+  type widget is range 0 to 9;
+  function f (widget : integer) return integer is begin return widget + 1; end;
+  procedure p (widget : inout integer) is begin widget := f(widget); end;
+end;
+architecture a of e is
+  signal s : widget;
+  constant k : integer := f(2);
+begin
+end;
+""", ARCH),
 ]
 ROWS += CALLS_LITERALS_AGGREGATES
 
