@@ -661,18 +661,29 @@ SEPARATE_BODY = Case(
     stdout=BANNER + "Compiling package body p2\np2b.vhd compiled successfully\n",
     present=["p2b.an"], absent=NO_TEMPS)
 
-# The body sees the library its package's context clause named; the peer
-# takes t.vhd with --work=other.
-BODY_OF_OTHER_LIBRARY_CONTEXT = Case(
-    "a package body in a file of its own sees its package's context clause",
-    setup=[["tarnc", "-Oother.lib", "t.vhd"], ["tarnc", "-Owork.lib", "p2.vhd"]],
-    run=["tarnc", "-Owork.lib", "p2b.vhd"],
-    files={"t.vhd": "package t is\n  type st is range 0 to 9;\n  constant a : st := 1;\n"
-                    "  constant b : st := 2;\nend t;\n",
-           "p2.vhd": "library other; use other.t.all;\npackage p2 is constant c : st := a; end p2;\n",
-           "p2b.vhd": "package body p2 is constant d : st := b; end p2;\n"},
-    stdout=BANNER + "Compiling package body p2\np2b.vhd compiled successfully\n",
-    present=["p2b.an"], absent=NO_TEMPS)
+# A unit continued in a file of its own sees the library that the context
+# clause of its package or entity named; the peer takes t.vhd with
+# --work=other.
+OTHER_LIBRARY_PACKAGE = ("package t is\n  type st is range 0 to 9;\n  constant a : st := 1;\n"
+                         "  constant b : st := 2;\nend t;\n")
+CONTEXT_OF_SEPARATE_UNITS = [
+    Case("a package body in a file of its own sees its package's context clause",
+         setup=[["tarnc", "-Oother.lib", "t.vhd"], ["tarnc", "-Owork.lib", "p2.vhd"]],
+         run=["tarnc", "-Owork.lib", "p2b.vhd"],
+         files={"t.vhd": OTHER_LIBRARY_PACKAGE,
+                "p2.vhd": "library other; use other.t.all;\npackage p2 is constant c : st := a; end p2;\n",
+                "p2b.vhd": "package body p2 is constant d : st := b; end p2;\n"},
+         stdout=BANNER + "Compiling package body p2\np2b.vhd compiled successfully\n",
+         present=["p2b.an"], absent=NO_TEMPS),
+    Case("an architecture in a file of its own sees its entity's context clause",
+         setup=[["tarnc", "-Oother.lib", "t.vhd"], ["tarnc", "-Owork.lib", "m.vhd"]],
+         run=["tarnc", "-Owork.lib", "ma.vhd"],
+         files={"t.vhd": OTHER_LIBRARY_PACKAGE,
+                "m.vhd": "library other; use other.t.all;\nentity m is generic (g : st := a); end;\n",
+                "ma.vhd": "architecture x of m is\n  constant d : st := b;\nbegin\nend;\n"},
+         stdout=BANNER + "Compiling architecture x of entity m\nma.vhd compiled successfully\n",
+         present=["ma.an"], absent=NO_TEMPS),
+]
 
 PACKAGES = Case(
     "the Synopsys-style arithmetic packages analyze into ieee",
@@ -716,4 +727,4 @@ def design_case(design):
 DESIGNS = [design_case(d) for d in sorted(os.listdir(CORPUS))
            if os.path.exists(os.path.join(CORPUS, d, "order.txt"))] if os.path.isdir(CORPUS) else []
 
-CASES = ROWS + PEER_REFUSED + [SEPARATE_BODY, BODY_OF_OTHER_LIBRARY_CONTEXT, PACKAGES] + DESIGNS
+CASES = ROWS + PEER_REFUSED + [SEPARATE_BODY] + CONTEXT_OF_SEPARATE_UNITS + [PACKAGES] + DESIGNS
