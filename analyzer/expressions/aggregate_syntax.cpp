@@ -346,10 +346,10 @@ choice_record* choice(decl_node* expected, const token_set* stop) {
         decl_node* n = type_name(local, false);
         const bool tick = token_kind() == tok_tick;
         const bool alone = token_kind() == tok_arrow || token_kind() == tok_bar;
-        if (n->kind == kind_unresolved ||
-            ((n->kind == kind_subprogram || names_no_value(n)) && alone)) {
-            // A name not visible, or one of a subprogram or of no value: a
-            // record element name.
+        if (n->kind == kind_unresolved || (n->kind == kind_subprogram && alone) ||
+            (names_no_value(n) && alone && !expected)) {
+            // A name not visible, or one of a subprogram or, in an aggregate,
+            // of no value: a record element name.
             c = new_choice(choice_name);
             c->name = n->kind == kind_unresolved ? n : new_named_node(n->name, kind_unresolved);
         } else if (((is_type_kind(n->kind) || n->kind == kind_subtype) && !tick) ||
