@@ -28,6 +28,13 @@ namespace {
 
 constexpr int array_kind_open = -1;
 
+// Whether the type mark that is the current token begins a qualified
+// expression, the left bound of a range: T'( ... ).
+bool qualified_expression_follows() {
+    peek_tokens(2);
+    return peeked_token(0).kind == tok_tick && peeked_token(1).kind == tok_lparen;
+}
+
 // One index of an array type definition. `kind` is the array's kind, open
 // until the first index decides it.
 decl_node* array_index(int* kind, const token_set* stop) {
@@ -36,7 +43,7 @@ decl_node* array_index(int* kind, const token_set* stop) {
     decl_node* item;
     decl_node* visible =
         token_kind() == tok_name ? lookup_ident(analyzer().scanner.current.value) : nullptr;
-    if (visible && is_type_kind(visible->kind)) {
+    if (visible && is_type_kind(visible->kind) && !qualified_expression_follows()) {
         LocalSet local;
         stop_set(local, stop, {sets().directions}, {kw_range, tok_lparen});
         decl_node* mark = type_name(local, true);

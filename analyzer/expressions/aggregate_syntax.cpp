@@ -18,6 +18,7 @@
 #include "analyzer/statements/statement_state.h"
 #include "analyzer/declarations/subtype_indications.h"
 #include "analyzer/semantics/type_relations.h"
+#include "analyzer/semantics/visibility.h"
 #include "core/memory.h"
 #include "core/name_table.h"
 #include "core/standard.h"
@@ -47,6 +48,13 @@ choice_record* new_choice(int kind) {
     choice_record* c = alloc_record<choice_record>();
     c->kind = kind;
     return c;
+}
+
+// A declaration whose simple name cannot be a value: standing alone as a
+// choice, the name is a record element's.
+bool names_no_value(const decl_node* n) {
+    return is_region_owner_kind(n->kind) ||
+           kind_in(n->kind, {kind_attribute, kind_unresolved, kind_component});
 }
 
 choice_record* range_choice(range_record* range) {
@@ -227,9 +235,19 @@ decl_node* aggregate_after_first(expr_node* first, decl_node* first_type, const 
     return node;
 }
 
+bool element_name_choice_follows() {
+    if (token_kind() != tok_name) return false;
+    peek_tokens(1);
+    const int next = peeked_token(0).kind;
+    if (next != tok_arrow && next != tok_bar) return false;
+    const decl_node* visible = lookup_ident(analyzer().scanner.current.value);
+    return !visible || names_no_value(visible);
+}
+
 decl_node* element_association(element_cell* cell, const token_set* stop) {
     peek_tokens(1);
-    if (token_kind() == kw_others || peeked_token(0).kind == tok_arrow) {
+    if (token_kind() == kw_others || peeked_token(0).kind == tok_arrow ||
+        element_name_choice_follows()) {
         LocalSet local;
         stop_set(local, stop, {sets().first_expression}, {tok_arrow});
         cell->choices = choices(nullptr, local);
@@ -328,8 +346,10 @@ choice_record* choice(decl_node* expected, const token_set* stop) {
         decl_node* n = type_name(local, false);
         const bool tick = token_kind() == tok_tick;
         const bool alone = token_kind() == tok_arrow || token_kind() == tok_bar;
-        if (n->kind == kind_unresolved || (n->kind == kind_subprogram && alone)) {
-            // A name not visible, or a subprogram's: a record element name.
+        if (n->kind == kind_unresolved || (n->kind == kind_subprogram && alone) ||
+            (names_no_value(n) && alone && !expected)) {
+            // A name not visible, or one of a subprogram or, in an aggregate,
+            // of no value: a record element name.
             c = new_choice(choice_name);
             c->name = n->kind == kind_unresolved ? n : new_named_node(n->name, kind_unresolved);
         } else if (((is_type_kind(n->kind) || n->kind == kind_subtype) && !tick) ||

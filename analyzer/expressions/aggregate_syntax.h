@@ -19,6 +19,11 @@ decl_node* aggregate(const token_set* stop);
 // The rest of an aggregate whose first expression `first` (of type
 // `first_type`) is parsed.
 decl_node* aggregate_after_first(expr_node* first, decl_node* first_type, const token_set* stop);
+// Whether the current name is a record element name that begins the
+// choices of an element association: followed by "=>" or "|" and visible
+// as nothing or as what has no value: an attribute (left, right), a design
+// unit, a label, the placeholder an earlier element name left.
+bool element_name_choice_follows();
 // [ choices => ] expression into `cell`; the element's type.
 decl_node* element_association(element_cell* cell, const token_set* stop);
 // Completes an association whose first expression is parsed; the value's

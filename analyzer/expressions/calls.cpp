@@ -52,7 +52,7 @@ decl_node* conversion_attribute() {
 // The expression of a qualified expression or allocator that begins with
 // "(" already consumed: an aggregate or a parenthesized expression.
 expr_node* qualified_operand(decl_node** type, const token_set* stop) {
-    if (token_kind() == kw_others) {
+    if (token_kind() == kw_others || element_name_choice_follows()) {
         decl_node* a = aggregate(stop);
         *type = ident_type(a);
         return primary_leaf(a);
@@ -207,6 +207,49 @@ expr_node* operator_operands(int name, const token_set* stop, decl_node** type) 
     return new_leaf(error_nodes().error_interface);
 }
 
+// Whether a formal may be left without an actual; a file parameter never.
+bool takes_default(const decl_node* formal) {
+    return formal &&
+           kind_in(formal->kind, {kind_variable, kind_signal, kind_generic_constant}) &&
+           default_expr(formal);
+}
+
+// Whether a "(" after a call of `function` can only index its result: it
+// returns an array and needs no actuals, and takes none at all or returns a
+// type the context does not expect.
+bool indexes_result_of(const decl_node* function) {
+    const subprogram_payload* s = function->as<subprogram_payload>();
+    decl_node* result = base_type(s->result_type);
+    if (!result || !is_array_kind(result->kind)) return false;
+    for (const item_cell* f = s->parameters; f; f = f->next)
+        if (!takes_default(f->node)) return false;
+    const context_cell* context = context_types();
+    return !s->parameters || (context && !is_compatible(context->type, s->result_type));
+}
+
+// Whether the "(" after the name of `function` indexes the result of a call
+// without actuals: so for every candidate of its name.
+bool indexes_result(decl_node* function, decl_node* owner) {
+    if (token_kind() != tok_lparen || expressions().procedure_call ||
+        function->kind != kind_subprogram || !indexes_result_of(function))
+        return false;
+    auto fits = [](decl_node* candidate) {
+        candidate = unalias(candidate);
+        return !candidate || candidate->kind != kind_subprogram || indexes_result_of(candidate);
+    };
+    const int name = function->name;
+    if (owner) {
+        const decl_list* region = ident_scope(owner);
+        for (const decl_cell* c = region ? region->first : nullptr; c; c = c->next)
+            if (c->node && c->node->name == name && !fits(c->node)) return false;
+    } else {
+        visible_all_iteration it;
+        for (decl_node* d = visible_all_begin(it, name); d; d = visible_all_next(it))
+            if (!fits(d)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 decl_node* function_call(decl_list* region, decl_node* subprogram, const token_set* stop) {
@@ -216,6 +259,12 @@ decl_node* function_call(decl_list* region, decl_node* subprogram, const token_s
     decl_node* owner = owner_of(region);
     decl_node* call = new_anon_node(kind_call);
     const bool procedure_wanted = expressions().procedure_call;
+    if (indexes_result(subprogram, owner)) {
+        // The name part that follows indexes the call's result.
+        bind_call(call, subprogram, resolve_subprogram(owner, subprogram->name, nullptr, true),
+                  nullptr);
+        return call;
+    }
     item_cell* actuals = call_actuals(subprogram, stop);
     decl_node* resolved = resolve_subprogram(owner, subprogram->name, actuals, !procedure_wanted);
     bind_call(call, subprogram, resolved, actuals);

@@ -2,6 +2,7 @@
 
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/expressions/expression_state.h"
+#include "analyzer/expressions/literals.h"
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer/syntax/parser_sets.h"
 #include "analyzer/expressions/primaries.h"
@@ -233,10 +234,25 @@ decl_node* predefined_type(int op, decl_node* left, decl_node* right) {
     }
 }
 
+// A string or bit string literal operand of a concatenation takes the
+// array type of the other operand when the context gave it another one:
+// in h("0" & s) the context is the formal of one of h's candidates only.
+void retype_string_operand(expr_node* literal, decl_node* literal_type, decl_node* other_type) {
+    decl_node* other = base_type(other_type);
+    if (!plain_operand(literal) || !literal->operand || !other || !is_array_kind(other->kind) ||
+        is_compatible(literal_type, other_type))
+        return;
+    rebind_string_literal(literal->operand, other);
+}
+
 // One operation of a chain: a visible user-defined operator function makes
 // it a call leaf, else the predefined operator's checks type it.
 expr_node* operation(int op, expr_node* left, decl_node* left_type, expr_node* right,
                      decl_node* right_type, decl_node** type) {
+    if (op == op_cat && left_type && right_type) {
+        retype_string_operand(left, left_type, right_type);
+        retype_string_operand(right, right_type, left_type);
+    }
     expr_node* node = new_operation(op, left, right);
     if (op != op_cat) {
         if (decl_node* call = resolve_operator(node, left_type, right_type)) {

@@ -87,7 +87,8 @@ expr_node* parenthesized(const token_set* stop, decl_node** type) {
     accept_token();
     peek_tokens(1);
     ExpressionState& x = expressions();
-    if (token_kind() == kw_others || peeked_token(0).kind == tok_arrow) {
+    if (token_kind() == kw_others || peeked_token(0).kind == tok_arrow ||
+        element_name_choice_follows()) {
         decl_node* a = aggregate(stop);
         *type = ident_type(a);
         return primary_leaf(a);

@@ -196,6 +196,43 @@ decl_node* resolve_prefix(decl_node* prefix, decl_node** package) {
     return resolved;
 }
 
+// The package `reference` denotes, read from the object file it came from:
+// a package body continues the context of its package, whose libraries its
+// own context clause need not name. The file's units are kept in a run-wide
+// entry of their own, which no library name reaches.
+decl_node* package_from_origin(const decl_node* reference) {
+    const int origin = reference->origin;
+    if (origin == 0) return nullptr;
+    LibraryState& s = libraries();
+    library_entry* entry = nullptr;
+    object_group* group = nullptr;
+    for (library_entry* list : {s.visible, s.opened})
+        for (library_entry* e = list; e && !group; e = e->next)
+            for (object_group* g = e->groups; g && !group; g = g->next)
+                if (g->name == origin) {
+                    entry = e;
+                    group = g;
+                }
+    if (!group) {
+        std::string path = get_name(origin);
+        add_extension(path, "an");
+        std::string source;
+        std::FILE* object = open_object(path, source);
+        if (!object) return nullptr;
+        std::fclose(object);
+        entry = alloc_record<library_entry>();
+        entry->name = origin;
+        entry->units = new_decl_list();
+        group = entry->groups = new_object_group(origin);
+        group->every_unit = true;
+        entry->next = s.opened;
+        s.opened = entry;
+    }
+    if (!group->loaded) load_group(entry, group);
+    decl_node* found = find_decl(entry->units, reference->name);
+    return found && found->kind == kind_package ? found : nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- library lists
@@ -398,10 +435,14 @@ void apply_use_clauses(use_item* uses) {
             continue;
         }
         // A package known only by a reference from another object file.
-        int library = load_unit(-1, package->name);
-        if (!library) continue;
-        library_entry* entry = find_entry(libraries().visible, library);
-        decl_node* found = entry ? find_decl(entry->units, package->name) : nullptr;
+        decl_node* found = nullptr;
+        if (int library = load_unit(-1, package->name)) {
+            library_entry* entry = find_entry(libraries().visible, library);
+            found = entry ? find_decl(entry->units, package->name) : nullptr;
+        } else {
+            found = package_from_origin(package);
+            if (!found) continue;
+        }
         u->package = found;
         if (found) make_use_item(reference(found, -1));
     }

@@ -358,7 +358,10 @@ decl_node* declare(int name, int kind) {
     if (name != id_anonymous && s.open_top) {
         const scope_frame* top = s.open_top;
         decl_node* earlier = bucket_candidate(top, name);
-        if (!earlier && top->outer && top->outer->owner && top->outer->owner->kind == kind_entity)
+        // An architecture body's names clash with its entity's; a region
+        // opened inside the entity (a subprogram's) has names of its own.
+        if (!earlier && top->owner && top->owner->kind == kind_architecture && top->outer &&
+            top->outer->owner && top->outer->owner->kind == kind_entity)
             earlier = bucket_candidate(top->outer, name);
         if (earlier && is_duplicate(kind, earlier)) {
             print_error(format_message("C0039 : Duplicate definition of %s.", get_name(name)));

@@ -100,6 +100,7 @@ void Scanner::scan_token() {
         int c = ch_;
         switch (c) {
         case '"':
+        case '%':  // the replacement of the quotation mark
             t.kind = tok_string;
             t.value = scan_string();
             break;
@@ -140,6 +141,7 @@ void Scanner::scan_token() {
             next_char();
             break;
         case '|':
+        case '!':  // the replacement of the vertical line
             t.kind = tok_bar;
             next_char();
             break;
@@ -231,7 +233,8 @@ void Scanner::scan_token() {
                 scan_number();
             } else if (is_letter(c)) {
                 int lower = c | 0x20;
-                if ((lower == 'b' || lower == 'o' || lower == 'x') && peek_byte() == '"') {
+                const int next = peek_byte();
+                if ((lower == 'b' || lower == 'o' || lower == 'x') && (next == '"' || next == '%')) {
                     t.kind = lower == 'b'   ? tok_bit_string_b
                              : lower == 'o' ? tok_bit_string_o
                                             : tok_bit_string_x;
@@ -332,9 +335,11 @@ void Scanner::scan_number() {
             while (ch_ == '_') next_char();
         }
         scanned.number = value;
-    } else if (ch_ == '#') {
+    } else if (ch_ == '#' || (ch_ == ':' && hex_value(peek_byte()) >= 0)) {
+        // ':' replaces both sharps of a based literal.
+        const int mark = ch_;
         next_char();
-        scan_based(integer_part);
+        scan_based(integer_part, mark);
         base = integer_part;
     }
     if (ch_ == 'E' || ch_ == 'e') {
@@ -352,8 +357,9 @@ void Scanner::scan_number() {
 }
 
 // After "base#": digits up to '#', '.' or the end of the file (white space
-// is no terminator here), an optional fraction, and the closing '#'.
-void Scanner::scan_based(std::int32_t base) {
+// is no terminator here), an optional fraction, and the closing '#'. The
+// sharp is `mark`, '#' or its replacement ':'.
+void Scanner::scan_based(std::int32_t base, int mark) {
     if (base < 2 || base > 16) fatal("C0143 : Invalid base");
     auto skip_underscores = [this] {
         while (ch_ == '_') next_char();
@@ -361,7 +367,7 @@ void Scanner::scan_based(std::int32_t base) {
     skip_underscores();
     std::int64_t value = 0;
     bool overflow = false;
-    while (ch_ != '#' && ch_ != '.' && ch_ != eof_char) {
+    while (ch_ != mark && ch_ != '.' && ch_ != eof_char) {
         int d = hex_value(ch_);
         if (d < 0) {
             print_error(format_message("C0132 : Invalid digit for based literal, base %d", base));
@@ -385,7 +391,7 @@ void Scanner::scan_based(std::int32_t base) {
         scanned.kind = tok_real;
         double fraction = 0.0;
         double scale = 1.0;
-        while (ch_ != '#' && ch_ != eof_char) {
+        while (ch_ != mark && ch_ != eof_char) {
             int d = hex_value(ch_);
             if (d < 0 || d >= base) {
                 print_error(
@@ -399,20 +405,22 @@ void Scanner::scan_based(std::int32_t base) {
         }
         scanned.number += fraction;
     }
-    if (ch_ == '#') next_char();
+    if (ch_ == mark) next_char();
 }
 
-// At the opening quotation mark of a string or bit string; returns the
-// literal's number in the string-literal list.
+// At the opening quotation mark of a string or bit string, or its
+// replacement '%' which then closes it too; returns the literal's number in
+// the string-literal list.
 int Scanner::scan_string() {
     int start_line = last_token_line;
+    const int mark = ch_;
     next_char();
     length_ = 0;
     bool terminated = false;
     while (ch_ != eof_char) {
-        if (ch_ == '"') {
+        if (ch_ == mark) {
             next_char();
-            if (ch_ != '"') {
+            if (ch_ != mark) {
                 terminated = true;
                 break;
             }

@@ -71,7 +71,7 @@ private:
     void scan_tick();
     void scan_number();
     std::int32_t scan_digits();
-    void scan_based(std::int32_t base);
+    void scan_based(std::int32_t base, int mark);
     int scan_string();
 
     std::FILE* source_ = nullptr;

@@ -92,6 +92,16 @@ decl_node* copy_association(decl_node* b) {
     return copy;
 }
 
+// The type of an association's actual: a name converted to a closely
+// related type, as in x => bit_vector(d), has the conversion's type.
+decl_node* actual_type_of(decl_node* a) {
+    const association_payload* p = assoc(a);
+    if (p->actual_kind == actual_name && p->actual_name && p->actual_type &&
+        !is_compatible(ident_type(p->actual_name), p->actual_type))
+        return p->actual_type;
+    return ident_type(a);
+}
+
 // Steps 2 and 3 of the instance checks, with the formal's class word.
 void check_association_types(decl_node* formal, decl_node* a, const char* what) {
     association_payload* p = assoc(a);
@@ -116,7 +126,7 @@ void check_association_types(decl_node* formal, decl_node* a, const char* what) 
         return;
     }
     decl_node* formal_type = ident_type(formal);
-    decl_node* actual_type = ident_type(a);
+    decl_node* actual_type = actual_type_of(a);
     if (formal_type && actual_type && !is_compatible(formal_type, actual_type))
         print_error(
             format_message("C0050 : Type mismatch of formal %s \"%s\" with actual of instance %s",

@@ -513,6 +513,128 @@ end;
 ]
 ROWS += CONFIGURATIONS
 
+# Operands typed by the candidates of an overloaded call, names of calls and
+# parameters, literal forms and record aggregates.
+CALLS_LITERALS_AGGREGATES = [
+    legal("a string literal before an array operand of another type in an overloaded call", """\
+entity e is end;
+architecture a of e is
+  type u is array (natural range <>) of bit;
+  function h(s : u) return integer is begin return 2; end;
+  function h(s : bit_vector) return integer is begin return 1; end;
+  signal s : u(2 downto 0);
+  signal n : integer;
+begin
+  n <= h("0" & s);
+  n <= h(s & "0") + h(X"F" & s & "01");
+end;
+""", ARCH),
+    legal("the result of a call without actuals indexed", """\
+package pk is
+  type nums is array (1 to 3) of integer;
+  function three return nums;
+  function pick(k : integer := 0) return nums;
+end;
+package body pk is
+  function three return nums is begin return (1, 2, 3); end;
+  function pick(k : integer := 0) return nums is begin return (k, k, k); end;
+end;
+use work.pk.all;
+entity e is end;
+architecture a of e is
+  signal n : integer;
+  signal v : nums;
+begin
+  n <= three(2) + work.pk.three(1) + pick(3);
+  v <= pick(3);
+  process
+    variable x : integer;
+  begin
+    x := three(1) * pick(2);
+    for i in 1 to three(3) loop x := three(i); end loop;
+    wait;
+  end process;
+end;
+""", ["package pk", "package body pk"] + ARCH),
+    legal("qualified expressions as bounds of an array type definition", """\
+package p is
+  type flags is array (bit'('0') to bit'('1')) of boolean;
+  type two is array (bit'('0') to bit'('1'), character'('a') to 'c') of integer;
+  type lows is array (bit'low to bit'high) of bit;
+  constant f : flags := (true, false);
+  constant g : boolean := f('1');
+end;
+""", ["package p"]),
+    legal("the replacement characters of the vertical line, the sharp and the quotation mark", """\
+entity e is end;
+architecture a of e is
+  constant v : bit_vector(0 to 3) := (0 ! 2 => '1', others => '0');
+  constant n : integer := 2:1010: + 16:F:E1;
+  constant r : real := 2:1.1:;
+  constant s : string := %ab%;
+  constant q : string := %a%%b%;
+  constant x : bit_vector := X%F0% & b%1_0% & O%7%;
+begin
+  process
+    variable k : integer := n;
+  begin
+    case k is
+      when 1 ! 3 => k := 0;
+      when others => null;
+    end case;
+    wait;
+  end process;
+end;
+""", ARCH),
+    legal("record aggregates with choice lists of element names", """\
+package p is
+  type r3 is record x, y, z : boolean; end record;
+  type lr is record left, right : integer; end record;
+  constant c : r3 := (x => true, y | z => false);
+  constant c2 : r3 := (y | z => false, x => true);
+  constant d : lr := (left | right => 1);
+  constant d2 : lr := (right => 2, left => 1);
+end;
+""", ["package p"]),
+    legal("qualified named record aggregates", """\
+package pk is
+  type duo is record p, q : integer; end record;
+  type lr is record left, right : integer; end record;
+  type named is record pk, q : integer; end record;
+  constant a : duo := duo'(q => 2, p => 1);
+  constant b : lr := lr'(left | right => 3);
+  constant c : named := named'(pk => 1, others => 0);
+end;
+""", ["package pk"]),
+    legal("a type conversion of a signal as a port actual", """\
+entity c is port (x : in bit_vector(1 to 2); y : out bit_vector(1 to 2)); end;
+architecture a of c is begin y <= x; end;
+entity e is end;
+architecture a of e is
+  type bv is array (natural range <>) of bit;
+  signal d, q : bv(1 to 2);
+  component c port (x : in bit_vector(1 to 2); y : out bit_vector(1 to 2)); end component;
+begin
+  i : c port map (x => bit_vector(d), y => open);
+  j : entity work.c port map (x => bit_vector(q), y => open);
+  k : c port map (bit_vector(d), open);
+end;
+""", ["entity c", "architecture a of entity c"] + ARCH),
+    legal("parameters of subprograms of an entity named like a type of the entity", """\
+entity e is
+  type widget is range 0 to 9;
+  function f (widget : integer) return integer is begin return widget + 1; end;
+  procedure p (widget : inout integer) is begin widget := f(widget); end;
+end;
+architecture a of e is
+  signal s : widget;
+  constant k : integer := f(2);
+begin
+end;
+""", ARCH),
+]
+ROWS += CALLS_LITERALS_AGGREGATES
+
 # Texts the peer refuses for reasons of its own, which tarnc takes without an
 # internal error.
 PEER_REFUSED = [
@@ -538,6 +660,30 @@ SEPARATE_BODY = Case(
            "p2b.vhd": "package body p2 is\n  function f(x : t) return t is begin return x; end;\nend;\n"},
     stdout=BANNER + "Compiling package body p2\np2b.vhd compiled successfully\n",
     present=["p2b.an"], absent=NO_TEMPS)
+
+# A unit continued in a file of its own sees the library that the context
+# clause of its package or entity named; the peer takes t.vhd with
+# --work=other.
+OTHER_LIBRARY_PACKAGE = ("package t is\n  type st is range 0 to 9;\n  constant a : st := 1;\n"
+                         "  constant b : st := 2;\nend t;\n")
+CONTEXT_OF_SEPARATE_UNITS = [
+    Case("a package body in a file of its own sees its package's context clause",
+         setup=[["tarnc", "-Oother.lib", "t.vhd"], ["tarnc", "-Owork.lib", "p2.vhd"]],
+         run=["tarnc", "-Owork.lib", "p2b.vhd"],
+         files={"t.vhd": OTHER_LIBRARY_PACKAGE,
+                "p2.vhd": "library other; use other.t.all;\npackage p2 is constant c : st := a; end p2;\n",
+                "p2b.vhd": "package body p2 is constant d : st := b; end p2;\n"},
+         stdout=BANNER + "Compiling package body p2\np2b.vhd compiled successfully\n",
+         present=["p2b.an"], absent=NO_TEMPS),
+    Case("an architecture in a file of its own sees its entity's context clause",
+         setup=[["tarnc", "-Oother.lib", "t.vhd"], ["tarnc", "-Owork.lib", "m.vhd"]],
+         run=["tarnc", "-Owork.lib", "ma.vhd"],
+         files={"t.vhd": OTHER_LIBRARY_PACKAGE,
+                "m.vhd": "library other; use other.t.all;\nentity m is generic (g : st := a); end;\n",
+                "ma.vhd": "architecture x of m is\n  constant d : st := b;\nbegin\nend;\n"},
+         stdout=BANNER + "Compiling architecture x of entity m\nma.vhd compiled successfully\n",
+         present=["ma.an"], absent=NO_TEMPS),
+]
 
 PACKAGES = Case(
     "the Synopsys-style arithmetic packages analyze into ieee",
@@ -581,4 +727,4 @@ def design_case(design):
 DESIGNS = [design_case(d) for d in sorted(os.listdir(CORPUS))
            if os.path.exists(os.path.join(CORPUS, d, "order.txt"))] if os.path.isdir(CORPUS) else []
 
-CASES = ROWS + PEER_REFUSED + [SEPARATE_BODY, PACKAGES] + DESIGNS
+CASES = ROWS + PEER_REFUSED + [SEPARATE_BODY] + CONTEXT_OF_SEPARATE_UNITS + [PACKAGES] + DESIGNS
