@@ -48,8 +48,11 @@ demo: deps configure-host configure-i386
 	cd $(BUILD) && bin/tarnlink hello.img hello.an hello_cfg
 	$(BUILD)/bin/orvtcl -q $(BUILD)/i386/examples/hello.vx < examples/hello.tcl
 
+# ctest lists the skipped tests; their output (kept in LastTest.log) says why.
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j$(CTEST_JOBS)
+	@grep -ho "third-party corpus not found at [^ ]*" $(BUILD)/Testing/Temporary/LastTest.log \
+	    | sort -u | sed 's/^/Skipped tests: /' || true
 
 bench: build-host
 	./bench/run-scanner-bench $(BUILD)/bin/tarnc
