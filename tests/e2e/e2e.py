@@ -228,7 +228,7 @@ def run_case(case, mod, bindir):
 
 def missing_corpus_file(error):
     """Whether an error is a file of the corpus not found, the corpus being absent."""
-    return (isinstance(error, OSError) and error.filename is not None and not have_corpus()
+    return (isinstance(error, OSError) and isinstance(error.filename, (str, bytes)) and not have_corpus()
             and os.path.abspath(os.fsdecode(error.filename)).startswith(os.path.join(corpus_root(), "")))
 
 
@@ -250,9 +250,10 @@ def table_cases(path):
 
 
 def cmake_text(text):
-    """A CMake bracket argument holding text as it is."""
+    """A CMake bracket argument holding text as it is (its closing bracket
+    appears nowhere in the text, nor where the text's end meets it)."""
     level = 0
-    while f"]{'=' * level}]" in text:
+    while f"]{'=' * level}]" in text + "]":
         level += 1
     return f"[{'=' * level}[{text}]{'=' * level}]"
 
