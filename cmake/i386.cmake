@@ -73,6 +73,19 @@ function(orv_add_vx_fixtures target dir)
   target_compile_definitions(${target} PRIVATE ORV_FIXTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/fixtures")
 endfunction()
 
+# The example's simulation executable for make demo, assembled from
+# examples/ by the test-side builder (no program here writes *.vx).
+set(ORV_EXAMPLE_VX ${CMAKE_BINARY_DIR}/examples/hello.vx)
+add_custom_command(OUTPUT ${ORV_EXAMPLE_VX}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/examples
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/vxbuild/vxbuild.py
+          ${CMAKE_SOURCE_DIR}/examples/hello_vx.py -o ${ORV_EXAMPLE_VX}
+  DEPENDS ${CMAKE_SOURCE_DIR}/examples/hello_vx.py ${CMAKE_SOURCE_DIR}/examples/hello.s
+          ${CMAKE_SOURCE_DIR}/tests/kernel/fixtures/design_macros.s
+          ${CMAKE_SOURCE_DIR}/tests/vxbuild/vxbuild.py ${CMAKE_SOURCE_DIR}/kernel/vx_abi.h
+  COMMENT "Building the example's simulation executable hello.vx")
+add_custom_target(example_vx ALL DEPENDS ${ORV_EXAMPLE_VX})
+
 add_subdirectory(paths)
 add_subdirectory(kernel)
 add_subdirectory(batch)

@@ -1,5 +1,7 @@
 -- A first design file for the analyzer: an inverter and a top level that
--- instantiates it twice, once through a component and once directly.
+-- instantiates it twice, once through a component and once directly. With
+-- the delayed inversion back into the first, the three signals form a ring
+-- oscillator: s0 toggles every 5 ns.
 entity inverter is
   port (a : in bit; y : out bit);
 end inverter;
@@ -20,7 +22,7 @@ architecture structure of hello is
 begin
   u1 : inverter port map (a => s0, y => s1);
   u2 : entity work.inverter(rtl) port map (s1, s2);
-  s0 <= s2 after 5 ns;
+  s0 <= not s2 after 5 ns;
 end structure;
 
 configuration hello_cfg of hello is

@@ -3,7 +3,7 @@ IEEE and Synopsys-style arithmetic packages, and the third-party designs of
 the shared corpus analyzed in their order."""
 import os
 
-from e2e import Case, corpus_root
+from e2e import Case, corpus_cases, corpus_root
 
 BANNER = "Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
 NO_TEMPS = ["$$code$$*", "$$temp*"]
@@ -724,7 +724,8 @@ def design_case(design):
                 timeout=180)
 
 
-DESIGNS = [design_case(d) for d in sorted(os.listdir(CORPUS))
-           if os.path.exists(os.path.join(CORPUS, d, "order.txt"))] if os.path.isdir(CORPUS) else []
+DESIGNS = corpus_cases("corpus designs analyze",
+                       lambda: [design_case(d) for d in sorted(os.listdir(CORPUS))
+                                if os.path.exists(os.path.join(CORPUS, d, "order.txt"))])
 
 CASES = ROWS + PEER_REFUSED + [SEPARATE_BODY] + CONTEXT_OF_SEPARATE_UNITS + [PACKAGES] + DESIGNS

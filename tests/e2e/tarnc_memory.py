@@ -7,7 +7,7 @@ import os
 import subprocess
 import sys
 
-from e2e import Case, corpus_root
+from e2e import Case, corpus_cases, corpus_root
 from tarnc_conformance import IEEE_FILES, SYNOPSYS_FILES, design_order
 
 BANNER = "Tarn VHDL Analyzer Version 4.0\nBuild Jul 25 2001.\n\n"
@@ -87,8 +87,9 @@ def case(name, check, timeout=300):
 
 CASES = [case("a generated design collected after every unit: same objects",
               generated_check)]
-if os.path.isdir(CORPUS):
-    CASES += [case(f"corpus design {design} collected after every unit: same objects and indexes",
-                   design_check(design))
-              for design in sorted(os.listdir(CORPUS))
-              if os.path.exists(os.path.join(CORPUS, design, "order.txt"))]
+CASES += corpus_cases(
+    "corpus designs collected after every unit: same objects and indexes",
+    lambda: [case(f"corpus design {design} collected after every unit: same objects and indexes",
+                  design_check(design))
+             for design in sorted(os.listdir(CORPUS))
+             if os.path.exists(os.path.join(CORPUS, design, "order.txt"))])

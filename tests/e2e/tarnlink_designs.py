@@ -9,7 +9,7 @@ import struct
 import subprocess
 import sys
 
-from e2e import Case, corpus_root
+from e2e import Case, corpus_cases, corpus_root
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import objdump  # noqa: E402
@@ -332,5 +332,6 @@ CORPUS_LOADS = {
     "t80": ["{D}/ieee/std_logic_1164.an", "{D}/ieee/std_logic_1164-body.an",
             "{D}/ieee/numeric_std.an", "{D}/ieee/numeric_std-body.an"],
 }
-CASES += [corpus_case(d, loads) for d, loads in sorted(CORPUS_LOADS.items())
-          if os.path.isdir(os.path.join(CORPUS, d))]
+CASES += corpus_cases("corpus designs elaborate from their tops at every level",
+                      lambda: [corpus_case(d, loads) for d, loads in sorted(CORPUS_LOADS.items())
+                               if os.path.isdir(os.path.join(CORPUS, d))])

@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 
+SKIPPED = 77        # exit status when the corpus is absent
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", ""))
 ENV.pop("VHDLPATH", None)
 
@@ -116,6 +117,9 @@ def campaign_arguments():
 def corpus_files(corpus):
     """The SDF folder of the corpus, its SDF files' names and contents."""
     sdf_dir = os.path.join(os.path.abspath(corpus), "sdf")
+    if not os.path.isdir(sdf_dir):
+        print(f"skipped: third-party corpus not found at {os.path.abspath(corpus)}")
+        sys.exit(SKIPPED)
     names = sorted(n for n in os.listdir(sdf_dir) if n.endswith(".sdf"))
     if not names:
         sys.exit(f"no SDF files in {sdf_dir}")

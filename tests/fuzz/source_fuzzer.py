@@ -24,10 +24,12 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 E2E = os.path.join(HERE, "..", "e2e")
-CORPUS = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "corpus", "designs"))
 sys.path.insert(0, E2E)
 from tarnc_conformance import IEEE_FILES, SYNOPSYS_FILES  # noqa: E402
 import e2e  # noqa: E402
+
+# Seeds from the corpus's designs where it is there.
+CORPUS = os.path.join(e2e.corpus_root(), "designs")
 
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:quarantine_size_mb=16:"
            + os.environ.get("ASAN_OPTIONS", ""),

@@ -220,8 +220,8 @@ struct CorpusCounts {
 };
 
 TEST_F(SdfParserTest, CorpusFilesParseWithoutErrors) {
-    ASSERT_TRUE(std::filesystem::is_directory(corpus_sdf()))
-        << corpus_sdf() << " (set TARN_CORPUS_DIR)";
+    if (!std::filesystem::is_directory(corpus_sdf()))
+        GTEST_SKIP() << "third-party corpus not found at " << TARN_CORPUS_DIR;
     int files = 0;
     for (const auto& file : std::filesystem::directory_iterator(corpus_sdf())) {
         if (file.path().extension() != ".sdf") continue;
