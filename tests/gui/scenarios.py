@@ -264,6 +264,14 @@ class Faults(DesignScenario):
         s.wait_for(lambda: s.log().count("message Message: Simulator exception near null_access.vhd(14).")
                    == 2, "the second run")
 
+    def test_fault_during_step_into_on_the_gui_thread(self):
+        s, frame = self.start_design("null_access")
+        s.keys(frame, "F7")
+        self.message(s, "Simulator exception near null_access.vhd(14).")
+        s.wait_for_line("status 0 Simulation Halted")
+        s.keys(frame, "F7")
+        self.message(s, "Simulator is halted.")
+
     def test_linked_call_is_not_linked(self):
         s, frame = self.start_design("linked_call")
         s.keys(frame, "F4")
