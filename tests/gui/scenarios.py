@@ -200,6 +200,17 @@ class RunDesigns(DesignScenario):
         s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
         s.screenshot("counter-after-step")
 
+    def test_step_into_then_replay(self):
+        s, frame = self.start_design("counter")
+        s.keys(frame, "F7")
+        s.wait_for_line("stopped counter.vhd 12")
+        self.press(s, frame, "F4", "status 1 Time: 150 ns ")
+        s.keys(frame, "alt+e")
+        s.keys(frame, "r")
+        s.wait_for(lambda: s.log().count("status 0 loading...") == 2, "the reload")
+        s.wait_for(lambda: s.log().count("status 1 Time: 150 ns ") == 2, "the replay to 150 ns")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the replay")
+
     def test_console_input_is_echoed(self):
         s, frame = self.start_design("console_echo")
         s.keys(frame, "F4")
