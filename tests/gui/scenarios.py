@@ -215,6 +215,8 @@ class RunDesigns(DesignScenario):
         s, frame = self.start_design("console_echo")
         s.keys(frame, "F4")
         dialog = s.window("TextIO Input")
+        # Seven ticks of waiting for the user never abort.
+        time.sleep(2.1)
         s.xdotool("windowfocus", "--sync", dialog)
         s.xdotool("type", "hello")
         s.xdotool("key", "Return")
@@ -252,6 +254,8 @@ class Hangs(DesignScenario):
         s.wait_for_line("progress Simulating")
         dialog = s.window("Simulating")
         s.screenshot("progress")
+        # Every tick sees processes resumed: no abort.
+        time.sleep(1.5)
         s.keys(dialog, "Escape")
         s.wait_for_line("cancel")
         s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after Cancel")
