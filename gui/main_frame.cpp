@@ -6,10 +6,10 @@
 
 #include "gui/app.h"
 #include "gui/chain_handler.h"
+#include "gui/help/help_viewer.h"
 #include "gui/menu_ids.h"
 #include "gui/model/resource_file.h"
 #include "gui/model/time_value.h"
-#include "gui/model/xpm_colours.h"
 #include "gui/test_log.h"
 #include "gui/text_window.h"
 #include "gui/tool_pictures.h"
@@ -19,17 +19,6 @@ namespace {
 
 constexpr char kSection[] = "orvwin";
 constexpr int kStatusFields = 3;
-
-// A bitmap of a built-in picture in the GUI grey.
-wxBitmap tool_bitmap(const char* const* xpm) {
-    int width = 0, height = 0, colours = 0;
-    std::sscanf(xpm[0], " %d %d %d", &width, &height, &colours);
-    std::vector<std::string> lines(xpm, xpm + 1 + colours + height);
-    fix_xpm_colours(lines, kGuiGrey);
-    std::vector<const char*> texts;
-    for (const std::string& line : lines) texts.push_back(line.c_str());
-    return wxBitmap(texts.data());
-}
 
 // The time dialog: a number and a unit; none when cancelled.
 std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time) {
@@ -382,7 +371,7 @@ void FrameClass2::OnMenuCommand(int id) {
     case menu::kReload: report_not_ready(); break;
     case menu::kToggleBreakpoint:
     case menu::kSelectSource: not_available("The source window"); break;
-    case menu::kHelp: not_available("Help"); break;
+    case menu::kHelp: show_help("Orvalis Help"); break;
     default: COrvFrame::OnMenuCommand(id); break;
     }
 }
