@@ -59,6 +59,9 @@ std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, 
 
 COrvFrame::COrvFrame() : wxMDFrame("Orvalis", wxSize(600, 450), "MainFrame") {
     test_log("title Orvalis");
+    wxIcon icon;
+    icon.CopyFromBitmap(tool_bitmap(frame_icon_xpm));
+    SetIcon(icon);
     Bind(wxEVT_MENU, &COrvFrame::on_menu, this);
     Bind(wxEVT_SIZE, &COrvFrame::on_size, this);
     Bind(wxEVT_CLOSE_WINDOW, &COrvFrame::on_close, this);
@@ -70,6 +73,9 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
     build_tool_bar();
     build_menus();
     CreateStatusBar(kStatusFields);
+    // The state field takes the menu help texts too: it gets half the line.
+    static constexpr int kStatusWidths[kStatusFields] = {-5, -3, -2};
+    SetStatusWidths(kStatusFields, kStatusWidths);
     set_status(0, "Ready");
 
     CFrameProxy& pages = proxy();

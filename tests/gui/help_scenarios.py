@@ -30,7 +30,7 @@ SECOND = "<html><body>Second <b>page</b></body></html>\n"
 
 
 BLUE = (0, 0, 255)        # link text
-ROOF = (0xB0, 0x20, 0x20)  # the Home tool's roof
+ROOF = (0xC0, 0x20, 0x20)  # the Home tool's roof
 ARROW = (0x20, 0x80, 0x20)  # the Previous tool's arrow
 
 
@@ -55,6 +55,10 @@ class Help(Scenario):
         s.wait_for(lambda: any(int(l.split()[2]) < width for l in self.layouts(s)), "a narrower layout")
         narrow = [l for l in self.layouts(s) if int(l.split()[2]) < width][-1]
         self.assertGreater(int(narrow.split()[3]), height, "fewer words a row: a taller page")
+        artefact = os.environ.get("ORVWIN_SCREENSHOT")
+        if artefact:
+            time.sleep(1)
+            s.screenshot("help", self.frame_area(s, window)).save_png(artefact)
 
     def test_links_previous_and_a_missing_page_in_the_main_program(self):
         pages = tempfile.mkdtemp(prefix="orvwin-help-")
