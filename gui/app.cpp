@@ -46,6 +46,9 @@ bool AppClass::OnInit() {
         return true;
     }
     set_help_error_handler([](const wxString& text) { show_message(text); });
+    hooks_.add_hook("Orv.StopedHere", [this](const std::string& text) {
+        if (main_frame_) main_frame_->show_stop_position(text);
+    });
     main_frame_ = new FrameClass2();
     SetTopWindow(main_frame_);
     wxSafeYield();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gui/app.h"
+#include "gui/console/tcl_console.h"
 #include "gui/main_frame.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
@@ -28,7 +29,7 @@ void error_message(const char* text) { show_message(wxString::FromUTF8(text)); }
 // ended and resumed: a fatal error ends the program.
 void fatal_error(const char* text) { fatal_message(wxString::FromUTF8(text)); }
 
-void api_error(const char* text) { show_message("Error: " + wxString::FromUTF8(text)); }
+void api_error(const char* text) { console_error(text); }
 
 void api_run_for(const sim_time*) { show_message("No executable loaded."); }
 

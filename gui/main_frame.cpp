@@ -6,13 +6,16 @@
 
 #include "gui/app.h"
 #include "gui/chain_handler.h"
+#include "gui/console/tcl_console.h"
 #include "gui/help/help_viewer.h"
+#include "gui/source/source_view.h"
 #include "gui/menu_ids.h"
 #include "gui/model/resource_file.h"
 #include "gui/model/time_value.h"
 #include "gui/test_log.h"
 #include "gui/text_window.h"
 #include "gui/tool_pictures.h"
+#include "kernel/loader/debug_lines.h"
 #include "kernel/runtime.h"
 
 namespace {
@@ -103,12 +106,10 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
     if (auto text = resources.get(kSection, "traceLayout"))
         if (std::optional<int> columns = parse_columns(*text)) names_columns_ = *columns;
 
-    auto run = [this](int command) { OnMenuCommand(command); };
     for (wxWindow* window :
-         {static_cast<wxWindow*>(this), trace_, watch_, static_cast<wxWindow*>(textio_)}) {
-        install_chain_handler(new CGlobalHandler(run), window);
-        handled_windows_.push_back(window);
-    }
+         {static_cast<wxWindow*>(this), trace_, watch_, static_cast<wxWindow*>(textio_)})
+        carry_global_handler(window);
+    set_page_interface(&pages);
     Show();
     set_status(1, "Time: 0 ns");
 }
@@ -276,7 +277,7 @@ void COrvFrame::OnMenuCommand(int id) {
     case menu::kPrint: not_available("Printing"); break;
     case menu::kConfigSave: not_available("Saving configurations"); break;
     case menu::kViewInterval: not_available("The trace window's view interval"); break;
-    case menu::kTclConsole: not_available("The Tcl console"); break;
+    case menu::kTclConsole: show_console(true); break;
     default: break;
     }
 }
@@ -299,9 +300,15 @@ void COrvFrame::set_status(int field, const wxString& text) {
     SetStatusText(text, field);
 }
 
+void COrvFrame::carry_global_handler(wxWindow* window) {
+    install_chain_handler(new CGlobalHandler([this](int command) { OnMenuCommand(command); }), window);
+    handled_windows_.push_back(window);
+}
+
 void COrvFrame::on_size(wxSizeEvent& event) {
     const wxSize client = GetClientSize();
-    layout_pages(0, 0, client.x, client.y);
+    const int bottom = place_bottom_window(client);
+    layout_pages(0, 0, client.x, client.y - bottom);
     event.Skip();
 }
 
@@ -323,7 +330,28 @@ void COrvFrame::OnClose(wxCloseEvent& event) {
     Destroy();
 }
 
+FrameClass2::FrameClass2() = default;
 FrameClass2::~FrameClass2() = default;
+
+CSourceView* FrameClass2::source_view() {
+    if (!source_ && have_debug_lines()) {
+        source_ = std::make_unique<CSourceView>(*this);
+        SendSizeEvent();
+    }
+    return source_.get();
+}
+
+void FrameClass2::show_stop_position(const std::string& text) {
+    if (CSourceView* view = source_view()) view->show_stop_position(text);
+}
+
+// The source window takes the bottom third of the client area.
+int FrameClass2::place_bottom_window(const wxSize& client) {
+    if (!source_) return 0;
+    const int height = client.y / 3;
+    source_->window()->SetSize(0, client.y - height, client.x, height);
+    return height;
+}
 
 void FrameClass2::set_design(const std::string& executable, const std::string& setup_file) {
     show_message("Loading executables is not available in this version: " +
@@ -376,7 +404,14 @@ void FrameClass2::OnMenuCommand(int id) {
     case menu::kOpen: not_available("Loading executables"); break;
     case menu::kReload: report_not_ready(); break;
     case menu::kToggleBreakpoint:
-    case menu::kSelectSource: not_available("The source window"); break;
+        if (source_) source_->toggle_breakpoint();
+        break;
+    case menu::kSelectSource:
+        if (CSourceView* view = source_view())
+            view->select_source();
+        else
+            show_message("Debugging information not available");
+        break;
     case menu::kHelp: show_help("Orvalis Help"); break;
     default: COrvFrame::OnMenuCommand(id); break;
     }
@@ -386,6 +421,7 @@ void FrameClass2::OnClose(wxCloseEvent&) {
     save_resources();
     for (wxWindow* window : handled_windows_) remove_chain_handler(window);
     handled_windows_.clear();
+    destroy_console();
     remove_all_pages();
     textio_ = nullptr;
     trace_ = watch_ = nullptr;

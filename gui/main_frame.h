@@ -5,12 +5,14 @@
 #include <wx/toolbar.h>
 #include <wx/wx.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/multi_page_frame.h"
 #include "kernel/sim_time.h"
 
+class CSourceView;
 class CTextIO;
 
 // The standard frame; the menus and tools get their items through the
@@ -23,6 +25,10 @@ public:
     // Builds the tool bar, the menus, the pages and their windows, and
     // restores the geometry from the resource file.
     void setup_main_frame(const std::string& resource_file);
+
+    // Puts a CGlobalHandler (the function keys) in front of the window.
+    void carry_global_handler(wxWindow* window);
+    void set_status(int field, const wxString& text);
 
     // A TextIO output line; repainted only while its page is current.
     void textio_output(const std::string& text);
@@ -42,7 +48,8 @@ protected:
     void add_tool(wxToolBar* bar, int id, const char* const* xpm, const wxString& short_help,
                   const wxString& long_help);
     void save_resources();
-    void set_status(int field, const wxString& text);
+    // Places a window below the pages; its height, 0 without one.
+    virtual int place_bottom_window(const wxSize& client) { return 0; }
     void report_not_ready();
     void not_available(const wxString& what);
     void ask_step_duration();
@@ -69,9 +76,12 @@ private:
 // The frame the program makes: adds the loading and debugging items.
 class FrameClass2 : public COrvFrame {
 public:
+    FrameClass2();
     ~FrameClass2() override;
     // A design named on the command line.
     void set_design(const std::string& executable, const std::string& setup_file);
+    // The "Orv.StopedHere" callback: the source window follows the stop.
+    void show_stop_position(const std::string& text);
 
 protected:
     void AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help) override;
@@ -80,4 +90,11 @@ protected:
     void add_help_items(wxMenu* menu) override;
     void OnMenuCommand(int id) override;
     void OnClose(wxCloseEvent& event) override;
+    int place_bottom_window(const wxSize& client) override;
+
+private:
+    // The source window, made on first use for a design with debug lines.
+    CSourceView* source_view();
+
+    std::unique_ptr<CSourceView> source_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gui/app.h"
+#include "gui/console/tcl_console.h"
 #include "gui/test_log.h"
 
 CBorder::CBorder(wxMDFrame* frame, Side side, const char* name)
@@ -175,6 +176,9 @@ std::optional<PageId> wxMDFrame::select_page(PageId page) {
     model_.select(page);
     if (model_.current() != page) return old;
     test_log("page " + model_.name(page));
+    // After the click that chose the page, or GTK takes the focus back.
+    const bool to_tk = model_.name(page) == "Tk";
+    CallAfter([to_tk] { give_tk_focus(to_tk); });
     place_current_window();
     if (wxWindow* window = windows_.count(page) ? windows_[page] : nullptr) {
         window->Show();

@@ -5,7 +5,8 @@ tools.  Run it after changing a drawing:
 
     python3 gui/pictures/draw_pictures.py
 
-It rewrites gui/tool_pictures.h and gui/help/help_pictures.h.  The
+It rewrites gui/tool_pictures.h, gui/help/help_pictures.h and
+gui/source/source_pictures.h.  The
 background is the GUI grey "#C0C0C0" (space), which the program turns into
 its own grey; black outlines ('.') and flat colours keep the set alike."""
 
@@ -279,6 +280,14 @@ def draw_help_book():
     return p
 
 
+def draw_breakpoint():
+    p = Canvas(12, 12)
+    p.disc(5.5, 5.5, 5.2, "r")
+    p.hline(3, 8, 5, "w")
+    p.hline(3, 8, 6, "w")
+    return p
+
+
 def xpm(name, canvas):
     rows = canvas.rows()
     used = [c for c in PALETTE if any(c in r for r in rows)]
@@ -312,3 +321,7 @@ if __name__ == "__main__":
           "// drawn by gui/pictures/draw_pictures.py.",
           [("home_xpm", draw_home), ("previous_xpm", draw_previous),
            ("help_book_xpm", draw_help_book)])
+    write(os.path.join(GUI, "source", "source_pictures.h"),
+          "// The source window's breakpoint marker (12 x 12), drawn by\n"
+          "// gui/pictures/draw_pictures.py.",
+          [("breakpoint_xpm", draw_breakpoint)])
