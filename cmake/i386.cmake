@@ -54,8 +54,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${ORV_I386_DIR}/run-i386)
 # into <binary dir>/fixtures/*.vx before <target>.
 function(orv_add_vx_fixtures target dir)
   file(GLOB descriptions CONFIGURE_DEPENDS ${dir}/*.py)
-  # Assembly shared by several descriptions.
+  # Assembly shared by several descriptions, and the designs of the
+  # graphical simulator's tests that some of them take.
   file(GLOB shared_sources CONFIGURE_DEPENDS ${dir}/*.s)
+  list(APPEND shared_sources ${CMAKE_SOURCE_DIR}/tests/gui/designs.py)
   set(outputs)
   set(builder ${CMAKE_SOURCE_DIR}/tests/vxbuild/vxbuild.py)
   foreach(desc IN LISTS descriptions)

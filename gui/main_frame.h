@@ -6,6 +6,7 @@
 #include <wx/wx.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 
 class CSourceView;
 class CTextIO;
+
+// The time dialog ("Time value: ", a number and a unit); none when cancelled.
+std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time);
 
 // The standard frame; the menus and tools get their items through the
 // virtual hooks, so that a derived frame can add its own.
@@ -28,12 +32,14 @@ public:
 
     // Puts a CGlobalHandler (the function keys) in front of the window.
     void carry_global_handler(wxWindow* window);
-    void set_status(int field, const wxString& text);
 
     // A TextIO output line; repainted only while its page is current.
     void textio_output(const std::string& text);
     // Asks for a TextIO input line on the TextIO page and echoes it.
     std::string read_textio_input();
+    void clear_textio();
+    void set_status(int field, const wxString& text);
+    void set_title(const wxString& title);
 
 protected:
     virtual void AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help);
@@ -50,7 +56,6 @@ protected:
     void save_resources();
     // Places a window below the pages; its height, 0 without one.
     virtual int place_bottom_window(const wxSize& client) { return 0; }
-    void report_not_ready();
     void not_available(const wxString& what);
     void ask_step_duration();
 

@@ -36,3 +36,6 @@ void mark_browser_signal(interface_t* node, int column);
 interface_t* hex_signal_of(interface_t* node);
 // A routine linked into the program for a "linked:" foreign call, or null.
 void* find_linked_symbol(const char* name);
+// Runs `eval` (an event callback's script) on the thread that owns the Tcl
+// interpreter and returns its result.
+int run_event_callback(int (*eval)(void* callback), void* callback);

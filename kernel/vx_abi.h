@@ -71,6 +71,13 @@ enum HeaderSlot : uint32_t {
     HDR_SIZE = 0xec,  // bytes the header occupies
 };
 
+// Where the loader places the image: IMAGE_MAP_OFFSET bytes into a mapping
+// that starts on a page boundary.
+enum ImagePlacement : uint32_t {
+    IMAGE_PAGE_SIZE = 4096,
+    IMAGE_MAP_OFFSET = 16,
+};
+
 // Tags of the load records (read by load_bin).
 enum LoadTag : uint32_t {
     LOAD_END = 0,

@@ -92,7 +92,9 @@ struct ConsoleState {
 ConsoleState state;
 
 void append(const std::string& text) {
-    if (state.console) state.console->transcript->append_text(text, true);
+    if (!state.console) return;
+    state.console->transcript->append_text(text, true);
+    test_log("transcript " + text.substr(0, text.find_last_not_of('\n') + 1));
 }
 
 Tcl_Interp* make_interpreter() {
@@ -191,7 +193,8 @@ void CTclConsole::on_enter(wxCommandEvent&) {
     Tcl_Eval(interp, line.c_str());
     append(Tcl_GetStringResult(interp));
     entry->Clear();
-    test_log("console " + line);
+    test_log("transcript lines " + std::to_string(transcript->line_count()) + ", first " +
+             transcript->lines().line(1).text);
     drain_tcl_events();
 }
 
@@ -268,7 +271,9 @@ void refresh_console_handlers() {
 }
 
 void console_error(const std::string& text) {
-    if (state.console) state.console->transcript->append_line("Error: " + text, true);
+    if (!state.console) return;
+    state.console->transcript->append_line("Error: " + text, true);
+    test_log("transcript Error: " + text);
 }
 
 Tcl_Interp* console_interpreter() { return state.console ? state.console->interp : nullptr; }

@@ -6,10 +6,13 @@
 
 #include "kernel/front_end.h"
 #include "kernel/runtime.h"
+#include "kernel/vx_abi.h"
 
 namespace {
-// Each mapping starts with its length; the block handed out follows it.
-constexpr uint32_t kPrefix = 16;
+// Each mapping starts with its length; the block handed out follows it, at
+// the offset the fixture builder counts on to give code pages of its own.
+constexpr uint32_t kPrefix = vx::IMAGE_MAP_OFFSET;
+static_assert(kPrefix >= sizeof(size_t) && kPrefix % 16 == 0);
 }  // namespace
 
 void* exec_alloc(uint32_t size) {

@@ -46,3 +46,5 @@ void mark_browser_signal(interface_t*, int) {}
 interface_t* hex_signal_of(interface_t* node) { return node; }
 
 void* find_linked_symbol(const char*) { return nullptr; }
+
+int run_event_callback(int (*eval)(void*), void* callback) { return eval(callback); }

@@ -65,6 +65,25 @@ class Linking(unittest.TestCase):
         jmp_operand = code + 6
         self.assertEqual(struct.unpack_from("<i", vx.image, jmp_operand)[0], HDR - (jmp_operand + 4))
 
+    def test_own_code_pages_put_each_code_section_on_a_page_of_its_own(self):
+        vx = Vx(asm="""
+data_word: .long cells
+.text
+entry:  call dword ptr [image+SVC_WAIT_HEADER]
+        ret
+.section .cells, "awx", @progbits
+cells:  .long 0
+        jmp entry
+""")
+        vx.own_code_pages = True
+        vx.build()
+        placed = 16  # the image's offset in its mapping
+        self.assertEqual((vx.data_size + placed) % 4096, 0)
+        self.assertEqual(vx.symbols["entry"], vx.data_size)
+        self.assertEqual((vx.symbols["cells"] + placed) % 4096, 0)
+        self.assertEqual(vx.symbols["cells"] - vx.symbols["entry"], 4096)
+        self.assertEqual(vx.relocs, [vx.symbols["data_word"], vx.data_size + 2])
+
     def test_rejected_references(self):
         for asm, message in [
             (".text\ncall vx_data_1\n", "data import 1 used as code"),

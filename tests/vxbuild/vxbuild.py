@@ -320,6 +320,10 @@ class Vx:
         self.debug_lines = debug_lines     # None: no debug-line record; else (addr, line, file, kind)
         self.start1 = start1 or []         # entry labels
         self.start2 = start2               # None: list 1 ends both; else (entry, instance) pairs
+        # Every code section starts on a page of its own once loaded, so that
+        # data writes never share a page with code (an emulator retranslates
+        # the code of a page written to).
+        self.own_code_pages = False
         self.next_id = 1000
         self.names = {}
         # broken variants
@@ -379,6 +383,13 @@ class Vx:
                 elf = Elf32(f.read())
         self.link(elf)
 
+    def _code_padding(self, offset, align):
+        """Bytes before a code section that starts at `offset`: up to `align`,
+        or with own_code_pages to the next page boundary of the loaded image."""
+        if not self.own_code_pages:
+            return -offset % max(align, 1)
+        return -(offset + CONSTS["IMAGE_MAP_OFFSET"]) % CONSTS["IMAGE_PAGE_SIZE"]
+
     def link(self, elf):
         alloc = [s for s in elf.sections if s["flags"] & 2 and s["size"] > 0]  # SHF_ALLOC
         for s in alloc:
@@ -391,10 +402,13 @@ class Vx:
         image = bytearray()
         for group in (data, code):
             if group is code and code:
-                image += bytes(-len(image) % 16)
+                image += bytes(self._code_padding(len(image), 16))
                 self.data_size = len(image)
             for s in group:
-                image += bytes(-len(image) % max(s["align"], 1))
+                if group is code:
+                    image += bytes(self._code_padding(len(image), s["align"]))
+                else:
+                    image += bytes(-len(image) % max(s["align"], 1))
                 base[s["index"]] = len(image)
                 image += elf.contents(s)
         if not code:
@@ -575,4 +589,6 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
+    # Descriptions that import modules built on this one get its classes.
+    sys.modules.setdefault("vxbuild", sys.modules[__name__])
     sys.exit(main())
