@@ -3,8 +3,12 @@
 #include <tcl.h>
 #include <wx/generic/msgdlgg.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "gui/help/help_viewer.h"
 #include "gui/main_frame.h"
 #include "gui/run/simulator.h"
 #include "gui/test_log.h"
@@ -48,6 +52,15 @@ bool AppClass::OnInit() {
     if (options_.debug_number) s.debug_number = *options_.debug_number;
     if (options_.severity_threshold) s.severity_threshold = *options_.severity_threshold;
 
+    if (options_.help_only) {
+        // The viewer is the program: a page it cannot open ends it.
+        SetTopWindow(show_help("Quenlake VHDL Help"));
+        return true;
+    }
+    set_help_error_handler([](const wxString& text) { show_message(text); });
+    hooks_.add_hook("Orv.StopedHere", [this](const std::string& text) {
+        if (main_frame_) main_frame_->show_stop_position(text);
+    });
     main_frame_ = new FrameClass2();
     SetTopWindow(main_frame_);
     wxSafeYield();
@@ -91,6 +104,17 @@ void fatal_message(const wxString& text) {
     test_log("message Fatal error: " + text.ToStdString());
     wxGenericMessageDialog(nullptr, text, "Fatal error", wxOK | wxICON_ERROR).ShowModal();
     std::exit(1);
+}
+
+// A built-in picture with its grey made the GUI grey.
+wxBitmap tool_bitmap(const char* const* xpm) {
+    int width = 0, height = 0, colours = 0;
+    std::sscanf(xpm[0], " %d %d %d", &width, &height, &colours);
+    std::vector<std::string> lines(xpm, xpm + 1 + colours + height);
+    fix_xpm_colours(lines, kGuiGrey);
+    std::vector<const char*> texts;
+    for (const std::string& line : lines) texts.push_back(line.c_str());
+    return wxBitmap(texts.data());
 }
 
 wxColour gui_grey() { return wxColour(kGuiGrey.red, kGuiGrey.green, kGuiGrey.blue); }

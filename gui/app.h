@@ -47,3 +47,5 @@ void drain_tcl_events();
 // The GUI grey, its font: shared by every window of the program.
 wxColour gui_grey();
 wxFont text_font();
+// The bitmap of a built-in XPM picture, adapted to the GUI grey.
+wxBitmap tool_bitmap(const char* const* xpm);

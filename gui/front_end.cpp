@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/app.h"
+#include "gui/console/tcl_console.h"
 #include "gui/main_frame.h"
 #include "gui/run/simulator.h"
 #include "kernel/cancel_guard.h"
@@ -50,7 +51,7 @@ void fatal_error(const char* text) {
     return_to_recovery_point();
 }
 
-void api_error(const char* text) { show_message("Error: " + wxString::FromUTF8(text)); }
+void api_error(const char* text) { console_error(text); }
 
 void api_run_for(const sim_time* duration) {
     if (Simulator* sim = simulator()) sim->run_duration(*duration);

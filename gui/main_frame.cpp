@@ -6,31 +6,23 @@
 
 #include "gui/app.h"
 #include "gui/chain_handler.h"
+#include "gui/console/tcl_console.h"
+#include "gui/help/help_viewer.h"
+#include "gui/source/source_view.h"
 #include "gui/run/simulator.h"
 #include "gui/menu_ids.h"
 #include "gui/model/resource_file.h"
 #include "gui/model/time_value.h"
-#include "gui/model/xpm_colours.h"
 #include "gui/test_log.h"
 #include "gui/text_window.h"
 #include "gui/tool_pictures.h"
+#include "kernel/loader/debug_lines.h"
 #include "kernel/runtime.h"
 
 namespace {
 
 constexpr char kSection[] = "orvwin";
 constexpr int kStatusFields = 3;
-
-// A bitmap of a built-in picture in the GUI grey.
-wxBitmap tool_bitmap(const char* const* xpm) {
-    int width = 0, height = 0, colours = 0;
-    std::sscanf(xpm[0], " %d %d %d", &width, &height, &colours);
-    std::vector<std::string> lines(xpm, xpm + 1 + colours + height);
-    fix_xpm_colours(lines, kGuiGrey);
-    std::vector<const char*> texts;
-    for (const std::string& line : lines) texts.push_back(line.c_str());
-    return wxBitmap(texts.data());
-}
 
 }  // namespace
 
@@ -70,6 +62,9 @@ std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, 
 
 COrvFrame::COrvFrame() : wxMDFrame("Orvalis", wxSize(600, 450), "MainFrame") {
     test_log("title Orvalis");
+    wxIcon icon;
+    icon.CopyFromBitmap(tool_bitmap(frame_icon_xpm));
+    SetIcon(icon);
     Bind(wxEVT_MENU, &COrvFrame::on_menu, this);
     Bind(wxEVT_SIZE, &COrvFrame::on_size, this);
     Bind(wxEVT_CLOSE_WINDOW, &COrvFrame::on_close, this);
@@ -81,6 +76,9 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
     build_tool_bar();
     build_menus();
     CreateStatusBar(kStatusFields);
+    // The state field takes the menu help texts too: it gets half the line.
+    static constexpr int kStatusWidths[kStatusFields] = {-5, -3, -2};
+    SetStatusWidths(kStatusFields, kStatusWidths);
     set_status(0, "Ready");
 
     CFrameProxy& pages = proxy();
@@ -108,12 +106,10 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
     if (auto text = resources.get(kSection, "traceLayout"))
         if (std::optional<int> columns = parse_columns(*text)) names_columns_ = *columns;
 
-    auto run = [this](int command) { OnMenuCommand(command); };
     for (wxWindow* window :
-         {static_cast<wxWindow*>(this), trace_, watch_, static_cast<wxWindow*>(textio_)}) {
-        install_chain_handler(new CGlobalHandler(run), window);
-        handled_windows_.push_back(window);
-    }
+         {static_cast<wxWindow*>(this), trace_, watch_, static_cast<wxWindow*>(textio_)})
+        carry_global_handler(window);
+    set_page_interface(&pages);
     Show();
     set_status(1, "Time: 0 ns");
 }
@@ -302,7 +298,7 @@ void COrvFrame::OnMenuCommand(int id) {
     case menu::kPrint: not_available("Printing"); break;
     case menu::kConfigSave: not_available("Saving configurations"); break;
     case menu::kViewInterval: not_available("The trace window's view interval"); break;
-    case menu::kTclConsole: not_available("The Tcl console"); break;
+    case menu::kTclConsole: show_console(true); break;
     default: break;
     }
 }
@@ -323,9 +319,15 @@ void COrvFrame::set_status(int field, const wxString& text) {
     SetStatusText(text, field);
 }
 
+void COrvFrame::carry_global_handler(wxWindow* window) {
+    install_chain_handler(new CGlobalHandler([this](int command) { OnMenuCommand(command); }), window);
+    handled_windows_.push_back(window);
+}
+
 void COrvFrame::on_size(wxSizeEvent& event) {
     const wxSize client = GetClientSize();
-    layout_pages(0, 0, client.x, client.y);
+    const int bottom = place_bottom_window(client);
+    layout_pages(0, 0, client.x, client.y - bottom);
     event.Skip();
 }
 
@@ -347,7 +349,28 @@ void COrvFrame::OnClose(wxCloseEvent& event) {
     Destroy();
 }
 
+FrameClass2::FrameClass2() = default;
 FrameClass2::~FrameClass2() = default;
+
+CSourceView* FrameClass2::source_view() {
+    if (!source_ && have_debug_lines()) {
+        source_ = std::make_unique<CSourceView>(*this);
+        SendSizeEvent();
+    }
+    return source_.get();
+}
+
+void FrameClass2::show_stop_position(const std::string& text) {
+    if (CSourceView* view = source_view()) view->show_stop_position(text);
+}
+
+// The source window takes the bottom third of the client area.
+int FrameClass2::place_bottom_window(const wxSize& client) {
+    if (!source_) return 0;
+    const int height = client.y / 3;
+    source_->window()->SetSize(0, client.y - height, client.x, height);
+    return height;
+}
 
 void FrameClass2::set_design(const std::string& executable, const std::string& setup_file) {
     if (Simulator* sim = simulator()) sim->load_executable(executable, setup_file);
@@ -406,8 +429,15 @@ void FrameClass2::OnMenuCommand(int id) {
         if (Simulator* sim = simulator()) sim->reload_executable();
         break;
     case menu::kToggleBreakpoint:
-    case menu::kSelectSource: not_available("The source window"); break;
-    case menu::kHelp: not_available("Help"); break;
+        if (source_) source_->toggle_breakpoint();
+        break;
+    case menu::kSelectSource:
+        if (CSourceView* view = source_view())
+            view->select_source();
+        else
+            show_message("Debugging information not available");
+        break;
+    case menu::kHelp: show_help("Orvalis Help"); break;
     default: COrvFrame::OnMenuCommand(id); break;
     }
 }
@@ -421,6 +451,7 @@ void FrameClass2::OnClose(wxCloseEvent& event) {
     save_resources();
     for (wxWindow* window : handled_windows_) remove_chain_handler(window);
     handled_windows_.clear();
+    destroy_console();
     remove_all_pages();
     textio_ = nullptr;
     trace_ = watch_ = nullptr;

@@ -5,6 +5,7 @@
 #include <wx/toolbar.h>
 #include <wx/wx.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gui/multi_page_frame.h"
 #include "kernel/sim_time.h"
 
+class CSourceView;
 class CTextIO;
 
 // The time dialog ("Time value: ", a number and a unit); none when cancelled.
@@ -27,6 +29,9 @@ public:
     // Builds the tool bar, the menus, the pages and their windows, and
     // restores the geometry from the resource file.
     void setup_main_frame(const std::string& resource_file);
+
+    // Puts a CGlobalHandler (the function keys) in front of the window.
+    void carry_global_handler(wxWindow* window);
 
     // A TextIO output line; repainted only while its page is current.
     void textio_output(const std::string& text);
@@ -49,6 +54,8 @@ protected:
     void add_tool(wxToolBar* bar, int id, const char* const* xpm, const wxString& short_help,
                   const wxString& long_help);
     void save_resources();
+    // Places a window below the pages; its height, 0 without one.
+    virtual int place_bottom_window(const wxSize& client) { return 0; }
     void not_available(const wxString& what);
     void ask_step_duration();
 
@@ -74,9 +81,12 @@ private:
 // The frame the program makes: adds the loading and debugging items.
 class FrameClass2 : public COrvFrame {
 public:
+    FrameClass2();
     ~FrameClass2() override;
     // A design named on the command line.
     void set_design(const std::string& executable, const std::string& setup_file);
+    // The "Orv.StopedHere" callback: the source window follows the stop.
+    void show_stop_position(const std::string& text);
 
 protected:
     void AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help) override;
@@ -85,4 +95,11 @@ protected:
     void add_help_items(wxMenu* menu) override;
     void OnMenuCommand(int id) override;
     void OnClose(wxCloseEvent& event) override;
+    int place_bottom_window(const wxSize& client) override;
+
+private:
+    // The source window, made on first use for a design with debug lines.
+    CSourceView* source_view();
+
+    std::unique_ptr<CSourceView> source_;
 };

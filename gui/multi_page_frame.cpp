@@ -2,7 +2,10 @@
 
 #include <wx/dcbuffer.h>
 
+#include <algorithm>
+
 #include "gui/app.h"
+#include "gui/console/tcl_console.h"
 #include "gui/test_log.h"
 
 CBorder::CBorder(wxMDFrame* frame, Side side, const char* name)
@@ -20,7 +23,15 @@ void CBorder::OnPaint(wxPaintEvent&) {
     const wxSize size = GetClientSize();
     const int w = size.x, h = size.y;
     switch (side_) {
-    case Side::top: paint_tabs(dc); break;
+    case Side::top: {
+        paint_tabs(dc);
+        // Only a painted strip has its place on the screen.
+        const wxPoint strip = GetScreenPosition();
+        if (strip != logged_place_)
+            test_log("tabs " + std::to_string(strip.x) + " " + std::to_string(strip.y));
+        logged_place_ = strip;
+        break;
+    }
     case Side::bottom:
         dc.SetPen(wxPen(*wxLIGHT_GREY));
         dc.DrawLine(0, 4, w, 4);
@@ -42,17 +53,45 @@ void CBorder::OnPaint(wxPaintEvent&) {
     }
 }
 
+namespace {
+
+constexpr int kLabelMargin = 4;
+
+// The text font, made smaller until the widest label fits its tab.
+wxFont tab_label_font(wxDC& dc, const PageModel& model) {
+    wxFont font = text_font().Bold();
+    for (int points = font.GetPointSize(); points > 6; --points) {
+        font.SetPointSize(points);
+        dc.SetFont(font);
+        int widest = 0;
+        for (PageModel::PageId page : model.order())
+            widest = std::max(widest, dc.GetTextExtent(model.name(page)).GetWidth());
+        if (widest + 2 * kLabelMargin <= kTabWidth) break;
+    }
+    return font;
+}
+
+}  // namespace
+
+// The current page's tab is open at the bottom, in the page's grey with its
+// label in bold; the others are darker and closed by a white line.
 void CBorder::paint_tabs(wxDC& dc) {
     const PageModel& model = frame_->pages();
     const wxSize size = GetClientSize();
-    dc.SetFont(text_font());
+    const wxFont bold = tab_label_font(dc, model);
+    const wxFont plain = bold.GetBaseFont();
+    const wxColour closed(168, 168, 168);
     dc.SetTextForeground(*wxBLACK);
     size_t position = 0;
     int right_end = kTabLeft;
     for (PageId page : model.order()) {
+        const bool current = model.current() == page;
         Rect tab = tab_area(position++);
         tab.height = size.y - 8;
         const int right = tab.x + tab.width - 1, bottom = tab.y + tab.height;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(current ? gui_grey() : closed));
+        dc.DrawRectangle(tab.x + 1, tab.y + 1, tab.width - 2, tab.height - 1);
         dc.SetPen(*wxWHITE_PEN);
         dc.DrawLine(tab.x, bottom, tab.x, tab.y);
         dc.DrawLine(tab.x, tab.y, right, tab.y);
@@ -60,10 +99,12 @@ void CBorder::paint_tabs(wxDC& dc) {
         dc.DrawLine(right, tab.y, right, bottom);
         dc.SetPen(wxPen(wxColour(128, 128, 128)));
         dc.DrawLine(right - 1, tab.y + 1, right - 1, bottom);
-        // The current page's tab is open at the bottom.
-        dc.SetPen(model.current() == page ? wxPen(gui_grey()) : *wxWHITE_PEN);
+        dc.SetPen(current ? wxPen(gui_grey()) : *wxWHITE_PEN);
         dc.DrawLine(tab.x, bottom, right + 1, bottom);
-        dc.DrawText(model.name(page), tab.x + 4, 8);
+        dc.SetFont(current ? bold : plain);
+        const wxSize label = dc.GetTextExtent(model.name(page));
+        dc.DrawText(model.name(page), tab.x + (tab.width - label.GetWidth()) / 2,
+                    tab.y + std::max(0, (tab.height - label.GetHeight()) / 2));
         right_end = right + 1;
     }
     dc.SetPen(*wxWHITE_PEN);
@@ -135,6 +176,9 @@ std::optional<PageId> wxMDFrame::select_page(PageId page) {
     model_.select(page);
     if (model_.current() != page) return old;
     test_log("page " + model_.name(page));
+    // After the click that chose the page, or GTK takes the focus back.
+    const bool to_tk = model_.name(page) == "Tk";
+    CallAfter([to_tk] { give_tk_focus(to_tk); });
     place_current_window();
     if (wxWindow* window = windows_.count(page) ? windows_[page] : nullptr) {
         window->Show();
@@ -152,8 +196,6 @@ void wxMDFrame::layout_pages(int left, int top, int width, int height) {
     top_->SetSize(edges.top.x, edges.top.y, edges.top.width, edges.top.height);
     bottom_->SetSize(edges.bottom.x, edges.bottom.y, edges.bottom.width, edges.bottom.height);
     for (CBorder* edge : {left_, right_, top_, bottom_}) edge->Refresh();
-    const wxPoint strip = top_->GetScreenPosition();
-    test_log("tabs " + std::to_string(strip.x) + " " + std::to_string(strip.y));
     place_current_window();
 }
 

@@ -38,6 +38,7 @@ private:
 
     wxMDFrame* frame_;
     Side side_;
+    wxPoint logged_place_{-1, -1};  // of the tab strip, in the test log
 };
 
 class wxMDFrame : public wxFrame {

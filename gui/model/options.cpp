@@ -19,6 +19,10 @@ std::string absolute_path(const std::string& path, const std::string& working_di
 std::optional<GuiOptions> parse_gui_options(const std::vector<std::string>& args,
                                             const std::string& working_dir) {
     GuiOptions options;
+    if (!args.empty() && args[0] == "-helponly") {
+        options.help_only = true;
+        return options;
+    }
     size_t i = 0;
     for (; i < args.size() && !args[i].empty() && args[i][0] == '-'; ++i) {
         // Only the letter counts: "-Ixyz" acts as "-I".

@@ -1,5 +1,7 @@
 #include "gui/run/simulator.h"
 
+#include "gui/console/tcl_console.h"
+
 #include <unistd.h>
 #include <wx/gauge.h>
 #include <wx/utils.h>
@@ -113,6 +115,7 @@ void Simulator::unload() {
     close_vhdl_files();
     unload_bin();
     frame_.clear_textio();
+    remake_interpreter();
     loaded_ = false;
 }
 
@@ -177,6 +180,7 @@ bool Simulator::initialise(const std::string& setup_file, int skip) {
 void Simulator::after_ready() {
     notify_stopped_here();
     show_time_status();
+    if (!script_.empty()) source_script(script_);
 }
 
 void Simulator::run_duration(sim_time duration) {
@@ -190,6 +194,7 @@ void Simulator::run_duration(sim_time duration) {
     }
     report_end(end);
     if (end == CommandEnd::done) notify_stopped_here();
+    refresh_console_handlers();
     show_time_status();
     show_state_status();
 }
@@ -206,6 +211,7 @@ void Simulator::step_gui(int into) {
     } else {
         notify_stopped_here();
     }
+    refresh_console_handlers();
     show_time_status();
     show_state_status();
 }

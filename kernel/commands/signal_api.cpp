@@ -552,6 +552,22 @@ void run_refresh_handlers(Tcl_Interp* interp) {
     Tcl_ResetResult(interp);
 }
 
+void forget_interpreter_handlers(Tcl_Interp* interp) {
+    api().refresh_handlers.clear();
+    std::vector<callback_t*> gone;
+    for (const callback_t* cb : api().callbacks)
+        if (cb->interp == interp) gone.push_back(const_cast<callback_t*>(cb));
+    for (callback_t* cb : gone) {
+        if (design_loaded()) {
+            free_callback(cb);
+        } else {
+            // Its process went with the design.
+            api().callbacks.erase(cb);
+            delete cb;
+        }
+    }
+}
+
 void api_stop() {
     const uint32_t state = kernel().state;
     if (design_loaded() && (state == 0 || state == 3 || state == 4 || state == 5))

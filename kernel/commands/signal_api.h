@@ -125,6 +125,9 @@ const char* change_block(const char* path);
 
 void add_refresh_handler(const char* script);
 void run_refresh_handlers(Tcl_Interp* interp);
+// The interpreter goes: its refresh handlers and event callbacks go too,
+// or a new interpreter sourcing the same script would run them twice.
+void forget_interpreter_handlers(Tcl_Interp* interp);
 void api_stop();
 
 // ---- names

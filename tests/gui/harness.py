@@ -64,6 +64,16 @@ class Picture:
             out.write(chunk(b"IDAT", zlib.compress(raw)))
             out.write(chunk(b"IEND", b""))
 
+    def first(self, colour, area, last=False):
+        """The first (or last) point of the colour in `area` (x, y, w, h), rows top down."""
+        ax, ay, aw, ah = area
+        rows = range(ay, min(ay + ah, self.height))
+        for y in (reversed(rows) if last else rows):
+            for x in range(ax, min(ax + aw, self.width)):
+                if self.pixel(x, y) == colour:
+                    return x, y
+        return None
+
     def find(self, black_points, area):
         """The top left corner in `area` (x, y, w, h) where every point is black."""
         ax, ay, aw, ah = area

@@ -20,8 +20,11 @@ def tool_picture(name):
     with open(os.path.join(SOURCE, "gui", "tool_pictures.h")) as f:
         text = f.read()
     body = re.search(r"%s_xpm\[\] = \{(.*?)\};" % name, text, re.S).group(1)
-    rows = re.findall(r'"([#.]{26})"', body)
-    return [(x, y) for y, row in enumerate(rows) for x, c in enumerate(row) if c == "."]
+    lines = re.findall(r'"(.*?)"', body)
+    width, height, colours = map(int, lines[0].split()[:3])
+    black = [line[0] for line in lines[1:1 + colours] if line[4:].upper() == "#000000"][0]
+    rows = lines[1 + colours:1 + colours + height]
+    return [(x, y) for y, row in enumerate(rows) for x, c in enumerate(row) if c == black]
 
 
 def read(path):

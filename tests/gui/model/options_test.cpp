@@ -30,6 +30,15 @@ TEST_P(GuiOptionsTable, Parses) {
     EXPECT_EQ(options->severity_threshold, c.severity);
     EXPECT_EQ(options->executable, c.executable);
     EXPECT_EQ(options->setup_file, c.setup);
+    EXPECT_FALSE(options->help_only);
+}
+
+// "-helponly" first opens the help viewer alone, whatever follows.
+TEST(GuiOptions, HelpOnly) {
+    std::optional<GuiOptions> options = parse_gui_options({"-helponly", "-x", "top.vx"}, "/w");
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->help_only);
+    EXPECT_EQ(options->executable, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"-x"}, false, false, {}, {}, "", ""},
         OptionCase{{"-"}, false, false, {}, {}, "", ""},
         OptionCase{{"-I", "-x"}, false, false, {}, {}, "", ""},
-        OptionCase{{"-helponly"}, false, false, {}, {}, "", ""},
+        OptionCase{{"-I", "-helponly"}, false, false, {}, {}, "", ""},
         OptionCase{{"-Ianything"}, true, true, {}, {}, "", ""},
         OptionCase{{"-I", "-d5", "-v2", "top.vx", "top.env"},
                    true,
