@@ -4,6 +4,8 @@
 #include <cctype>
 #include <strings.h>
 
+#include "paths/paths.h"
+
 namespace {
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -221,15 +223,6 @@ void PageReader::parse_tag(std::string_view tag) {
     }
 }
 
-// Where the extension of a file name starts ('.' included), or npos.
-size_t extension_start(std::string_view name) {
-    size_t dot = name.rfind('.');
-    size_t slash = name.find_last_of("/\\");
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return std::string_view::npos;
-    return dot;
-}
-
 }  // namespace
 
 HelpPage parse_help_page(std::istream& in, HelpPictures& pictures) {
@@ -237,7 +230,8 @@ HelpPage parse_help_page(std::istream& in, HelpPictures& pictures) {
 }
 
 std::string help_file_name(std::string_view name, std::string_view ext) {
-    std::string result(name.substr(0, extension_start(name)));
+    std::string result(name);
+    paths::strip_extension(result);
     result += '.';
     result += ext;
     return result;
@@ -245,7 +239,7 @@ std::string help_file_name(std::string_view name, std::string_view ext) {
 
 std::string help_link_target(std::string_view href) {
     std::string target(href.substr(0, href.find_first_of(">\"#")));
-    size_t dot = extension_start(target);
+    size_t dot = paths::extension_dot(target);
     if (dot != std::string::npos && target.size() - dot - 1 > 3) target.resize(dot + 4);
     return target;
 }

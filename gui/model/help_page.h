@@ -69,9 +69,7 @@ public:
 // marks.  Pictures of img tags come from `pictures`.
 HelpPage parse_help_page(std::istream& in, HelpPictures& pictures);
 
-// The name with its extension replaced by (or, without one, given) `ext`:
-// the extension is the text after the last '.' that follows the last '/'
-// or '\'.
+// The name with its extension replaced by (or, without one, given) `ext`.
 std::string help_file_name(std::string_view name, std::string_view ext);
 
 // The page a link's href value names: up to '>', '"' or '#', with an
