@@ -93,16 +93,6 @@ void add_ax_kwatch(const char* name, const uint8_t* record, int watch) {
 
 }  // namespace
 
-void watch_history::append(sim_time time, const uint8_t* value) {
-    times.push_back(time);
-    values.insert(values.end(), value, value + size);
-}
-
-void watch_history::replace_last(sim_time time, const uint8_t* value) {
-    times.back() = time;
-    std::memcpy(values.data() + (times.size() - 1) * size, value, size);
-}
-
 std::string kwatch_name(const interface_t* node) {
     std::string name = node->name;
     if (node->desc && followed_as_integer(node) && name.size() >= kHexSuffixLen)
