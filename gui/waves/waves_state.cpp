@@ -1,0 +1,115 @@
+// The waveform windows' state and the kernel's display-entry hooks.
+#include "gui/waves/waves_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/commands/watch_records.h"
+#include "kernel/front_end.h"
+#include "kernel/values/simtype.h"
+#include "kernel/vx_abi.h"
+
+WavesState& waves() {
+    static WavesState state;
+    return state;
+}
+
+bool toggle_marker(int x, int y, const std::string& text) {
+    auto& markers = waves().markers;
+    auto near = std::find_if(markers.begin(), markers.end(),
+                             [&](const Marker& m) { return x - 3 < m.x && m.x < x + 3; });
+    if (near != markers.end()) {
+        markers.erase(near);
+        return false;
+    }
+    markers.push_back({x, y, text});
+    return true;
+}
+
+namespace {
+
+// The display kind of a scalar simtype and its literal names; false for a
+// type without a display form.
+bool display_form(simtype* t, trace_entry& e) {
+    switch (t->kind) {
+    case vx::TK_REAL: e.kind = DK_REAL; return true;
+    case vx::TK_STRING: e.kind = DK_CHARACTER; e.flags |= TF_VECTOR | TF_ONE_BYTE; return true;
+    case vx::TK_CHARACTER: e.kind = DK_CHARACTER; return true;
+    case vx::TK_TIME: e.kind = DK_TIME; return true;
+    case vx::TK_INTEGER: e.kind = DK_INTEGER; return true;
+    case vx::TK_BIT: e.kind = DK_ENUM; e.literals = {"'0'", "'1'"}; return true;
+    case vx::TK_BOOLEAN: e.kind = DK_ENUM; e.literals = {"F", "T"}; return true;
+    case vx::TK_ENUM:
+        e.kind = DK_ENUM;
+        if (const char** names = enum_literal_names(t))
+            for (; *names; ++names) e.literals.emplace_back(*names);
+        return true;
+    default: return false;
+    }
+}
+
+void notify(bool trace) {
+    const auto& repaint = trace ? waves().traces_changed : waves().watches_changed;
+    if (repaint) repaint();
+}
+
+}  // namespace
+
+int add_trace_entry(watch_history* history, const char* name, simtype* type, int integer,
+                    int trace, int scalar, const int32_t* pair) {
+    auto e = std::make_unique<trace_entry>();
+    simtype* t = base_simtype(type);
+    const uint8_t* value = history->value(0);
+    if (t->kind == vx::TK_CARRAY || t->kind == vx::TK_UARRAY) {
+        simtype* element = base_simtype(array_element_base(t));
+        if (element && (element->kind == vx::TK_BIT || element->kind == vx::TK_ENUM ||
+                        element->kind == vx::TK_CHARACTER)) {
+            e->flags |= TF_VECTOR;
+            if (!integer) {
+                e->element_count = simtype_length(t, value);
+                const uint8_t* data = value_data(t, value);
+                if (data >= value && data < value + history->size)
+                    e->data_offset = uint32_t(data - value);
+            }
+            t = element;
+        }
+    }
+    if (t->flags & SF_ONE_BYTE) e->flags |= TF_ONE_BYTE;
+    if (!display_form(t, *e)) return 1;
+    finish_trace_entry(*e);
+    if (integer) {
+        e->kind = DK_INTEGER;
+        e->flags |= TF_HEX_INTEGER;
+    }
+    (void)scalar;
+    if (pair) e->slice = TraceSlice{uint32_t(pair[0]), uint32_t(pair[1])};
+    e->name = name;
+    e->history = history;
+    waves().lists.add(std::move(e), trace != 0);
+    notify(trace != 0);
+    return 1;
+}
+
+int add_ax_trace_entry(watch_history* history, const char* name, int trace) {
+    auto e = std::make_unique<trace_entry>();
+    e->kind = DK_LOGIC;
+    e->literals = std_logic_literals();
+    e->zero_index = 2;
+    e->one_index = 3;
+    e->name = name;
+    e->history = history;
+    waves().lists.add(std::move(e), trace != 0);
+    notify(trace != 0);
+    return 1;
+}
+
+int remove_trace_entries(watch_history* history) {
+    const bool found = waves().lists.remove(history);
+    if (found) {
+        notify(true);
+        notify(false);
+    }
+    return found ? 1 : 0;
+}
+
+void free_history(watch_history* history) { *history = watch_history{}; }
