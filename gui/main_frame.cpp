@@ -13,6 +13,9 @@
 #include "gui/test_log.h"
 #include "gui/text_window.h"
 #include "gui/tool_pictures.h"
+#include "gui/waves/trace_window.h"
+#include "gui/waves/wave_commands.h"
+#include "gui/waves/waves_state.h"
 #include "kernel/runtime.h"
 
 namespace {
@@ -87,13 +90,9 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
     const PageId textio_page = pages.AddPage("TextIO");
     const PageId watch_page = pages.AddPage("Watch");
     const PageId trace_page = pages.AddPage("Trace");
-    trace_ = new wxWindow(pages.GetWindow(trace_page), wxID_ANY, wxDefaultPosition,
-                          wxSize(292, 206), wxBORDER_SUNKEN | wxWANTS_CHARS, "TraceWin");
-    trace_->SetBackgroundColour(*wxWHITE);
+    trace_ = new CTrace(pages.GetWindow(trace_page));
     pages.AttachWindow(trace_page, trace_);
-    watch_ = new wxWindow(pages.GetWindow(watch_page), wxID_ANY, wxDefaultPosition,
-                          wxSize(292, 206), wxBORDER_SUNKEN | wxWANTS_CHARS, "WatchWin");
-    watch_->SetBackgroundColour(*wxWHITE);
+    watch_ = new CWatch(pages.GetWindow(watch_page));
     pages.AttachWindow(watch_page, watch_);
     textio_ = new CTextIO(pages.GetWindow(textio_page), "TextIOWin");
     textio_->SetBackgroundColour(gui_grey());
@@ -107,6 +106,7 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
             SetSize(geometry->x, geometry->y, geometry->width, geometry->height);
     if (auto text = resources.get(kSection, "traceLayout"))
         if (std::optional<int> columns = parse_columns(*text)) names_columns_ = *columns;
+    trace_window()->SetColumnWidth(names_columns_);
 
     auto run = [this](int command) { OnMenuCommand(command); };
     for (wxWindow* window :
@@ -253,7 +253,14 @@ void COrvFrame::on_tool(wxCommandEvent& event) {
     case tool::kSaveWave: OnMenuCommand(menu::kSaveTrace); break;
     case tool::kPrint: OnMenuCommand(menu::kPrint); break;
     case tool::kZoomIn:
-    case tool::kZoomOut: break;  // the trace window has no waveforms to zoom yet
+    case tool::kZoomOut:
+        if (current_page() && current_page() == find_page("Trace")) {
+            if (id == tool::kZoomIn)
+                zoom_in(trace_window());
+            else
+                zoom_out(trace_window());
+        }
+        break;
     default: break;
     }
 }
@@ -268,8 +275,8 @@ void COrvFrame::OnMenuCommand(int id) {
     case menu::kStepInto:
     case menu::kStepOver:
     case menu::kConfigOpen:
-    case menu::kLoadTrace:
-    case menu::kSaveTrace: report_not_ready(); break;
+    case menu::kLoadTrace: report_not_ready(); break;
+    case menu::kSaveTrace: save_trace(this); break;
     case menu::kRunForever:
         set_status(0, "Running...");
         report_not_ready();
@@ -278,9 +285,9 @@ void COrvFrame::OnMenuCommand(int id) {
     case menu::kAddTraceWatch:
     case menu::kAddTraceWatchToo: break;  // only with a design loaded
     case menu::kTimeStep: ask_step_duration(); break;
-    case menu::kPrint: not_available("Printing"); break;
-    case menu::kConfigSave: not_available("Saving configurations"); break;
-    case menu::kViewInterval: not_available("The trace window's view interval"); break;
+    case menu::kPrint: print_waveforms(trace_window()); break;
+    case menu::kConfigSave: save_configuration(this, step_duration_); break;
+    case menu::kViewInterval: ask_view_interval(); break;
     case menu::kTclConsole: not_available("The Tcl console"); break;
     default: break;
     }
@@ -296,6 +303,17 @@ void COrvFrame::ask_step_duration() {
     if (std::optional<wxString> answer = ask_time_value(this, "Time step", step_duration_)) {
         sim_time duration = 0;
         if (parse_time(answer->utf8_str(), &duration)) step_duration_ = duration;
+    }
+}
+
+CTrace* COrvFrame::trace_window() const { return static_cast<CTrace*>(trace_); }
+
+void COrvFrame::ask_view_interval() {
+    const sim_time width = sim_time(waves().view_width);
+    if (std::optional<wxString> answer = ask_time_value(this, "View range", width)) {
+        sim_time duration = 0;
+        if (parse_time(answer->utf8_str(), &duration) && duration > 0)
+            set_view_width(trace_window(), double(duration));
     }
 }
 
@@ -315,6 +333,7 @@ void COrvFrame::save_resources() {
     ResourceFile resources = ResourceFile::read(resource_file_);
     const wxRect r = GetRect();
     resources.set(kSection, "geometry", format_geometry({r.x, r.y, r.width, r.height}));
+    if (trace_) names_columns_ = trace_window()->column_width();
     resources.set(kSection, "traceLayout", std::to_string(names_columns_));
     resources.write(resource_file_);
 }

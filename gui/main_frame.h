@@ -12,6 +12,7 @@
 #include "kernel/sim_time.h"
 
 class CTextIO;
+class CTrace;
 
 // The standard frame; the menus and tools get their items through the
 // virtual hooks, so that a derived frame can add its own.
@@ -46,6 +47,8 @@ protected:
     void report_not_ready();
     void not_available(const wxString& what);
     void ask_step_duration();
+    void ask_view_interval();
+    CTrace* trace_window() const;
 
     CTextIO* textio_ = nullptr;
     wxWindow* trace_ = nullptr;

@@ -22,6 +22,7 @@ struct WavesState {
     std::unique_ptr<BrowserBlock> model;  // the Trace/Watch browser's model
     double view_width = kDefaultViewWidth;
     std::vector<Marker> markers;  // oldest first
+    bool printing = false;        // white in place of the GUI grey
     // Repaints of the windows after the lists changed (set by the windows).
     std::function<void()> traces_changed;
     std::function<void()> watches_changed;
