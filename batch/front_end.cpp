@@ -126,3 +126,4 @@ int add_trace_entry(watch_history*, const char*, simtype*, int, int, int, const 
 int add_ax_trace_entry(watch_history*, const char*, int) { return 1; }
 int remove_trace_entries(watch_history*) { return 1; }
 void free_history(watch_history* history) { *history = watch_history{}; }
+int run_event_callback(int (*eval)(void*), void* callback) { return eval(callback); }

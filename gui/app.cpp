@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gui/main_frame.h"
+#include "gui/run/simulator.h"
 #include "gui/test_log.h"
 #include "gui/model/xpm_colours.h"
 #include "kernel/kernel.h"
@@ -22,6 +23,17 @@ constexpr int kTclPumpMs = 15;
 // The program's entry makes the application object itself (it needs the
 // options), so wx's application macros are not used.
 AppClass& wxGetApp() { return *static_cast<AppClass*>(wxApp::GetInstance()); }
+
+namespace {
+
+// The watchdog's tick; tests shorten it (ORVWIN_TICK_MS).
+std::chrono::milliseconds watchdog_tick() {
+    const char* text = std::getenv("ORVWIN_TICK_MS");
+    const int ms = text ? std::atoi(text) : 0;
+    return std::chrono::milliseconds(ms > 0 ? ms : 1000);
+}
+
+}  // namespace
 
 AppClass::AppClass(GuiOptions options) : options_(std::move(options)), tcl_timer_(this) {
     Bind(wxEVT_TIMER, &AppClass::pump_tcl, this);
@@ -41,6 +53,11 @@ bool AppClass::OnInit() {
     wxSafeYield();
     std::string home = wxGetHomeDir().ToStdString();
     main_frame_->setup_main_frame(home + "/.wxorv");
+    // Where a simulation stops goes to every listener of this key.
+    hooks_.add_hook("Orv.StopedHere", [](const std::string& position) {
+        test_log("stopped " + position);
+    });
+    simulator_ = std::make_unique<Simulator>(*main_frame_, hooks_, watchdog_tick());
     if (!options_.executable.empty())
         main_frame_->set_design(options_.executable, options_.setup_file);
     tcl_timer_.Start(kTclPumpMs);
@@ -49,11 +66,16 @@ bool AppClass::OnInit() {
 
 int AppClass::OnExit() {
     tcl_timer_.Stop();
+    simulator_.reset();
     close_vhdl_files();
     return wxApp::OnExit();
 }
 
-void AppClass::pump_tcl(wxTimerEvent&) { drain_tcl_events(); }
+// Tcl waits while the kernel thread works: its commands may reach the kernel.
+void AppClass::pump_tcl(wxTimerEvent&) {
+    if (simulator_ && simulator_->control().busy()) return;
+    drain_tcl_events();
+}
 
 void drain_tcl_events() {
     while (Tcl_DoOneEvent(TCL_DONT_WAIT))

@@ -10,6 +10,7 @@
 #include "gui/model/options.h"
 
 class FrameClass2;
+class Simulator;
 
 class AppClass : public wxApp {
 public:
@@ -22,6 +23,7 @@ public:
     // Called by the main frame when it goes.
     void main_frame_closed() { main_frame_ = nullptr; }
     HookRegistry& hooks() { return hooks_; }
+    Simulator* simulator() { return simulator_.get(); }
 
 private:
     void pump_tcl(wxTimerEvent&);
@@ -30,6 +32,7 @@ private:
     FrameClass2* main_frame_ = nullptr;
     wxTimer tcl_timer_;
     HookRegistry hooks_;
+    std::unique_ptr<Simulator> simulator_;
 };
 
 wxDECLARE_APP(AppClass);

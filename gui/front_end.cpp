@@ -1,6 +1,5 @@
-// orvwin's front-end hooks: kernel output goes to windows and message boxes.
-#include <wx/textdlg.h>
-
+// orvwin's front-end hooks: kernel output goes to windows and message boxes,
+// through the run control's pipes when the kernel thread asks.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -8,31 +7,55 @@
 #include "gui/app.h"
 #include "gui/main_frame.h"
 #include "gui/waves/waves_state.h"
-#include "kernel/kernel.h"
-#include "kernel/front_end.h"
-#include "kernel/loader/hierarchy.h"
-#include "kernel/runtime.h"
+#include "gui/run/simulator.h"
+#include "kernel/cancel_guard.h"
 #include "kernel/commands/watch_records.h"
+#include "kernel/front_end.h"
+#include "kernel/kernel.h"
+#include "kernel/loader/hierarchy.h"
+#include "kernel/recovery.h"
+#include "kernel/runtime.h"
 
+// The kernel's requests allocate: design code that calls them is not
+// cancelled halfway through.
 void textio_write_line(const char* text) {
-    if (FrameClass2* frame = wxGetApp().main_frame()) frame->textio_output(text);
+    without_cancellation([&] {
+        if (Simulator* sim = simulator()) sim->control().textio_write_line(text);
+    });
 }
 
+// The line typed, with its line end as the console gives it.
 char* textio_read_line() {
-    std::string line;
-    if (FrameClass2* frame = wxGetApp().main_frame()) line = frame->read_textio_input();
-    return sim_strdup(line.c_str());
+    return without_cancellation([&] {
+        std::string line;
+        if (Simulator* sim = simulator()) line = sim->control().textio_read_line() + "\n";
+        return sim_strdup(line.c_str());
+    });
 }
 
-void error_message(const char* text) { show_message(wxString::FromUTF8(text)); }
+void error_message(const char* text) {
+    without_cancellation([&] {
+        if (Simulator* sim = simulator())
+            sim->control().error_message(text);
+        else
+            show_message(wxString::FromUTF8(text));
+    });
+}
 
-// No kernel operation runs from this front end yet, so no operation can be
-// ended and resumed: a fatal error ends the program.
-void fatal_error(const char* text) { fatal_message(wxString::FromUTF8(text)); }
+// The kernel operation in progress ends; the design is defunct until it is
+// loaded again.  Outside every operation the program ends.
+void fatal_error(const char* text) {
+    if (!current_recovery_point) fatal_message(wxString::FromUTF8(text));
+    error_message(text);
+    kernel().state = STATE_DEFUNCT;
+    return_to_recovery_point();
+}
 
 void api_error(const char* text) { show_message("Error: " + wxString::FromUTF8(text)); }
 
-void api_run_for(const sim_time*) { show_message("No executable loaded."); }
+void api_run_for(const sim_time* duration) {
+    if (Simulator* sim = simulator()) sim->run_duration(*duration);
+}
 
 FILE* search_open(const char* name, const char* mode) {
     return search_file(name, mode, nullptr, "help");
@@ -92,3 +115,10 @@ void mark_browser_signal(interface_t* node, int watch) {
 interface_t* hex_signal_of(interface_t* node) { return hex_signal_node(node); }
 
 void* find_linked_symbol(const char*) { return nullptr; }
+
+// Tcl belongs to the GUI thread: a callback met on the kernel thread is run
+// there through the run control.
+int run_event_callback(int (*eval)(void*), void* callback) {
+    if (Simulator* sim = simulator()) return sim->control().run_callback(eval, callback);
+    return eval(callback);
+}

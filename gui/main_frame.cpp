@@ -6,6 +6,7 @@
 
 #include "gui/app.h"
 #include "gui/chain_handler.h"
+#include "gui/run/simulator.h"
 #include "gui/menu_ids.h"
 #include "gui/model/resource_file.h"
 #include "gui/model/time_value.h"
@@ -34,7 +35,8 @@ wxBitmap tool_bitmap(const char* const* xpm) {
     return wxBitmap(texts.data());
 }
 
-// The time dialog: a number and a unit; none when cancelled.
+}  // namespace
+
 std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time) {
     TimeValueText value = split_time_value(time);
     if (value.unit == "sec") {  // the choice ends at ms
@@ -68,8 +70,6 @@ std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, 
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     return text->GetValue() + " " + choice->GetStringSelection();
 }
-
-}  // namespace
 
 COrvFrame::COrvFrame() : wxMDFrame("Orvalis", wxSize(600, 450), "MainFrame") {
     test_log("title Orvalis");
@@ -119,6 +119,7 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
 }
 
 void COrvFrame::textio_output(const std::string& text) {
+    test_log("textio " + text);
     if (textio_) textio_->append_line(text, current_page() == find_page("TextIO"));
 }
 
@@ -132,6 +133,15 @@ std::string COrvFrame::read_textio_input() {
     textio_output(line);
     if (before) select_page(*before);
     return line;
+}
+
+void COrvFrame::clear_textio() {
+    if (textio_) textio_->clear_text();
+}
+
+void COrvFrame::set_title(const wxString& title) {
+    test_log("title " + title.ToStdString());
+    SetTitle(title);
 }
 
 void COrvFrame::add_tool(wxToolBar* bar, int id, const char* const* xpm, const wxString& short_help,
@@ -266,21 +276,37 @@ void COrvFrame::on_tool(wxCommandEvent& event) {
 }
 
 void COrvFrame::OnMenuCommand(int id) {
+    Simulator* sim = simulator();
     switch (id) {
     case menu::kExit: Iconize(); break;
-    // Nothing can be loaded yet: every run command finds no design.
     case menu::kStep:
+        if (sim) sim->run_duration(step_duration_);
+        break;
     case menu::kGo:
+        if (sim) sim->run_go();
+        break;
     case menu::kReplay:
+        if (sim) sim->replay();
+        break;
     case menu::kStepInto:
     case menu::kStepOver:
-    case menu::kConfigOpen:
-    case menu::kLoadTrace: report_not_ready(); break;
-    case menu::kSaveTrace: save_trace(this); break;
+        if (sim) sim->step_gui(id == menu::kStepInto ? 1 : 0);
+        break;
     case menu::kRunForever:
-        set_status(0, "Running...");
-        report_not_ready();
-        set_status(0, "Ready");
+        if (sim) sim->run_forever();
+        break;
+    case menu::kConfigOpen:
+        if (sim && !sim->ready())
+            sim->report_not_ready();
+        else if (sim)
+            open_configuration(this, trace_window());
+        break;
+    case menu::kSaveTrace: save_trace(this); break;
+    case menu::kLoadTrace:
+        if (sim && !sim->ready())
+            sim->report_not_ready();
+        else
+            not_available("Waveform files");
         break;
     case menu::kAddTraceWatch:
     case menu::kAddTraceWatchToo: break;  // only with a design loaded
@@ -292,8 +318,6 @@ void COrvFrame::OnMenuCommand(int id) {
     default: break;
     }
 }
-
-void COrvFrame::report_not_ready() { show_message("No executable loaded."); }
 
 void COrvFrame::not_available(const wxString& what) {
     show_message(what + " is not available in this version.");
@@ -350,8 +374,7 @@ void COrvFrame::OnClose(wxCloseEvent& event) {
 FrameClass2::~FrameClass2() = default;
 
 void FrameClass2::set_design(const std::string& executable, const std::string& setup_file) {
-    show_message("Loading executables is not available in this version: " +
-                 wxString::FromUTF8(executable));
+    if (Simulator* sim = simulator()) sim->load_executable(executable, setup_file);
 }
 
 void FrameClass2::AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help) {
@@ -397,8 +420,15 @@ bool FrameClass2::OnToolClick(int id) {
 void FrameClass2::OnMenuCommand(int id) {
     switch (id) {
     case menu::kExit: Close(true); break;
-    case menu::kOpen: not_available("Loading executables"); break;
-    case menu::kReload: report_not_ready(); break;
+    case menu::kOpen: {
+        const wxString file = wxFileSelector("Load Executable", "", "", "vx", "*.vx", wxFD_OPEN, this);
+        if (!file.empty())
+            if (Simulator* sim = simulator()) sim->load_executable(file.utf8_string(), "");
+        break;
+    }
+    case menu::kReload:
+        if (Simulator* sim = simulator()) sim->reload_executable();
+        break;
     case menu::kToggleBreakpoint:
     case menu::kSelectSource: not_available("The source window"); break;
     case menu::kHelp: not_available("Help"); break;
@@ -406,7 +436,12 @@ void FrameClass2::OnMenuCommand(int id) {
     }
 }
 
-void FrameClass2::OnClose(wxCloseEvent&) {
+void FrameClass2::OnClose(wxCloseEvent& event) {
+    // Not while the kernel thread works: its windows stay until it answers.
+    if (Simulator* sim = simulator(); sim && sim->control().busy() && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
     save_resources();
     for (wxWindow* window : handled_windows_) remove_chain_handler(window);
     handled_windows_.clear();

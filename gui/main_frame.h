@@ -5,6 +5,7 @@
 #include <wx/toolbar.h>
 #include <wx/wx.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 
 class CTextIO;
 class CTrace;
+
+// The time dialog ("Time value: ", a number and a unit); none when cancelled.
+std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time);
 
 // The standard frame; the menus and tools get their items through the
 // virtual hooks, so that a derived frame can add its own.
@@ -29,6 +33,9 @@ public:
     void textio_output(const std::string& text);
     // Asks for a TextIO input line on the TextIO page and echoes it.
     std::string read_textio_input();
+    void clear_textio();
+    void set_status(int field, const wxString& text);
+    void set_title(const wxString& title);
 
 protected:
     virtual void AddMenuItem(wxMenu* menu, int id, const wxString& text, const wxString& help);
@@ -43,8 +50,6 @@ protected:
     void add_tool(wxToolBar* bar, int id, const char* const* xpm, const wxString& short_help,
                   const wxString& long_help);
     void save_resources();
-    void set_status(int field, const wxString& text);
-    void report_not_ready();
     void not_available(const wxString& what);
     void ask_step_duration();
     void ask_view_interval();

@@ -48,3 +48,6 @@ int remove_trace_entries(watch_history* history);
 void free_history(watch_history* history);
 // A routine linked into the program for a "linked:" foreign call, or null.
 void* find_linked_symbol(const char* name);
+// Runs `eval` (an event callback's script) on the thread that owns the Tcl
+// interpreter and returns its result.
+int run_event_callback(int (*eval)(void* callback), void* callback);

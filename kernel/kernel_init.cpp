@@ -17,6 +17,7 @@
 #include "kernel/commands/setup_files.h"
 #include "kernel/commands/watch_records.h"
 #include "kernel/scheduler/processes.h"
+#include "kernel/recovery.h"
 #include "kernel/runtime.h"
 #include "kernel/services.h"
 #include "kernel/values/arithmetic.h"
@@ -58,10 +59,12 @@ void start_process(uint32_t entry, const uint32_t* instance) {
         p->instance = &k.init.dummy_instance;
     }
     current_process() = p;
+    // Counted as it starts: a watchdog sees a process that never reaches
+    // its first wait as a count that stops moving.
+    ++k.init.startup_count;
     resume_process(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ld.image_base + entry)));
     clear_changed_signals();
     commit_initial_assignments();
-    ++k.init.startup_count;
 }
 
 }  // namespace
@@ -182,8 +185,12 @@ void run_initialisation() {
     k.init.startup_count = 0;
     current_process() = nullptr;
 
-    read_start_lists(k.loader.stream, start_process, [] { return kernel().cycle.halt_request; });
-    apply_current_transactions();
+    // A fatal error ends the start-up; the state is then defunct.
+    run_recoverable([&] {
+        read_start_lists(k.loader.stream, start_process,
+                         [] { return kernel().cycle.halt_request; });
+        apply_current_transactions();
+    });
 
     k.init.startup_count = ~0u;
     for (int i = 0; i < 3; ++i) std::memcpy(header + kInitialSlots[i], &k.init.kept_services[i], 4);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/cancel_guard.h"
 #include "kernel/front_end.h"
 #include "kernel/runtime.h"
 
@@ -31,7 +32,7 @@ ArenaBlock* new_arena_block(uint32_t size) {
 ORV_SERVICE void* sim_alloc(uint32_t size) {
     kernel().runtime.allocated_bytes += size;
     if (size == 0) return nullptr;
-    void* p = malloc(size);
+    void* p = without_cancellation([&] { return malloc(size); });
     if (!p) out_of_memory(size);
     return p;
 }
@@ -73,12 +74,14 @@ void arena_reset() {
     RuntimeState& rt = kernel().runtime;
     ArenaBlock* first = rt.arena_first;
     if (!first) return;
-    for (ArenaBlock* b = first->next; b;) {
-        ArenaBlock* next = b->next;
-        free(b->data);
-        free(b);
-        b = next;
-    }
+    without_cancellation([&] {
+        for (ArenaBlock* b = first->next; b;) {
+            ArenaBlock* next = b->next;
+            free(b->data);
+            free(b);
+            b = next;
+        }
+    });
     first->used = 0;
     first->next = nullptr;
     rt.arena_current = first;

@@ -191,9 +191,13 @@ CTrace::CTrace(wxWindow* parent)
     names_ = new CTraceNames(this, wave_);
     Bind(wxEVT_SIZE, &CTrace::on_size, this);
     waves().traces_changed = [this] { rows_changed(); };
+    waves().time_moved = [this] { rescale_trace(true, 1); };
 }
 
-CTrace::~CTrace() { waves().traces_changed = nullptr; }
+CTrace::~CTrace() {
+    waves().traces_changed = nullptr;
+    waves().time_moved = nullptr;
+}
 
 void CTrace::SetColumnWidth(int characters) {
     columns_ = std::max(2, characters);

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include <wx/thread.h>
+
+#include "kernel/commands/setup_files.h"
 #include "kernel/commands/watch_records.h"
+#include "kernel/kernel.h"
+#include "kernel/loader/hierarchy.h"
 #include "kernel/front_end.h"
 #include "kernel/values/simtype.h"
 #include "kernel/vx_abi.h"
@@ -24,6 +29,26 @@ bool toggle_marker(int x, int y, const std::string& text) {
     }
     markers.push_back({x, y, text});
     return true;
+}
+
+void waves_after_load() {
+    WavesState& w = waves();
+    Kernel& k = kernel();
+    w.model = build_browser_model(k.hierarchy.root, k.loader.header);
+    std::vector<std::string> watched;
+    for (const auto& e : w.lists.watches) watched.push_back(e->name);
+    mark_names(w.model.get(), watched, COLUMN_WATCH);
+    mark_names(w.model.get(), w.lists.trace_names(), COLUMN_TRACE);
+    if (k.setup.view_width > 0) w.view_width = k.setup.view_width;
+    if (w.marks_changed) w.marks_changed();
+    if (w.traces_changed) w.traces_changed();
+    waves_after_run();
+}
+
+void waves_after_run() {
+    WavesState& w = waves();
+    if (w.time_moved) w.time_moved();
+    if (w.watches_changed) w.watches_changed();
 }
 
 namespace {
@@ -48,7 +73,10 @@ bool display_form(simtype* t, trace_entry& e) {
     }
 }
 
+// Records are also made on the kernel thread while a design initialises:
+// the windows are refreshed when the kernel is done.
 void notify(bool trace) {
+    if (!wxThread::IsMain()) return;
     const auto& repaint = trace ? waves().traces_changed : waves().watches_changed;
     if (repaint) repaint();
 }

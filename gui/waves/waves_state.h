@@ -27,9 +27,17 @@ struct WavesState {
     std::function<void()> traces_changed;
     std::function<void()> watches_changed;
     std::function<void()> marks_changed;
+    // The simulation time moved: the trace follows it (set by the trace window).
+    std::function<void()> time_moved;
 };
 
 WavesState& waves();
+
+// A design is loaded and ready: the browser model is made again from its
+// hierarchy with the marks of the lists, and the windows are refreshed.
+void waves_after_load();
+// A run, step or load ended: the windows show the new time.
+void waves_after_run();
 
 // Removes the marker within 2 pixels of x and returns false, or adds one
 // and returns true.

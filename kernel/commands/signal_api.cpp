@@ -14,6 +14,7 @@
 #include "kernel/loader/hierarchy.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
+#include "kernel/recovery.h"
 #include "kernel/runtime.h"
 #include "kernel/scheduler/processes.h"
 #include "kernel/values/simtype.h"
@@ -121,7 +122,8 @@ bool live_callback(const void* pointer) {
 
 // Evaluates a callback's script: its result read as a number, 0 after an
 // error.  Every event callback's script runs through here.
-int eval_callback_script(callback_t* cb) {
+int eval_callback_script(void* data) {
+    auto* cb = static_cast<callback_t*>(data);
     if (Tcl_EvalObjEx(cb->interp, cb->script, 0) != TCL_OK) return 0;
     return std::atoi(Tcl_GetStringResult(cb->interp));
 }
@@ -130,7 +132,7 @@ int eval_callback_script(callback_t* cb) {
 int callback_handler(void* data) {
     auto* cb = static_cast<callback_t*>(data);
     cb->running = true;
-    int keep = eval_callback_script(cb);
+    int keep = run_event_callback(eval_callback_script, cb);
     cb->running = false;
     if (cb->destroyed) {
         delete cb;
@@ -386,7 +388,8 @@ void schedule_signal_text(interface_t* node, const char* text) {
                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d->event_list)));
     set_header_word(vx::ARG_ACTIVE_LIST,
                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d->active_list)));
-    text_schedule_value(text, node->desc, const_cast<uint8_t*>(value_place(d)), 1);
+    run_recoverable(
+        [&] { text_schedule_value(text, node->desc, const_cast<uint8_t*>(value_place(d)), 1); });
 }
 
 const char* value_by_name(const char* name) {

@@ -70,6 +70,9 @@ uintptr_t code_address(uintptr_t address);
 void step_statement(int into);
 // "file:line" of the next statement to run, or "error:-1".
 void current_position(std::string* out);
+// The same as far as it is known without simulating: a process stopped at
+// a breakpoint, the next runnable process, else the earliest timed one.
+void waiting_position(std::string* out);
 // 1 and the position of the code being run while the state is running.
 int running_position(std::string* out);
 // Prints "(file) line n" for the address, or "no debug line found".

@@ -270,6 +270,19 @@ void current_position(std::string* out) {
     if (!position_text(next_code(), out)) *out = "error:-1";
 }
 
+void waiting_position(std::string* out) {
+    const BreakpointState& b = kernel().breakpoints;
+    const ProcessState& p = kernel().processes;
+    uintptr_t address = 0;
+    if (b.stopped)
+        address = b.stop_address;
+    else if (const run_entry* e = p.current ? p.current : p.schedule ? p.schedule : p.wake)
+        address = e->continuation;
+    else if (p.wait_queue)
+        address = p.wait_queue->continuation;
+    if (!position_text(address, out)) *out = "error:-1";
+}
+
 int running_position(std::string* out) {
     if (kernel().state != STATE_RUNNING) return 0;
     if (!position_text(kernel().processes.sw.continuation, out)) *out = "error:-1";

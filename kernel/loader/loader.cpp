@@ -10,6 +10,7 @@
 #include "kernel/loader/hierarchy.h"
 #include "kernel/loader/ident_table.h"
 #include "kernel/kernel.h"
+#include "kernel/recovery.h"
 #include "kernel/runtime.h"
 #include "kernel/values/simtype.h"
 #include "kernel/vx_abi.h"
@@ -76,7 +77,9 @@ void read_identifiers(ExeStream& s) {
 
 }  // namespace
 
-int load_bin(const char* name) {
+namespace {
+
+void read_load_records(const char* name) {
     LoaderState& ld = kernel().loader;
     unload_bin();
     FILE* f = search_open(name, "rb");
@@ -102,7 +105,7 @@ int load_bin(const char* name) {
         switch (s.word()) {
         case vx::LOAD_END:
             if (!ld.image_base) fatal_error("S0001 : Internal error: load_bin");
-            return 1;
+            return;
         case vx::LOAD_RELOCATIONS: read_relocations(s); break;
         case vx::LOAD_IMPORTS: read_imports(s); break;
         case vx::LOAD_CODE_IMAGE: read_code_image(s); break;
@@ -110,6 +113,14 @@ int load_bin(const char* name) {
         default: fatal_error("S0001 : Internal error: load_bin");
         }
     }
+}
+
+}  // namespace
+
+int load_bin(const char* name) {
+    if (run_recoverable([&] { read_load_records(name); })) return 1;
+    unload_bin();  // nothing stays half loaded
+    return 0;
 }
 
 void unload_bin() {

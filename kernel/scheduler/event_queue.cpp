@@ -7,6 +7,7 @@
 #include "kernel/front_end.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
+#include "kernel/cancel_guard.h"
 #include "kernel/runtime.h"
 #include "kernel/services.h"
 
@@ -328,7 +329,9 @@ void check_time_index() {
 
 ORV_SERVICE_ENTRY void* kernel_malloc(uint32_t size) { return sim_alloc(size); }
 
-ORV_SERVICE_ENTRY void kernel_free(void* block) { free(block); }
+ORV_SERVICE_ENTRY void kernel_free(void* block) {
+    without_cancellation([&] { free(block); });
+}
 
 ORV_SERVICE_ENTRY void free_and_clear(void** cell) {
     free(*cell);

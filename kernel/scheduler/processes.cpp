@@ -9,6 +9,7 @@
 #include "kernel/front_end.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/kernel.h"
+#include "kernel/cancel_guard.h"
 #include "kernel/runtime.h"
 #include "kernel/services.h"
 
@@ -56,7 +57,8 @@ void take_out_of_queue(sim_process* p) {
 }
 
 void free_saved_stack(sim_process* p) {
-    if (p->saved_buffer && p->saved_buffer != &p->inline_word) free(p->saved_buffer);
+    if (p->saved_buffer && p->saved_buffer != &p->inline_word)
+        without_cancellation([&] { free(p->saved_buffer); });
     p->saved_buffer = nullptr;
     p->saved_size = 0;
 }
@@ -95,7 +97,7 @@ void resume_process(uint32_t continuation) {
         set_header_word(vx::ARG_SECOND_SIGNAL, static_cast<uint32_t>(address_of(p->saved_buffer)));
         kernel().imported.instance_data = p->instance;
     }
-    orv_switch_call(continuation, &sw);
+    cancellable([&] { orv_switch_call(continuation, &sw); });
     current_process() = nullptr;
     if (!ps().retired.empty()) release_retired_processes();
 }

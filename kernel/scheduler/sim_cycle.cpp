@@ -10,6 +10,7 @@
 #include "kernel/commands/watch_records.h"
 #include "kernel/debug/breakpoints.h"
 #include "kernel/scheduler/processes.h"
+#include "kernel/recovery.h"
 #include "kernel/runtime.h"
 #include "kernel/scheduler/signals.h"
 
@@ -103,11 +104,12 @@ void halt_simulation() {
     kernel().state = STATE_HALTED;
 }
 
-void run_for(sim_time duration) {
+namespace {
+
+void run_cycle(sim_time duration) {
     Kernel& k = kernel();
     CycleState& c = cy();
     const bool verbose = k.settings.verbose_time;
-    c.ran_since_init = true;
     k.state = STATE_RUNNING;
     c.stop_request = false;
     c.resumed_count = 0;
@@ -142,6 +144,17 @@ void run_for(sim_time duration) {
     }
     if (k.state == STATE_RUNNING) k.state = STATE_READY;
     c.last_stop = sim_now();
+}
+
+}  // namespace
+
+void run_for(sim_time duration) {
+    cy().ran_since_init = true;
+    // A fatal error ends the run; the design is defunct until reloaded.
+    if (!run_recoverable([&] { run_cycle(duration); })) {
+        kernel().state = STATE_DEFUNCT;
+        cy().last_stop = sim_now();
+    }
 }
 
 void apply_current_transactions() {

@@ -78,7 +78,7 @@ class Picture:
 class Session:
     """An Xvfb server with orvwin running in it, HOME a fresh directory."""
 
-    def __init__(self, args=(), home=None, timeout=20):
+    def __init__(self, args=(), home=None, timeout=20, env=None):
         self.deadline = time.monotonic() + timeout
         self.work = tempfile.mkdtemp(prefix="orvwin-")
         self.home = home or os.path.join(self.work, "home")
@@ -98,7 +98,8 @@ class Session:
             number += piece
         os.close(read_end)
         self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, ORVWIN_TEST_LOG=self.log_path)
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, ORVWIN_TEST_LOG=self.log_path,
+                        **(env or {}))
         self.env.pop("GDK_BACKEND", None)
         self.program = subprocess.Popen([ORVWIN, *args], env=self.env, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, cwd=self.work)

@@ -2,9 +2,12 @@
 
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import unittest
 
+import designs
 import harness
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,8 +29,9 @@ def read(path):
 
 
 class Scenario(unittest.TestCase):
-    def start(self, *args, home=None):
-        session = harness.Session(args, home=home, timeout=float(os.environ.get("ORVWIN_TIMEOUT", "60")))
+    def start(self, *args, home=None, env=None):
+        session = harness.Session(args, home=home, env=env,
+                                  timeout=float(os.environ.get("ORVWIN_TIMEOUT", "60")))
         self.addCleanup(lambda: session.finish(self._failed()))
         return session
 
@@ -45,12 +49,15 @@ class CommandLine(Scenario):
         self.assertEqual(done.stdout, "Invalid option.\n")
         self.assertEqual(done.returncode, 1)
 
-    def test_a_relative_design_path_is_kept_absolute(self):
+    def test_a_missing_design_leaves_nothing_loaded(self):
         s = self.start("-Ixyz", "design.vx")
-        s.wait_for_line("message Message: Loading executables is not available in this version: "
-                        + os.path.join(os.path.realpath(s.work), "design.vx"))
+        s.wait_for_line("message Message: S0005 : Could not open binary file")
         s.dismiss_message()
-        s.wait_for_line("status 1 Time: 0 ns")
+        s.wait_for_line("status 0 Ready")
+        frame = s.window("Orvalis")
+        s.keys(frame, "F4")
+        s.wait_for_line("message Message: No executable loaded.")
+        s.dismiss_message()
 
 
 class StartUp(Scenario):
@@ -125,6 +132,133 @@ class Resources(Scenario):
         self.assertEqual(again.wait_exit(), 0)
         self.assertEqual(read(os.path.join(s.home, ".wxorv")),
                          "! kept\norvwin.geometry:\t640x480+20+30\norvwin.traceLayout:\t25\n")
+
+
+class DesignScenario(Scenario):
+    """orvwin started on one of the test designs; the watchdog ticks every
+    300 ms."""
+
+    def start_design(self, name, *extra, **options):
+        directory = tempfile.mkdtemp(prefix="orvwin-design-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        path = designs.write(directory, name, **options)
+        args = [path]
+        for file_name, text in extra:
+            with open(os.path.join(directory, file_name), "w") as f:
+                f.write(text)
+            args.append(os.path.join(directory, file_name))
+        s = self.start(*args, env={"ORVWIN_TICK_MS": "300"})
+        s.wait_for(lambda: s.log()[-1:] == ["status 0 Ready"] and
+                   "status 0 loading..." in s.log(), "the load")
+        frame = s.window(self.title(s))
+        # The keys go to the page area.
+        x, y = s.tab_strip()
+        s.click(x + 100, y + 100)
+        return s, frame
+
+    def title(self, s):
+        titles = [line[len("title "):] for line in s.log() if line.startswith("title Orvalis - ")]
+        self.assertTrue(titles, "the title names the design")
+        return titles[-1]
+
+    def press(self, s, frame, key, line, count=1):
+        """Presses a key on the frame and waits for the count of a log line."""
+        s.keys(frame, key)
+        s.wait_for(lambda: s.log().count(line) >= count, repr(line))
+
+    def message(self, s, *lines):
+        """Waits for a message box of these lines and closes it."""
+        first = "message Message: " + lines[0]
+
+        def shown():
+            log = s.log()
+            return any(log[i] == first and log[i + 1:i + len(lines)] == list(lines[1:])
+                       for i in range(len(log)))
+        s.wait_for(shown, repr(lines))
+        s.dismiss_message()
+
+
+class RunDesigns(DesignScenario):
+    def test_load_with_setup_file_and_step(self):
+        s, frame = self.start_design("counter", ("counter.env", "# steps of 100 ns\n100ns step\n"))
+        log = s.log()
+        states = [line for line in log if line.startswith("status 0 ")]
+        self.assertEqual(states[-3:], ["status 0 loading...", "status 0 initializing simulation...",
+                                       "status 0 Ready"])
+        # Where the next statement waits: the clock's call.
+        self.assertIn("stopped counter.vhd 19", log)
+        self.assertIn("status 1 Time: 0 ns ", log)
+        self.assertIn("textio (counter.vhd:31) Report note: count = 0", log)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        s.screenshot("counter-after-step")
+
+    def test_console_input_is_echoed(self):
+        s, frame = self.start_design("console_echo")
+        s.keys(frame, "F4")
+        dialog = s.window("TextIO Input")
+        s.xdotool("windowfocus", "--sync", dialog)
+        s.xdotool("type", "hello")
+        s.xdotool("key", "Return")
+        s.wait_for_line("textio echo: hello")
+        self.assertIn("textio hello", s.log())
+        s.wait_for_line("status 0 Ready")
+
+
+class Hangs(DesignScenario):
+    def test_loop_without_wait_is_terminated(self):
+        s, frame = self.start_design("busy_loop")
+        s.keys(frame, "F4")
+        self.message(s, "Simulator terminated (not responding).",
+                     "Check for infinite loop at busy_loop.vhd(20).")
+        s.wait_for_line("status 0 Simulation Halted")
+        s.keys(frame, "F4")
+        self.message(s, "Simulator is halted.")
+
+    def test_hang_during_initialisation_is_terminated(self):
+        directory = tempfile.mkdtemp(prefix="orvwin-design-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        s = self.start(designs.write(directory, "init_hang"), env={"ORVWIN_TICK_MS": "300"})
+        s.wait_for_line("progress Intializing")
+        self.message(s, "Simulator terminated (not responding).",
+                     "Check for infinite loop at init_hang.vhd(23).")
+        s.wait_for_line("status 0 Ready")
+        s.keys(s.window("Orvalis - init_hang"), "F4")
+        self.message(s, "No executable loaded.")
+
+    def test_long_oscillation_shows_progress_and_cancels(self):
+        s, frame = self.start_design("oscillation", deltas=100000000)
+        s.keys(frame, "F4")
+        s.wait_for_line("progress Simulating")
+        dialog = s.window("Simulating")
+        s.screenshot("progress")
+        s.keys(dialog, "Escape")
+        s.wait_for_line("cancel")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after Cancel")
+        self.assertFalse(any(line.startswith("message ") for line in s.log()))
+
+
+class Faults(DesignScenario):
+    def test_null_access_then_reload(self):
+        s, frame = self.start_design("null_access")
+        s.keys(frame, "F4")
+        self.message(s, "Simulator exception near null_access.vhd(12).")
+        s.keys(frame, "F4")
+        self.message(s, "Simulator is halted.")
+        s.keys(frame, "alt+f")
+        s.keys(frame, "r")
+        s.wait_for(lambda: s.log().count("status 0 initializing simulation...") == 2, "the reload")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the reload")
+        s.keys(frame, "F4")
+        s.wait_for(lambda: s.log().count("message Message: Simulator exception near null_access.vhd(12).")
+                   == 2, "the second run")
+
+    def test_linked_call_is_not_linked(self):
+        s, frame = self.start_design("linked_call")
+        s.keys(frame, "F4")
+        self.message(s, "S0033 : twice_of symbol not linked")
+        s.keys(frame, "F4")
+        self.message(s, "Simulator is halted.")
 
 
 if __name__ == "__main__":

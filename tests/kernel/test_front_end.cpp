@@ -64,3 +64,4 @@ int remove_trace_entries(watch_history* history) {
     return d.size() != before;
 }
 void free_history(watch_history* history) { *history = watch_history{}; }
+int run_event_callback(int (*eval)(void*), void* callback) { return eval(callback); }
