@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "gui/app.h"
+#include "gui/inspector/inspector.h"
 #include "gui/main_frame.h"
 #include "gui/model/hook_registry.h"
 #include "gui/waves/waves_state.h"
@@ -107,6 +108,7 @@ void Simulator::set_status(int field, const wxString& text) { frame_.set_status(
 
 // What a new load or a reload drops of the last design.
 void Simulator::unload() {
+    close_inspectors();
     close_vhdl_files();
     unload_bin();
     frame_.clear_textio();
@@ -260,6 +262,7 @@ void Simulator::show_state_status() {
 
 void Simulator::show_time_status() {
     waves_after_run();
+    repaint_inspectors();
     if (!image_loaded() || !design_loaded()) return set_status(1, "Time: 0 ns");
     set_status(1, "Time: " + wxString::FromUTF8(time_text(sim_now(), 6)) + " ns ");
 }
