@@ -105,6 +105,8 @@ void CInspectorCanvas::on_mouse(wxMouseEvent& event) {
 
 void CInspectorCanvas::on_size(wxSizeEvent& event) {
     const wxSize size = GetClientSize();
+    test_log("inspector layout " + std::to_string(line_height_) + " " +
+             std::to_string(picture_x(1) - picture_x(0)));
     visible_rows_ = std::max(0, size.GetHeight() / line_height_ - 1);
     visible_columns_ = std::max(0, (size.GetWidth() - 5) / spacing_);
     fit_scroll_range(true);
@@ -126,11 +128,11 @@ void CInspectorCanvas::fit_scroll_range(bool always) {
                   true);
 }
 
-void open_inspector(wxWindow* parent, interface_t* node) {
+void open_inspector(interface_t* node) {
     std::unique_ptr<value_node> root = signal_value_root(node);
     if (!root) return;
     const std::string name = root->name;
-    auto* frame = new CInspector(parent, std::move(root));
+    auto* frame = new CInspector(wxTheApp->GetTopWindow(), std::move(root));
     frame->Show();
     test_log("inspector " + name);
 }

@@ -48,8 +48,9 @@ private:
     int visible_columns_ = 0;
 };
 
-// Opens an inspector on a signal node; nothing for a node without a value.
-void open_inspector(wxWindow* parent, interface_t* node);
+// Opens an inspector on a signal node, over the main frame; nothing for a
+// node without a value.
+void open_inspector(interface_t* node);
 // Repaints every open inspector (their values are read at each repaint).
 void repaint_inspectors();
 // Destroys every open inspector.
