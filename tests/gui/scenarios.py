@@ -307,6 +307,27 @@ class Waves(DesignScenario):
             return any(p.pixel(i, j) == (0, 0, 255) for j in range(p.height) for i in range(p.width))
         s.wait_for(blue_text, "the blue watch text")
 
+    def test_browser_tick_traces_a_signal(self):
+        s, frame = self.start_design("counter")
+        s.keys(frame, "alt+d")
+        s.keys(frame, "t")
+        browser = s.window("Trace/Watch Selection")
+        width = int(s.xdotool("getwindowgeometry", browser).split("Geometry: ")[1].split("x")[0])
+        # The list's trace column (the second check column) on the second
+        # signal, clk; the browser lies at 0,0 without a window manager.
+        trace_x, clk_y = width // 2 + 3 + 10 + 19 + 8, 40 + 5 + 20 + 10
+        s.click(trace_x, clk_y)
+        s.wait_for_pixel(trace_x - 2, clk_y + 2, (0, 0, 0), "ticked")
+        s.close_window(browser)
+        s.wait_for(lambda: not s._visible("Trace/Watch Selection"), "the browser hidden")
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        x, y, w, h = self.wave_area(s)
+        at = x + int(75e6 / (1e9 / w)) + 6
+        s.wait_for_pixel(at, y + 10 - 7, (0, 0, 0), "the traced clk high at 75 ns")
+
     def test_save_trace_without_traces(self):
         s, frame = self.start_design("counter")
         picture = s.screenshot("toolbar", (0, 0, 600, 60))
