@@ -14,6 +14,7 @@
 #include "gui/test_log.h"
 #include "gui/text_window.h"
 #include "gui/tool_pictures.h"
+#include "gui/waves/signal_browser.h"
 #include "gui/waves/trace_window.h"
 #include "gui/waves/wave_commands.h"
 #include "gui/waves/waves_state.h"
@@ -309,7 +310,12 @@ void COrvFrame::OnMenuCommand(int id) {
             not_available("Waveform files");
         break;
     case menu::kAddTraceWatch:
-    case menu::kAddTraceWatchToo: break;  // only with a design loaded
+    case menu::kAddTraceWatchToo:
+        if (sim && sim->ready()) {
+            if (!browser_) browser_ = new SBrowse(this);
+            browser_->show_model();
+        }
+        break;
     case menu::kTimeStep: ask_step_duration(); break;
     case menu::kPrint: print_waveforms(trace_window()); break;
     case menu::kConfigSave: save_configuration(this, step_duration_); break;

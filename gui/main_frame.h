@@ -14,6 +14,7 @@
 
 class CTextIO;
 class CTrace;
+class SBrowse;
 
 // The time dialog ("Time value: ", a number and a unit); none when cancelled.
 std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time);
@@ -54,6 +55,7 @@ protected:
     void ask_step_duration();
     void ask_view_interval();
     CTrace* trace_window() const;
+    SBrowse* browser_ = nullptr;  // the Trace/Watch Selection browser, made on first use
 
     CTextIO* textio_ = nullptr;
     wxWindow* trace_ = nullptr;

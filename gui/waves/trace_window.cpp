@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "gui/app.h"
+#include "gui/test_log.h"
 #include "gui/waves/waves_state.h"
 #include "kernel/loader/image_header.h"
 #include "kernel/scheduler/sim_cycle.h"
@@ -221,6 +222,10 @@ void CTrace::rows_changed() {
 
 void CTrace::rescale_trace(bool follow, double factor) {
     const wxSize client = wave_->GetClientSize();
+    const wxPoint at = wave_->GetScreenPosition();
+    const std::string place = "wave " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
+                              std::to_string(client.x) + " " + std::to_string(client.y);
+    if (place != logged_place_) test_log(logged_place_ = place);
     const int width = std::max(client.x, 1);
     const uint32_t x = time_to_pixels(drawing_end_time(), fs_per_pixel(width));
     const int unit = std::max(width / 10, 1);
@@ -252,6 +257,8 @@ CWave::CWave(CTrace* trace)
     Bind(wxEVT_PAINT, &CWave::on_paint, this);
     Bind(wxEVT_LEFT_DOWN, &CWave::on_mouse, this);
     Bind(wxEVT_RIGHT_DOWN, &CWave::on_mouse, this);
+    Bind(wxEVT_LEFT_DCLICK, &CWave::on_mouse, this);
+    Bind(wxEVT_RIGHT_DCLICK, &CWave::on_mouse, this);
     Bind(wxEVT_LEFT_UP, &CWave::on_mouse, this);
     Bind(wxEVT_RIGHT_UP, &CWave::on_mouse, this);
     Bind(wxEVT_MIDDLE_DOWN, &CWave::on_mouse, this);
@@ -356,9 +363,11 @@ std::optional<CWave::Cursor> CWave::cursor_at(int x, int y) {
 
 void CWave::on_mouse(wxMouseEvent& event) {
     const wxPoint p = event.GetPosition();
-    if (event.LeftDown() || event.RightDown()) {
+    // A quick second click comes as a double click: it is a click too.
+    const bool right = event.RightDown() || event.RightDClick();
+    if (event.LeftDown() || event.LeftDClick() || right) {
         cursor_ = cursor_at(p.x, p.y);
-        if (cursor_ && event.RightDown()) toggle_marker(cursor_->x, cursor_->y, cursor_->text);
+        if (cursor_ && right) toggle_marker(cursor_->x, cursor_->y, cursor_->text);
         Refresh();
     } else if (cursor_) {
         cursor_.reset();
@@ -389,7 +398,7 @@ void CTicks::draw_ruler(wxDC& dc, int width, bool frame, int offset, uint32_t sc
         const int64_t x = offset + int64_t(t / fs) - int64_t(scroll);
         if (x - offset + 6 >= width) break;
         if (x < 0) continue;
-        dc.DrawLine(int(x) + 6, 5, int(x) + 6, 15);
+        if (x + 6 >= free_from) dc.DrawLine(int(x) + 6, 5, int(x) + 6, 15);
         const wxString label =
             wxString::Format("%lld%s", (long long)std::llround(t / scale), ticks.unit.name);
         const int64_t label_end = x + 10 + dc.GetTextExtent(label).x;

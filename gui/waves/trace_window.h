@@ -37,6 +37,7 @@ private:
     void on_size(wxSizeEvent& event);
 
     int columns_ = 20;
+    std::string logged_place_;  // the wave pane's screen place, for the test log
     CTicks* ticks_;
     CWave* wave_;
     CTraceNames* names_;

@@ -41,7 +41,7 @@ void waves_after_load() {
     mark_names(w.model.get(), watched, COLUMN_WATCH);
     mark_names(w.model.get(), w.lists.trace_names(), COLUMN_TRACE);
     if (k.setup.view_width > 0) w.view_width = k.setup.view_width;
-    if (w.marks_changed) w.marks_changed();
+    if (w.model_changed) w.model_changed();
     if (w.traces_changed) w.traces_changed();
     waves_after_run();
 }

@@ -27,6 +27,7 @@ struct WavesState {
     std::function<void()> traces_changed;
     std::function<void()> watches_changed;
     std::function<void()> marks_changed;
+    std::function<void()> model_changed;  // the model was made again
     // The simulation time moved: the trace follows it (set by the trace window).
     std::function<void()> time_moved;
 };

@@ -261,5 +261,81 @@ class Faults(DesignScenario):
         self.message(s, "Simulator is halted.")
 
 
+class Waves(DesignScenario):
+    """The trace and watch windows over the counter: clk toggles every 50 ns."""
+
+    SETUP = ("counter.env", "counter.clk trace\ncounter.count trace\ncounter.clk watch\n")
+
+    def wave_area(self, s):
+        last = [l for l in s.log() if l.startswith("wave ")][-1]
+        return tuple(int(v) for v in last.split()[1:])
+
+    def test_levels_marker_and_watch_text(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        x, y, width, height = self.wave_area(s)
+        fs = 1e9 / width  # the default view: 1 us across the pane
+
+        def at(ns):
+            return x + int(ns * 1e6 / fs) + 6
+        # Rows newest first: count, then clk centred 30 pixels down.
+        clk = y + 30
+        black = (0, 0, 0)
+        picture = s.wait_for_pixel(at(75), clk - 7, black, "levels")
+        self.assertEqual(picture.pixel(at(25), clk + 8), black, "low before 50 ns")
+        self.assertNotEqual(picture.pixel(at(75), clk + 8), black, "high between 50 and 100 ns")
+        self.assertNotEqual(picture.pixel(at(200), clk + 8), black, "nothing after the current time")
+
+        # A right click away from every event sets a marker at the mouse.
+        s.xdotool("mousemove", str(at(25)), str(clk), "click", "3")
+        red = (255, 0, 0)
+        marked = s.wait_for_pixel(at(25), y + 5, red, "marker")
+        self.assertEqual(marked.pixel(at(25), y + 35), red)
+        # A second right click there removes it.
+        s.xdotool("mousemove", str(at(25)), str(clk), "click", "3")
+        s.xdotool("mousemove", str(at(25)), str(clk), "click", "1")
+        s.wait_for_pixel(at(25), y + 35, (192, 192, 192), "marker gone")
+
+        tx, ty = s.tab_strip()
+        s.click(tx + 6 + 62 + 30, ty + 12)
+        s.wait_for_line("page Watch")
+        area = (tx, ty + 30, 300, 40)
+
+        def blue_text():
+            p = s.screenshot("watch", area)
+            return any(p.pixel(i, j) == (0, 0, 255) for j in range(p.height) for i in range(p.width))
+        s.wait_for(blue_text, "the blue watch text")
+
+    def test_browser_tick_traces_a_signal(self):
+        s, frame = self.start_design("counter")
+        s.keys(frame, "alt+d")
+        s.keys(frame, "t")
+        browser = s.window("Trace/Watch Selection")
+        width = int(s.xdotool("getwindowgeometry", browser).split("Geometry: ")[1].split("x")[0])
+        # The list's trace column (the second check column) on the second
+        # signal, clk; the browser lies at 0,0 without a window manager.
+        trace_x, clk_y = width // 2 + 3 + 10 + 19 + 8, 40 + 5 + 20 + 10
+        s.click(trace_x, clk_y)
+        s.wait_for_pixel(trace_x - 2, clk_y + 2, (0, 0, 0), "ticked")
+        s.close_window(browser)
+        s.wait_for(lambda: not s._visible("Trace/Watch Selection"), "the browser hidden")
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        x, y, w, h = self.wave_area(s)
+        at = x + int(75e6 / (1e9 / w)) + 6
+        s.wait_for_pixel(at, y + 10 - 7, (0, 0, 0), "the traced clk high at 75 ns")
+
+    def test_save_trace_without_traces(self):
+        s, frame = self.start_design("counter")
+        picture = s.screenshot("toolbar", (0, 0, 600, 60))
+        place = picture.find(tool_picture("save_wave"), (0, 0, 600, 60))
+        self.assertIsNotNone(place, "the Save waveform tool is on the screen")
+        s.click(place[0] + 13, place[1] + 12)
+        self.message(s, "No available traces to save")
+
+
 if __name__ == "__main__":
     unittest.main()
