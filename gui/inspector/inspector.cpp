@@ -54,6 +54,8 @@ CInspectorCanvas::CInspectorCanvas(wxWindow* parent, std::unique_ptr<value_node>
     Bind(wxEVT_PAINT, &CInspectorCanvas::on_paint, this);
     Bind(wxEVT_SIZE, &CInspectorCanvas::on_size, this);
     Bind(wxEVT_LEFT_DOWN, &CInspectorCanvas::on_mouse, this);
+    // A second quick click toggles again.
+    Bind(wxEVT_LEFT_DCLICK, &CInspectorCanvas::on_mouse, this);
     fit_scroll_range(true);
 }
 

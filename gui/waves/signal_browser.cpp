@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "gui/app.h"
+#include "gui/inspector/inspector.h"
 #include "gui/waves/trace_window.h"
 #include "gui/waves/waves_state.h"
 #include "kernel/commands/watch_records.h"
@@ -94,6 +95,7 @@ public:
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { click(e); });
+        Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { right_click(e); });
     }
     BrowserBlock* block = nullptr;
 
@@ -135,6 +137,14 @@ private:
         s.marks[column] = !s.marks[column];
         browser_->OnItemClick(s, column);
         Refresh();
+    }
+
+    void right_click(wxMouseEvent& e) {
+        if (!block) return;
+        const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
+        const int row = (p.y - 5) / kLine;
+        if (p.y < 5 || row >= int(block->signals.size())) return;
+        browser_->OnItemRightClick(block->signals[size_t(row)]);
     }
 
     SBrowse* browser_;
@@ -219,6 +229,8 @@ void SBrowse::select_block(BrowserBlock* block) {
     tree_->Refresh();
     list_->Refresh();
 }
+
+void SBrowse::OnItemRightClick(BrowserSignal& entry) { open_inspector(entry.node); }
 
 void SBrowse::OnItemClick(BrowserSignal& entry, int column) {
     interface_t* node = hex_signal_of(entry.node);

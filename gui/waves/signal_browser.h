@@ -25,6 +25,8 @@ private:
     void select_block(BrowserBlock* block);
     // A check column of a signal was flipped (0 watch, 1 trace).
     void OnItemClick(BrowserSignal& entry, int column);
+    // Opens a value inspector on the signal.
+    void OnItemRightClick(BrowserSignal& entry);
 
     wxWindow* head_;
     wxPanel* foot_;
