@@ -144,7 +144,11 @@ void repaint_inspectors() {
 }
 
 void close_inspectors() {
-    // Destroyed at once: the values they read go with the image.
-    std::vector<CInspector*> open = inspectors();
-    for (CInspector* inspector : open) delete inspector;
+    // Hidden and unlinked at once: the values they read go with the image.
+    std::vector<CInspector*> open;
+    open.swap(inspectors());
+    for (CInspector* inspector : open) {
+        inspector->Hide();
+        inspector->Destroy();
+    }
 }
