@@ -75,10 +75,10 @@ void CInspectorCanvas::on_paint(wxPaintEvent&) {
     for (const tree_line& line : tree_lines(*root_)) {
         const value_node& n = *line.node;
         int x = picture_x(line.depth);
-        if (n.composite()) {
+        // Names line up whether a picture precedes them or not.
+        if (n.composite())
             dc.DrawBitmap(n.expanded ? expanded_ : collapsed_, x, y + picture_top, true);
-            x += expanded_.GetWidth() + spacing_;
-        }
+        x += expanded_.GetWidth() + spacing_;
         dc.SetTextForeground(kNameColour);
         dc.DrawText(wxString::FromUTF8(n.name), x, y);
         if (!n.expanded) {

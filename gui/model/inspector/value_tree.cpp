@@ -109,7 +109,7 @@ void expand_array(value_node& node) {
 }  // namespace
 
 bool value_node::composite() const {
-    return type && (type->kind == vx::TK_RECORD || is_array(type)) && form.kind == DK_NO_TEXT;
+    return type && (type->kind == vx::TK_RECORD || is_array(type));
 }
 
 std::unique_ptr<value_node> make_value_root(const std::string& name, const uint8_t* place,

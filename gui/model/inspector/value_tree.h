@@ -33,6 +33,7 @@ struct value_node {
     std::unique_ptr<value_node> next_sibling;
 
     bool composite() const;  // a record or array node: it can be expanded
+                             // (a vector shows its text while collapsed)
 };
 
 // The root of a signal's tree: its name (without a trailing " +"), value

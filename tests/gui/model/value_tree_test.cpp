@@ -81,7 +81,8 @@ TEST_F(ValueTreeTest, CompositeValuesOpenLevelByLevel) {
          {"top.m=", "  m+0=", "    m+0+0=10", "    m+0+1=11", "    m+0+2=12", "  m+3="}},
         {"equal bounds give one element", &single, reinterpret_cast<uint8_t*>(&single_value),
          "single", {0}, {"single=", "  single+0=42"}},
-        {"a bit vector is a value, not a tree", &bits, bit_values, "top.v", {0}, {"top.v=1011"}},
+        {"a bit vector shows its text and opens into its bits", &bits, bit_values, "top.v", {0},
+         {"top.v=1011", "  v+0='1'", "  v+1='0'", "  v+2='1'", "  v+3='1'"}},
     };
     for (const Row& r : rows) {
         auto root = make_value_root(r.name, r.value, r.type, false);
