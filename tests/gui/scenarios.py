@@ -5,6 +5,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import designs
@@ -327,6 +328,34 @@ class Waves(DesignScenario):
         x, y, w, h = self.wave_area(s)
         at = x + int(75e6 / (1e9 / w)) + 6
         s.wait_for_pixel(at, y + 10 - 7, (0, 0, 0), "the traced clk high at 75 ns")
+
+    def test_print_to_a_postscript_file(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        s.keys(frame, "alt+f")
+        s.keys(frame, "p")
+        s.keys(s.window("Print"), "Return")  # "Print to File" is ticked
+        chooser = s.window("PostScript file")
+        s.xdotool("windowfocus", "--sync", chooser)
+        path = os.path.join(s.work, "traces.ps")
+        # The chooser takes keys only once it has settled.
+        time.sleep(1)
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", path)
+        time.sleep(1)
+        s.xdotool("key", "Return")
+        s.wait_for(lambda: os.path.exists(path) and "showpage" in read(path), "the PostScript file")
+        text = read(path)
+        self.assertTrue(text.startswith("%!PS-Adobe"))
+        self.assertIn("\n15  -25 translate\n", text)
+        # Both rows: the count's values and the ruler's labels.
+        for shown in ("(0)", "(1)", "(0ns)", "(100ns)"):
+            self.assertIn(shown + " (\\n) strsplit", text)
+        x, y, w, h = self.wave_area(s)
+        s.wait_for_pixel(x + w - 20, y + h - 20, (192, 192, 192), "the screen grey again")
 
     def test_save_trace_without_traces(self):
         s, frame = self.start_design("counter")
