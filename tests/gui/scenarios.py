@@ -152,10 +152,13 @@ class DesignScenario(Scenario):
         s.wait_for(lambda: s.log()[-1:] == ["status 0 Ready"] and
                    "status 0 loading..." in s.log(), "the load")
         frame = s.window(self.title(s))
-        # The keys go to the page area.
+        self.focus(s)
+        return s, frame
+
+    def focus(self, s):
+        """The keys go to the page area (there is no window manager)."""
         x, y = s.tab_strip()
         s.click(x + 100, y + 100)
-        return s, frame
 
     def title(self, s):
         titles = [line[len("title "):] for line in s.log() if line.startswith("title Orvalis - ")]
@@ -177,6 +180,9 @@ class DesignScenario(Scenario):
                        for i in range(len(log)))
         s.wait_for(shown, repr(lines))
         s.dismiss_message()
+        # The frame takes input again once the flow behind the box is over.
+        time.sleep(1)
+        self.focus(s)
 
 
 class RunDesigns(DesignScenario):
@@ -194,10 +200,23 @@ class RunDesigns(DesignScenario):
         s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
         s.screenshot("counter-after-step")
 
+    def test_step_into_then_replay(self):
+        s, frame = self.start_design("counter")
+        s.keys(frame, "F7")
+        s.wait_for_line("stopped counter.vhd 12")
+        self.press(s, frame, "F4", "status 1 Time: 150 ns ")
+        s.keys(frame, "alt+e")
+        s.keys(frame, "r")
+        s.wait_for(lambda: s.log().count("status 0 loading...") == 2, "the reload")
+        s.wait_for(lambda: s.log().count("status 1 Time: 150 ns ") == 2, "the replay to 150 ns")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the replay")
+
     def test_console_input_is_echoed(self):
         s, frame = self.start_design("console_echo")
         s.keys(frame, "F4")
         dialog = s.window("TextIO Input")
+        # Seven ticks of waiting for the user never abort.
+        time.sleep(2.1)
         s.xdotool("windowfocus", "--sync", dialog)
         s.xdotool("type", "hello")
         s.xdotool("key", "Return")
@@ -211,7 +230,7 @@ class Hangs(DesignScenario):
         s, frame = self.start_design("busy_loop")
         s.keys(frame, "F4")
         self.message(s, "Simulator terminated (not responding).",
-                     "Check for infinite loop at busy_loop.vhd(20).")
+                     "Check for infinite loop at busy_loop.vhd(18).")
         s.wait_for_line("status 0 Simulation Halted")
         s.keys(frame, "F4")
         self.message(s, "Simulator is halted.")
@@ -221,11 +240,13 @@ class Hangs(DesignScenario):
         self.addCleanup(shutil.rmtree, directory, True)
         s = self.start(designs.write(directory, "init_hang"), env={"ORVWIN_TICK_MS": "300"})
         s.wait_for_line("progress Intializing")
+        s.screenshot("initialising")
         self.message(s, "Simulator terminated (not responding).",
-                     "Check for infinite loop at init_hang.vhd(23).")
+                     "Check for infinite loop at init_hang.vhd(22).")
         s.wait_for_line("status 0 Ready")
+        # The image stays loaded; the aborted design cannot run.
         s.keys(s.window("Orvalis - init_hang"), "F4")
-        self.message(s, "No executable loaded.")
+        self.message(s, "Simulator is halted.")
 
     def test_long_oscillation_shows_progress_and_cancels(self):
         s, frame = self.start_design("oscillation", deltas=100000000)
@@ -233,6 +254,8 @@ class Hangs(DesignScenario):
         s.wait_for_line("progress Simulating")
         dialog = s.window("Simulating")
         s.screenshot("progress")
+        # Every tick sees processes resumed: no abort.
+        time.sleep(1.5)
         s.keys(dialog, "Escape")
         s.wait_for_line("cancel")
         s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after Cancel")
@@ -243,16 +266,26 @@ class Faults(DesignScenario):
     def test_null_access_then_reload(self):
         s, frame = self.start_design("null_access")
         s.keys(frame, "F4")
-        self.message(s, "Simulator exception near null_access.vhd(12).")
+        self.message(s, "Simulator exception near null_access.vhd(14).")
         s.keys(frame, "F4")
         self.message(s, "Simulator is halted.")
         s.keys(frame, "alt+f")
         s.keys(frame, "r")
         s.wait_for(lambda: s.log().count("status 0 initializing simulation...") == 2, "the reload")
         s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the reload")
+        time.sleep(1)
+        self.focus(s)
         s.keys(frame, "F4")
-        s.wait_for(lambda: s.log().count("message Message: Simulator exception near null_access.vhd(12).")
+        s.wait_for(lambda: s.log().count("message Message: Simulator exception near null_access.vhd(14).")
                    == 2, "the second run")
+
+    def test_fault_during_step_into_on_the_gui_thread(self):
+        s, frame = self.start_design("null_access")
+        s.keys(frame, "F7")
+        self.message(s, "Simulator exception near null_access.vhd(14).")
+        s.wait_for_line("status 0 Simulation Halted")
+        s.keys(frame, "F7")
+        self.message(s, "Simulator is halted.")
 
     def test_linked_call_is_not_linked(self):
         s, frame = self.start_design("linked_call")
