@@ -173,9 +173,8 @@ int trace_char_width(wxWindow* window) {
 }
 
 sim_time drawing_end_time() {
-    if (!design_loaded()) return 0;
-    const sim_time now = sim_now();
-    if (now != kEndOfTime) return now;
+    // Without a running design the histories end at their last events.
+    if (design_loaded() && sim_now() != kEndOfTime) return sim_now();
     sim_time last = 0;
     for (const auto& e : waves().lists.traces)
         if (e->history && !e->history->times.empty()) last = std::max(last, e->history->times.back());
@@ -225,7 +224,7 @@ void CTrace::rescale_trace(bool follow, double factor) {
     const wxPoint at = wave_->GetScreenPosition();
     const std::string place = "wave " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
                               std::to_string(client.x) + " " + std::to_string(client.y);
-    if (place != logged_place_) test_log(logged_place_ = place);
+    if (design_loaded() && place != logged_place_) test_log(logged_place_ = place);
     const int width = std::max(client.x, 1);
     const uint32_t x = time_to_pixels(drawing_end_time(), fs_per_pixel(width));
     const int unit = std::max(width / 10, 1);
