@@ -390,6 +390,40 @@ class Waves(DesignScenario):
         x, y, w, h = self.wave_area(s)
         s.wait_for_pixel(x + w - 20, y + h - 20, (192, 192, 192), "the screen grey again")
 
+    def type_into_chooser(self, s, title, path):
+        chooser = s.window(title)
+        s.xdotool("windowfocus", "--sync", chooser)
+        # The chooser takes keys only once it has settled.
+        time.sleep(1)
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", path)
+        time.sleep(1)
+        s.xdotool("key", "Return")
+        s.wait_for(lambda: not s._visible(title), "the chooser to close")
+
+    def test_opening_the_configuration_again_makes_no_duplicates(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        directory = os.path.dirname(
+            [a for a in s.program.args if str(a).endswith("counter.env")][0])
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        s.keys(frame, "alt+c")
+        s.keys(frame, "o")
+        self.type_into_chooser(s, "Load Configuration", os.path.join(directory, "counter.env"))
+        x, y, w, h = self.wave_area(s)
+        time.sleep(1)  # the reading repaints the names column
+        picture = s.screenshot("names", (0, 0, 600, 450))
+
+        def inked(row):
+            """Black in the names column on the row's text band."""
+            top = y - 20 + 20 * row + 23
+            return any(picture.pixel(i, j) == (0, 0, 0)
+                       for j in range(top, top + 15) for i in range(x - 190, x - 10))
+        self.assertTrue(inked(0) and inked(1), "the two traces are shown")
+        self.assertFalse(inked(2), "no third row: the records were made again, not added")
+
     def test_save_trace_without_traces(self):
         s, frame = self.start_design("counter")
         picture = s.screenshot("toolbar", (0, 0, 600, 60))
