@@ -424,6 +424,31 @@ class Waves(DesignScenario):
         self.assertTrue(inked(0) and inked(1), "the two traces are shown")
         self.assertFalse(inked(2), "no third row: the records were made again, not added")
 
+    def save_trace(self, s, frame, down, path):
+        """Save Trace: the down-th name of the list, then the file."""
+        picture = s.screenshot("toolbar", (0, 0, 600, 60))
+        place = picture.find(tool_picture("save_wave"), (0, 0, 600, 60))
+        s.click(place[0] + 13, place[1] + 12)
+        select = s.window("Save trace select")
+        time.sleep(0.5)
+        s.keys(select, *(["Down"] * down), "Return")
+        self.type_into_chooser(s, "Save trace", path)
+
+    def test_save_trace_writes_the_history_or_reports_the_place(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        # The names newest first: counter.count, counter.clk.
+        path = os.path.join(s.work, "clk.wav")
+        self.save_trace(s, frame, 1, path)
+        s.wait_for(lambda: os.path.exists(path), "the waveform file")
+        time.sleep(0.5)
+        self.assertEqual(read(path), "0.000000ns 0\n50.000000ns 1\n100.000000ns 0\n")
+
+        # No file can be made in /proc, not even by root.
+        self.save_trace(s, frame, 0, "/proc/count.wav")
+        self.message(s, "S0009 : Could not create trace file")
+
     def test_save_trace_without_traces(self):
         s, frame = self.start_design("counter")
         picture = s.screenshot("toolbar", (0, 0, 600, 60))
