@@ -85,16 +85,15 @@ public:
         }
     }
 
-    // The change at x from one value to the next.
-    void change(const uint8_t* from, const uint8_t* to, int x) {
+    // The change at x from one value to the next: an X for numbers and
+    // names, a vertical line for two-level entries.
+    void change(int x) {
         if (e_.kind != DK_LOGIC) {
             dc_.DrawLine(x - 2, y_ - 7, x + 2, y_ + 8);
             dc_.DrawLine(x - 2, y_ + 8, x + 2, y_ - 7);
             return;
         }
         dc_.DrawLine(x, y_ - 7, x, y_ + 8);
-        (void)from;
-        (void)to;
     }
 
     bool crossing_ = false;
@@ -151,7 +150,7 @@ void draw_trace_row(wxDC& dc, const trace_entry& e, int y, int left, int right, 
         }
         painter.crossing_ = e.kind != DK_LOGIC;
         painter.segment(value, from, x, after_cross);
-        painter.change(value, h.value(j), x);
+        painter.change(x);
         after_cross = e.kind != DK_LOGIC;
         value = h.value(j);
         from = x;
