@@ -306,8 +306,8 @@ void COrvFrame::OnMenuCommand(int id) {
     case menu::kLoadTrace:
         if (sim && !sim->ready())
             sim->report_not_ready();
-        else
-            not_available("Waveform files");
+        else if (sim)
+            load_trace(this);
         break;
     case menu::kAddTraceWatch:
     case menu::kAddTraceWatchToo:

@@ -23,9 +23,11 @@ inline thread_local RecoveryPoint* current_recovery_point = nullptr;
 
 // Runs the operation under a new recovery point: true when it ran to its end,
 // false when something returned to the point.  The signal mask is saved with
-// the point, so that a fault handler may leave through it too.
+// the point, so that a fault handler may leave through it too.  Never
+// inlined: the caller's variables, which the operation may change, must not
+// live in the frame that the point returns to.
 template <class Operation>
-bool run_recoverable(Operation&& operation) {
+[[gnu::noinline]] bool run_recoverable(Operation&& operation) {
     RecoveryPoint point;
     point.outer = current_recovery_point;
     // Restores the outer point when an exception leaves the operation.

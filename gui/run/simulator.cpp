@@ -48,8 +48,12 @@ CRunStatusDlg::CRunStatusDlg(wxWindow* parent, const wxString& title, RunControl
         test_log("cancel");
         control.cancel_run();
     });
+    // Without a window manager the size must be asked for again once shown.
+    SetMinSize(wxSize(200, 75));
     Centre();
     Show();
+    SetSize(wxSize(200, 75));
+    Update();
 }
 
 CRunStatusDlg::~CRunStatusDlg() = default;

@@ -162,6 +162,12 @@ SBrowse::SBrowse(wxWindow* parent)
         dc.DrawText("Signals", head_->GetClientSize().x / 2 + 10, 10);
     });
     foot_ = new wxPanel(this, wxID_ANY);
+    foot_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        // The legend of the two check columns.
+        wxPaintDC dc(foot_);
+        dc.SetFont(trace_font());
+        dc.DrawText("Columns: Watch, Trace", foot_->GetClientSize().x / 2 - 60, 10);
+    });
     auto* close = new wxButton(foot_, wxID_CLOSE, "Close", wxPoint(10, 5));
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
     tree_ = new CBTree(this);

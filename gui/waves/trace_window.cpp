@@ -85,16 +85,15 @@ public:
         }
     }
 
-    // The change at x from one value to the next.
-    void change(const uint8_t* from, const uint8_t* to, int x) {
+    // The change at x from one value to the next: an X for numbers and
+    // names, a vertical line for two-level entries.
+    void change(int x) {
         if (e_.kind != DK_LOGIC) {
             dc_.DrawLine(x - 2, y_ - 7, x + 2, y_ + 8);
             dc_.DrawLine(x - 2, y_ + 8, x + 2, y_ - 7);
             return;
         }
         dc_.DrawLine(x, y_ - 7, x, y_ + 8);
-        (void)from;
-        (void)to;
     }
 
     bool crossing_ = false;
@@ -151,7 +150,7 @@ void draw_trace_row(wxDC& dc, const trace_entry& e, int y, int left, int right, 
         }
         painter.crossing_ = e.kind != DK_LOGIC;
         painter.segment(value, from, x, after_cross);
-        painter.change(value, h.value(j), x);
+        painter.change(x);
         after_cross = e.kind != DK_LOGIC;
         value = h.value(j);
         from = x;
@@ -173,9 +172,8 @@ int trace_char_width(wxWindow* window) {
 }
 
 sim_time drawing_end_time() {
-    if (!design_loaded()) return 0;
-    const sim_time now = sim_now();
-    if (now != kEndOfTime) return now;
+    // Without a running design the histories end at their last events.
+    if (design_loaded() && sim_now() != kEndOfTime) return sim_now();
     sim_time last = 0;
     for (const auto& e : waves().lists.traces)
         if (e->history && !e->history->times.empty()) last = std::max(last, e->history->times.back());
@@ -225,7 +223,7 @@ void CTrace::rescale_trace(bool follow, double factor) {
     const wxPoint at = wave_->GetScreenPosition();
     const std::string place = "wave " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
                               std::to_string(client.x) + " " + std::to_string(client.y);
-    if (place != logged_place_) test_log(logged_place_ = place);
+    if (design_loaded() && place != logged_place_) test_log(logged_place_ = place);
     const int width = std::max(client.x, 1);
     const uint32_t x = time_to_pixels(drawing_end_time(), fs_per_pixel(width));
     const int unit = std::max(width / 10, 1);

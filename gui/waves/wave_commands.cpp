@@ -16,6 +16,7 @@
 #include "gui/waves/waves_state.h"
 #include "kernel/commands/setup_files.h"
 #include "kernel/kernel.h"
+#include "kernel/loader/hierarchy.h"
 
 void set_view_width(CTrace* trace, double width) {
     const double old = waves().view_width;
@@ -89,11 +90,28 @@ void save_trace(wxWindow* parent) {
     write_waveform(dialog.GetPath().utf8_str().data(), name);
 }
 
+void load_trace(wxWindow* parent) {
+    if (!waves().model) return;
+    std::vector<interface_t*> nodes;
+    wxArrayString names;
+    for_each_signal(*waves().model, [&](BrowserSignal& s) {
+        nodes.push_back(s.node);
+        names.Add(wxString::FromUTF8(s.node->name));
+    });
+    if (nodes.empty()) return;
+    wxSingleChoiceDialog select(parent, "Select signal:", "Signal Selection", names);
+    if (select.ShowModal() != wxID_OK) return;
+    interface_t* node = nodes[size_t(select.GetSelection())];
+    wxFileDialog dialog(parent, "Load trace", "", "", "*.wav", wxFD_OPEN);
+    if (dialog.ShowModal() != wxID_OK) return;
+    read_stimulus_file(dialog.GetPath().utf8_str(), node);
+}
+
 void print_waveforms(CTrace* trace) {
     if (!trace) return;
     wxPrintFactory::SetPrintFactory(new wxNativePrintFactory);
     wxPrintDialogData data;
-    data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);
+    data.SetPrintToFile(true);
     wxPrintDialog dialog(trace, &data);
     if (dialog.ShowModal() != wxID_OK) return;
     wxPostScriptDC dc(dialog.GetPrintDialogData().GetPrintData());

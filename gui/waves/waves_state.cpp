@@ -65,7 +65,7 @@ void notify(bool trace) {
 }  // namespace
 
 int add_trace_entry(watch_history* history, const char* name, simtype* type, int integer,
-                    int trace, int scalar, const int32_t* pair) {
+                    int trace, int /*scalar*/, const int32_t* pair) {
     auto e = std::make_unique<trace_entry>();
     simtype* t = base_simtype(type);
     const uint8_t* value = history->value(0);
@@ -90,7 +90,6 @@ int add_trace_entry(watch_history* history, const char* name, simtype* type, int
         e->kind = DK_INTEGER;
         e->flags |= TF_HEX_INTEGER;
     }
-    (void)scalar;
     if (pair) e->slice = TraceSlice{uint32_t(pair[0]), uint32_t(pair[1])};
     e->name = name;
     e->history = history;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/cancel_guard.h"
 #include "kernel/files/vhdl_files.h"
 #include "kernel/front_end.h"
 #include "kernel/runtime.h"
@@ -372,65 +373,73 @@ std::string time_in_unit_text(const sim_time* time, int k) {
 }
 
 ORV_TEXTIO_SERVICE void textio_readline(int32_t number, text_line** line) {
-    vhdl_file* f = text_file(number, "S0017 : Attempt to read an unopened file");
-    if (!f) return;
-    std::string text = read_line_piece(*f);
-    if (!*line)
-        *line = new_line();
-    else
-        free_line_data(*line);
-    set_line_text(*line, text);
+    without_cancellation([&] {
+        vhdl_file* f = text_file(number, "S0017 : Attempt to read an unopened file");
+        if (!f) return;
+        std::string text = read_line_piece(*f);
+        if (!*line)
+            *line = new_line();
+        else
+            free_line_data(*line);
+        set_line_text(*line, text);
+    });
 }
 
 ORV_TEXTIO_SERVICE void textio_writeline(int32_t number, text_line** line) {
-    vhdl_file* f = text_file(number, "S0017 : Attempt write to an unopened file");
-    if (!f) return;
-    std::string text;
-    if (text_line* l = *line) {
-        size_t n = line_length(l);
-        text.assign(reinterpret_cast<const char*>(l->data), n < kMaxText ? n : kMaxText);
-        free_line_data(l);
-        std::free(l);
-        *line = new_line();
-    }
-    if (f->stream == stdout) {
-        textio_write_line(text.c_str());
-        return;
-    }
-    text += '\n';
-    write_file_bytes(*f, text.data(), text.size());
+    without_cancellation([&] {
+        vhdl_file* f = text_file(number, "S0017 : Attempt write to an unopened file");
+        if (!f) return;
+        std::string text;
+        if (text_line* l = *line) {
+            size_t n = line_length(l);
+            text.assign(reinterpret_cast<const char*>(l->data), n < kMaxText ? n : kMaxText);
+            free_line_data(l);
+            std::free(l);
+            *line = new_line();
+        }
+        if (f->stream == stdout) {
+            textio_write_line(text.c_str());
+            return;
+        }
+        text += '\n';
+        write_file_bytes(*f, text.data(), text.size());
+    });
 }
 
 ORV_TEXTIO_SERVICE void textio_read(uint32_t selector, text_line** line, uint8_t* value,
                                     uint8_t* good) {
-    text_line* l = *line;
-    size_t consumed = kFailed;
-    if (l) {
-        size_t n = line_length(l);
-        std::string text(reinterpret_cast<const char*>(l->data), n < kMaxText ? n : kMaxText);
-        consumed = read_kind(selector & 0xff, text, value, n);
-        if (consumed != kFailed && consumed != kEmpty) consume(l, consumed);
-    }
-    if ((selector & kTextioGoodGiven) && good) *good = consumed != kFailed;
+    without_cancellation([&] {
+        text_line* l = *line;
+        size_t consumed = kFailed;
+        if (l) {
+            size_t n = line_length(l);
+            std::string text(reinterpret_cast<const char*>(l->data), n < kMaxText ? n : kMaxText);
+            consumed = read_kind(selector & 0xff, text, value, n);
+            if (consumed != kFailed && consumed != kEmpty) consume(l, consumed);
+        }
+        if ((selector & kTextioGoodGiven) && good) *good = consumed != kFailed;
+    });
 }
 
 ORV_TEXTIO_SERVICE void textio_write(uint32_t kind, text_line** line, uint32_t value,
                                      int32_t justification, int32_t width, uint32_t extra) {
-    if (width < 0) width = 0;
-    if (width > kMaxWidth) width = kMaxWidth;
-    std::string text = write_text(kind, value, justification != 0, width, extra);
-    if (text.size() > kMaxText) text.resize(kMaxText);
-    if (!*line) *line = new_line();
-    if (text.empty()) return;
-    text_line* l = *line;
-    size_t old = line_length(l);
-    auto* data = static_cast<uint8_t*>(sim_alloc(static_cast<uint32_t>(old + text.size())));
-    if (old) std::memcpy(data, l->data, old);
-    std::memcpy(data + old, text.data(), text.size());
-    free_line_data(l);
-    l->data = data;
-    l->right = static_cast<int32_t>(static_cast<uint32_t>(l->right) + uint32_t(text.size()));
-    l->length = static_cast<int32_t>(old + text.size());
+    without_cancellation([&] {
+        if (width < 0) width = 0;
+        if (width > kMaxWidth) width = kMaxWidth;
+        std::string text = write_text(kind, value, justification != 0, width, extra);
+        if (text.size() > kMaxText) text.resize(kMaxText);
+        if (!*line) *line = new_line();
+        if (text.empty()) return;
+        text_line* l = *line;
+        size_t old = line_length(l);
+        auto* data = static_cast<uint8_t*>(sim_alloc(static_cast<uint32_t>(old + text.size())));
+        if (old) std::memcpy(data, l->data, old);
+        std::memcpy(data + old, text.data(), text.size());
+        free_line_data(l);
+        l->data = data;
+        l->right = static_cast<int32_t>(static_cast<uint32_t>(l->right) + uint32_t(text.size()));
+        l->length = static_cast<int32_t>(old + text.size());
+    });
 }
 
 ORV_TEXTIO_SERVICE int32_t textio_endline(const text_line* line) { return line_length(line) == 0; }

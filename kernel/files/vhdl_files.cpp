@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kernel/cancel_guard.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/ident_table.h"
 #include "kernel/reports.h"
@@ -234,90 +235,108 @@ bool write_file_bytes(vhdl_file& f, const void* data, size_t size) {
 
 ORV_FILE_SERVICE int32_t declare_vhdl_file(const uint32_t* name, int32_t open_kind,
                                            const uint32_t* type_name) {
-    VhdlFileState& s = files();
-    auto it = s.table.emplace(s.table.begin());
-    vhdl_file& f = *it;
-    f.number = ++s.last_number;
-    f.mode = open_kind & OPEN_KIND_MODE_MASK;
-    if (type_name)
-        f.declared =
-            file_element_type(find_simtype(find_ident(string_text(type_name).c_str()), 0, 1));
-    if (open_kind & OPEN_KIND_DEFERRED) return f.number;
-    f.name = string_text(name);
-    if (open_vhdl_file(f, nullptr)) return f.number;
-    s.table.erase(it);
-    return -1;
+    return without_cancellation([&]() -> int32_t {
+        VhdlFileState& s = files();
+        auto it = s.table.emplace(s.table.begin());
+        vhdl_file& f = *it;
+        f.number = ++s.last_number;
+        f.mode = open_kind & OPEN_KIND_MODE_MASK;
+        if (type_name)
+            f.declared =
+                file_element_type(find_simtype(find_ident(string_text(type_name).c_str()), 0, 1));
+        if (open_kind & OPEN_KIND_DEFERRED) return f.number;
+        f.name = string_text(name);
+        if (open_vhdl_file(f, nullptr)) return f.number;
+        s.table.erase(it);
+        return -1;
+    });
 }
 
 ORV_FILE_SERVICE int32_t destroy_vhdl_file(int32_t number) {
-    auto it = find_entry(number);
-    if (it == files().table.end()) {
-        error_message("S0016 : Invalid file descriptor (Close)");
-        return 0;
-    }
-    vhdl_file f = std::move(*it);
-    files().table.erase(it);
-    if (!is_console(f)) close_vhdl_file(f);
-    return 1;
+    return without_cancellation([&]() -> int32_t {
+        auto it = find_entry(number);
+        if (it == files().table.end()) {
+            error_message("S0016 : Invalid file descriptor (Close)");
+            return 0;
+        }
+        vhdl_file f = std::move(*it);
+        files().table.erase(it);
+        if (!is_console(f)) close_vhdl_file(f);
+        return 1;
+    });
 }
 
 ORV_FILE_SERVICE void vhdl_read(int32_t number, uint8_t* place) {
-    read_value(number, place, nullptr);
+    without_cancellation([&] {
+        read_value(number, place, nullptr);
+    });
 }
 
 ORV_FILE_SERVICE void vhdl_read_length(int32_t number, uint8_t* place, int32_t* length) {
-    read_value(number, place, length);
+    without_cancellation([&] {
+        read_value(number, place, length);
+    });
 }
 
 ORV_FILE_SERVICE void vhdl_write(int32_t number, const uint8_t* place) {
-    if (vhdl_file* f = open_file_for(number, "Write")) write_file_value(*f, *f->file_type, place);
+    without_cancellation([&] {
+        if (vhdl_file* f = open_file_for(number, "Write")) write_file_value(*f, *f->file_type, place);
+    });
 }
 
 ORV_FILE_SERVICE int32_t vhdl_endfile(int32_t number) {
-    vhdl_file* f = find_vhdl_file(number);
-    if (!f || !f->open) return 1;
-    if (f->stream == stdin) return f->console_ended;
-    if (f->mode != FILE_MODE_READ) return 1;
-    return f->position >= f->size;
+    return without_cancellation([&]() -> int32_t {
+        vhdl_file* f = find_vhdl_file(number);
+        if (!f || !f->open) return 1;
+        if (f->stream == stdin) return f->console_ended;
+        if (f->mode != FILE_MODE_READ) return 1;
+        return f->position >= f->size;
+    });
 }
 
 ORV_FILE_SERVICE void vhdl_file_close(int32_t number) {
-    vhdl_file* f = find_vhdl_file(number);
-    if (!f) {
-        error_message("S0016 : Invalid file descriptor (FILE_CLOSE)");
-        return;
-    }
-    close_vhdl_file(*f);
+    without_cancellation([&] {
+        vhdl_file* f = find_vhdl_file(number);
+        if (!f) {
+            error_message("S0016 : Invalid file descriptor (FILE_CLOSE)");
+            return;
+        }
+        close_vhdl_file(*f);
+    });
 }
 
 ORV_FILE_SERVICE void vhdl_file_open(int32_t number, const uint32_t* name, int32_t open_kind) {
-    vhdl_file* f = find_vhdl_file(number);
-    if (!f) {
-        error_message("S0016 : Invalid file descriptor (FILE_OPEN)");
-        return;
-    }
-    if (f->open) {
-        error_message("S0028 : File already open (FILE_OPEN)");
-        return;
-    }
-    f->name = string_text(name);
-    f->mode = open_kind + 1;
-    open_vhdl_file(*f, nullptr);
+    without_cancellation([&] {
+        vhdl_file* f = find_vhdl_file(number);
+        if (!f) {
+            error_message("S0016 : Invalid file descriptor (FILE_OPEN)");
+            return;
+        }
+        if (f->open) {
+            error_message("S0028 : File already open (FILE_OPEN)");
+            return;
+        }
+        f->name = string_text(name);
+        f->mode = open_kind + 1;
+        open_vhdl_file(*f, nullptr);
+    });
 }
 
 ORV_FILE_SERVICE void vhdl_file_open_status(uint8_t* status, int32_t number, const uint32_t* name,
                                             int32_t open_kind) {
-    *status = OPEN_OK;
-    vhdl_file* f = find_vhdl_file(number);
-    if (!f) {
-        error_message("S0016 : Invalid file descriptor (FILE_OPEN)");
-        return;
-    }
-    if (f->open) {
-        *status = STATUS_ERROR;
-        return;
-    }
-    f->name = string_text(name);
-    f->mode = open_kind + 1;
-    open_vhdl_file(*f, status);
+    without_cancellation([&] {
+        *status = OPEN_OK;
+        vhdl_file* f = find_vhdl_file(number);
+        if (!f) {
+            error_message("S0016 : Invalid file descriptor (FILE_OPEN)");
+            return;
+        }
+        if (f->open) {
+            *status = STATUS_ERROR;
+            return;
+        }
+        f->name = string_text(name);
+        f->mode = open_kind + 1;
+        open_vhdl_file(*f, status);
+    });
 }

@@ -5,6 +5,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import designs
@@ -151,10 +152,13 @@ class DesignScenario(Scenario):
         s.wait_for(lambda: s.log()[-1:] == ["status 0 Ready"] and
                    "status 0 loading..." in s.log(), "the load")
         frame = s.window(self.title(s))
-        # The keys go to the page area.
+        self.focus(s)
+        return s, frame
+
+    def focus(self, s):
+        """The keys go to the page area (there is no window manager)."""
         x, y = s.tab_strip()
         s.click(x + 100, y + 100)
-        return s, frame
 
     def title(self, s):
         titles = [line[len("title "):] for line in s.log() if line.startswith("title Orvalis - ")]
@@ -176,6 +180,9 @@ class DesignScenario(Scenario):
                        for i in range(len(log)))
         s.wait_for(shown, repr(lines))
         s.dismiss_message()
+        # The frame takes input again once the flow behind the box is over.
+        time.sleep(1)
+        self.focus(s)
 
 
 class RunDesigns(DesignScenario):
@@ -193,10 +200,23 @@ class RunDesigns(DesignScenario):
         s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
         s.screenshot("counter-after-step")
 
+    def test_step_into_then_replay(self):
+        s, frame = self.start_design("counter")
+        s.keys(frame, "F7")
+        s.wait_for_line("stopped counter.vhd 12")
+        self.press(s, frame, "F4", "status 1 Time: 150 ns ")
+        s.keys(frame, "alt+e")
+        s.keys(frame, "r")
+        s.wait_for(lambda: s.log().count("status 0 loading...") == 2, "the reload")
+        s.wait_for(lambda: s.log().count("status 1 Time: 150 ns ") == 2, "the replay to 150 ns")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the replay")
+
     def test_console_input_is_echoed(self):
         s, frame = self.start_design("console_echo")
         s.keys(frame, "F4")
         dialog = s.window("TextIO Input")
+        # Seven ticks of waiting for the user never abort.
+        time.sleep(2.1)
         s.xdotool("windowfocus", "--sync", dialog)
         s.xdotool("type", "hello")
         s.xdotool("key", "Return")
@@ -210,7 +230,7 @@ class Hangs(DesignScenario):
         s, frame = self.start_design("busy_loop")
         s.keys(frame, "F4")
         self.message(s, "Simulator terminated (not responding).",
-                     "Check for infinite loop at busy_loop.vhd(20).")
+                     "Check for infinite loop at busy_loop.vhd(18).")
         s.wait_for_line("status 0 Simulation Halted")
         s.keys(frame, "F4")
         self.message(s, "Simulator is halted.")
@@ -220,11 +240,13 @@ class Hangs(DesignScenario):
         self.addCleanup(shutil.rmtree, directory, True)
         s = self.start(designs.write(directory, "init_hang"), env={"ORVWIN_TICK_MS": "300"})
         s.wait_for_line("progress Intializing")
+        s.screenshot("initialising")
         self.message(s, "Simulator terminated (not responding).",
-                     "Check for infinite loop at init_hang.vhd(23).")
+                     "Check for infinite loop at init_hang.vhd(22).")
         s.wait_for_line("status 0 Ready")
+        # The image stays loaded; the aborted design cannot run.
         s.keys(s.window("Orvalis - init_hang"), "F4")
-        self.message(s, "No executable loaded.")
+        self.message(s, "Simulator is halted.")
 
     def test_long_oscillation_shows_progress_and_cancels(self):
         s, frame = self.start_design("oscillation", deltas=100000000)
@@ -232,6 +254,8 @@ class Hangs(DesignScenario):
         s.wait_for_line("progress Simulating")
         dialog = s.window("Simulating")
         s.screenshot("progress")
+        # Every tick sees processes resumed: no abort.
+        time.sleep(1.5)
         s.keys(dialog, "Escape")
         s.wait_for_line("cancel")
         s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after Cancel")
@@ -242,16 +266,26 @@ class Faults(DesignScenario):
     def test_null_access_then_reload(self):
         s, frame = self.start_design("null_access")
         s.keys(frame, "F4")
-        self.message(s, "Simulator exception near null_access.vhd(12).")
+        self.message(s, "Simulator exception near null_access.vhd(14).")
         s.keys(frame, "F4")
         self.message(s, "Simulator is halted.")
         s.keys(frame, "alt+f")
         s.keys(frame, "r")
         s.wait_for(lambda: s.log().count("status 0 initializing simulation...") == 2, "the reload")
         s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the reload")
+        time.sleep(1)
+        self.focus(s)
         s.keys(frame, "F4")
-        s.wait_for(lambda: s.log().count("message Message: Simulator exception near null_access.vhd(12).")
+        s.wait_for(lambda: s.log().count("message Message: Simulator exception near null_access.vhd(14).")
                    == 2, "the second run")
+
+    def test_fault_during_step_into_on_the_gui_thread(self):
+        s, frame = self.start_design("null_access")
+        s.keys(frame, "F7")
+        self.message(s, "Simulator exception near null_access.vhd(14).")
+        s.wait_for_line("status 0 Simulation Halted")
+        s.keys(frame, "F7")
+        self.message(s, "Simulator is halted.")
 
     def test_linked_call_is_not_linked(self):
         s, frame = self.start_design("linked_call")
@@ -327,6 +361,93 @@ class Waves(DesignScenario):
         x, y, w, h = self.wave_area(s)
         at = x + int(75e6 / (1e9 / w)) + 6
         s.wait_for_pixel(at, y + 10 - 7, (0, 0, 0), "the traced clk high at 75 ns")
+
+    def test_print_to_a_postscript_file(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        s.keys(frame, "alt+f")
+        s.keys(frame, "p")
+        s.keys(s.window("Print"), "Return")  # "Print to File" is ticked
+        chooser = s.window("PostScript file")
+        s.xdotool("windowfocus", "--sync", chooser)
+        path = os.path.join(s.work, "traces.ps")
+        # The chooser takes keys only once it has settled.
+        time.sleep(1)
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", path)
+        time.sleep(1)
+        s.xdotool("key", "Return")
+        s.wait_for(lambda: os.path.exists(path) and "showpage" in read(path), "the PostScript file")
+        text = read(path)
+        self.assertTrue(text.startswith("%!PS-Adobe"))
+        self.assertIn("\n15  -25 translate\n", text)
+        # Both rows: the count's values and the ruler's labels.
+        for shown in ("(0)", "(1)", "(0ns)", "(100ns)"):
+            self.assertIn(shown + " (\\n) strsplit", text)
+        x, y, w, h = self.wave_area(s)
+        s.wait_for_pixel(x + w - 20, y + h - 20, (192, 192, 192), "the screen grey again")
+
+    def type_into_chooser(self, s, title, path):
+        chooser = s.window(title)
+        s.xdotool("windowfocus", "--sync", chooser)
+        # The chooser takes keys only once it has settled.
+        time.sleep(1)
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", path)
+        time.sleep(1)
+        s.xdotool("key", "Return")
+        s.wait_for(lambda: not s._visible(title), "the chooser to close")
+
+    def test_opening_the_configuration_again_makes_no_duplicates(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        directory = os.path.dirname(
+            [a for a in s.program.args if str(a).endswith("counter.env")][0])
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        s.keys(frame, "alt+c")
+        s.keys(frame, "o")
+        self.type_into_chooser(s, "Load Configuration", os.path.join(directory, "counter.env"))
+        x, y, w, h = self.wave_area(s)
+        time.sleep(1)  # the reading repaints the names column
+        picture = s.screenshot("names", (0, 0, 600, 450))
+
+        def inked(row):
+            """Black in the names column on the row's text band."""
+            top = y - 20 + 20 * row + 23
+            return any(picture.pixel(i, j) == (0, 0, 0)
+                       for j in range(top, top + 15) for i in range(x - 190, x - 10))
+        self.assertTrue(inked(0) and inked(1), "the two traces are shown")
+        self.assertFalse(inked(2), "no third row: the records were made again, not added")
+
+    def save_trace(self, s, frame, down, path):
+        """Save Trace: the down-th name of the list, then the file."""
+        picture = s.screenshot("toolbar", (0, 0, 600, 60))
+        place = picture.find(tool_picture("save_wave"), (0, 0, 600, 60))
+        s.click(place[0] + 13, place[1] + 12)
+        select = s.window("Save trace select")
+        time.sleep(0.5)
+        s.keys(select, *(["Down"] * down), "Return")
+        self.type_into_chooser(s, "Save trace", path)
+
+    def test_save_trace_writes_the_history_or_reports_the_place(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        # The names newest first: counter.count, counter.clk.
+        path = os.path.join(s.work, "clk.wav")
+        self.save_trace(s, frame, 1, path)
+        s.wait_for(lambda: os.path.exists(path), "the waveform file")
+        time.sleep(0.5)
+        self.assertEqual(read(path), "0.000000ns 0\n50.000000ns 1\n100.000000ns 0\n")
+
+        # No file can be made in /proc, not even by root.
+        self.save_trace(s, frame, 0, "/proc/count.wav")
+        self.message(s, "S0009 : Could not create trace file")
 
     def test_save_trace_without_traces(self):
         s, frame = self.start_design("counter")

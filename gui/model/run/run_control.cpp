@@ -197,6 +197,8 @@ void RunControl::serve_commands() {
             if (!read_full(command_read_, &duration, 8)) return;
             kernel_.run(duration);
         }
+        // A fatal error that left design code left cancellation enabled.
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
         write_code(event_write_, EVENT_DONE);
     }
 }
