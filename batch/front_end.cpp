@@ -121,4 +121,11 @@ interface_t* hex_signal_of(interface_t* node) { return hex_signal_node(node); }
 
 void* find_linked_symbol(const char*) { return nullptr; }
 
+// Nothing in the batch programs shows the histories.
+int add_trace_entry(watch_history*, const char*, simtype*, int, int, int, const int32_t*) {
+    return 1;
+}
+int add_ax_trace_entry(watch_history*, const char*, int) { return 1; }
+int remove_trace_entries(watch_history*) { return 1; }
+void free_history(watch_history* history) { *history = watch_history{}; }
 int run_event_callback(int (*eval)(void*), void* callback) { return eval(callback); }

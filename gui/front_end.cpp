@@ -7,6 +7,7 @@
 #include "gui/app.h"
 #include "gui/console/tcl_console.h"
 #include "gui/main_frame.h"
+#include "gui/waves/waves_state.h"
 #include "gui/run/simulator.h"
 #include "kernel/cancel_guard.h"
 #include "kernel/commands/watch_records.h"
@@ -71,15 +72,46 @@ std::optional<std::string> search_path(const char* name) {
     return std::nullopt;
 }
 
+namespace {
+
+void refresh_after(int watch) {
+    WavesState& w = waves();
+    const auto& repaint = watch ? w.watches_changed : w.traces_changed;
+    if (repaint) repaint();
+    if (w.marks_changed) w.marks_changed();
+}
+
+bool has_record(const std::string& name, int watch) {
+    for (const auto& r : kernel().watches.records)
+        if (r->name == name && bool(r->flags & KW_TRACE) == !watch) return true;
+    return false;
+}
+
+}  // namespace
+
 void set_watch_trace(interface_t* node, int watch, int on) {
+    const std::string name = kwatch_name(node);
     if (on)
         add_kwatch(node, watch);
     else
-        remove_kwatch(node->name, watch);
+        remove_kwatch(name.c_str(), watch);
+    if (BrowserSignal* s = find_model_entry(waves().model.get(), name))
+        s->marks[watch ? COLUMN_WATCH : COLUMN_TRACE] = on;
+    refresh_after(watch);
 }
 
-// The signal browser is not built yet: there is nothing to mark.
-void mark_browser_signal(interface_t*, int) {}
+// A setup-file line is about to make a record: the signal's entries are
+// marked, and a record of that kind made before goes, so that reading a
+// configuration again keeps one record per signal and kind.
+void mark_browser_signal(interface_t* node, int watch) {
+    const std::string name = kwatch_name(node);
+    if (has_record(name, watch)) remove_kwatch(name.c_str(), watch);
+    if (!waves().model) return;
+    for_each_signal(*waves().model, [&](BrowserSignal& s) {
+        if (s.node == node || hex_signal_node(s.node) == node)
+            s.marks[watch ? COLUMN_WATCH : COLUMN_TRACE] = 1;
+    });
+}
 
 interface_t* hex_signal_of(interface_t* node) { return hex_signal_node(node); }
 

@@ -17,6 +17,10 @@
 #include "gui/text_window.h"
 #include "gui/tool_pictures.h"
 #include "kernel/loader/debug_lines.h"
+#include "gui/waves/signal_browser.h"
+#include "gui/waves/trace_window.h"
+#include "gui/waves/wave_commands.h"
+#include "gui/waves/waves_state.h"
 #include "kernel/runtime.h"
 
 namespace {
@@ -85,13 +89,9 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
     const PageId textio_page = pages.AddPage("TextIO");
     const PageId watch_page = pages.AddPage("Watch");
     const PageId trace_page = pages.AddPage("Trace");
-    trace_ = new wxWindow(pages.GetWindow(trace_page), wxID_ANY, wxDefaultPosition,
-                          wxSize(292, 206), wxBORDER_SUNKEN | wxWANTS_CHARS, "TraceWin");
-    trace_->SetBackgroundColour(*wxWHITE);
+    trace_ = new CTrace(pages.GetWindow(trace_page));
     pages.AttachWindow(trace_page, trace_);
-    watch_ = new wxWindow(pages.GetWindow(watch_page), wxID_ANY, wxDefaultPosition,
-                          wxSize(292, 206), wxBORDER_SUNKEN | wxWANTS_CHARS, "WatchWin");
-    watch_->SetBackgroundColour(*wxWHITE);
+    watch_ = new CWatch(pages.GetWindow(watch_page));
     pages.AttachWindow(watch_page, watch_);
     textio_ = new CTextIO(pages.GetWindow(textio_page), "TextIOWin");
     textio_->SetBackgroundColour(gui_grey());
@@ -105,6 +105,7 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
             SetSize(geometry->x, geometry->y, geometry->width, geometry->height);
     if (auto text = resources.get(kSection, "traceLayout"))
         if (std::optional<int> columns = parse_columns(*text)) names_columns_ = *columns;
+    trace_window()->SetColumnWidth(names_columns_);
 
     for (wxWindow* window :
          {static_cast<wxWindow*>(this), trace_, watch_, static_cast<wxWindow*>(textio_)})
@@ -259,7 +260,14 @@ void COrvFrame::on_tool(wxCommandEvent& event) {
     case tool::kSaveWave: OnMenuCommand(menu::kSaveTrace); break;
     case tool::kPrint: OnMenuCommand(menu::kPrint); break;
     case tool::kZoomIn:
-    case tool::kZoomOut: break;  // the trace window has no waveforms to zoom yet
+    case tool::kZoomOut:
+        if (current_page() && current_page() == find_page("Trace")) {
+            if (id == tool::kZoomIn)
+                zoom_in(trace_window());
+            else
+                zoom_out(trace_window());
+        }
+        break;
     default: break;
     }
 }
@@ -285,19 +293,29 @@ void COrvFrame::OnMenuCommand(int id) {
         if (sim) sim->run_forever();
         break;
     case menu::kConfigOpen:
-    case menu::kLoadTrace:
-    case menu::kSaveTrace:
         if (sim && !sim->ready())
             sim->report_not_ready();
-        else
-            not_available(id == menu::kConfigOpen ? "Configuration files" : "Waveform files");
+        else if (sim)
+            open_configuration(this, trace_window());
+        break;
+    case menu::kSaveTrace: save_trace(this); break;
+    case menu::kLoadTrace:
+        if (sim && !sim->ready())
+            sim->report_not_ready();
+        else if (sim)
+            load_trace(this);
         break;
     case menu::kAddTraceWatch:
-    case menu::kAddTraceWatchToo: break;  // only with a design loaded
+    case menu::kAddTraceWatchToo:
+        if (sim && sim->ready()) {
+            if (!browser_) browser_ = new SBrowse(this);
+            browser_->show_model();
+        }
+        break;
     case menu::kTimeStep: ask_step_duration(); break;
-    case menu::kPrint: not_available("Printing"); break;
-    case menu::kConfigSave: not_available("Saving configurations"); break;
-    case menu::kViewInterval: not_available("The trace window's view interval"); break;
+    case menu::kPrint: print_waveforms(trace_window()); break;
+    case menu::kConfigSave: save_configuration(this, step_duration_); break;
+    case menu::kViewInterval: ask_view_interval(); break;
     case menu::kTclConsole: show_console(true); break;
     default: break;
     }
@@ -311,6 +329,17 @@ void COrvFrame::ask_step_duration() {
     if (std::optional<wxString> answer = ask_time_value(this, "Time step", step_duration_)) {
         sim_time duration = 0;
         if (parse_time(answer->utf8_str(), &duration)) step_duration_ = duration;
+    }
+}
+
+CTrace* COrvFrame::trace_window() const { return static_cast<CTrace*>(trace_); }
+
+void COrvFrame::ask_view_interval() {
+    const sim_time width = sim_time(waves().view_width);
+    if (std::optional<wxString> answer = ask_time_value(this, "View range", width)) {
+        sim_time duration = 0;
+        if (parse_time(answer->utf8_str(), &duration) && duration > 0)
+            set_view_width(trace_window(), double(duration));
     }
 }
 
@@ -336,6 +365,7 @@ void COrvFrame::save_resources() {
     ResourceFile resources = ResourceFile::read(resource_file_);
     const wxRect r = GetRect();
     resources.set(kSection, "geometry", format_geometry({r.x, r.y, r.width, r.height}));
+    if (trace_) names_columns_ = trace_window()->column_width();
     resources.set(kSection, "traceLayout", std::to_string(names_columns_));
     resources.write(resource_file_);
 }

@@ -15,6 +15,8 @@
 
 class CSourceView;
 class CTextIO;
+class CTrace;
+class SBrowse;
 
 // The time dialog ("Time value: ", a number and a unit); none when cancelled.
 std::optional<wxString> ask_time_value(wxWindow* parent, const wxString& title, sim_time time);
@@ -58,6 +60,9 @@ protected:
     virtual int place_bottom_window(const wxSize& client) { return 0; }
     void not_available(const wxString& what);
     void ask_step_duration();
+    void ask_view_interval();
+    CTrace* trace_window() const;
+    SBrowse* browser_ = nullptr;  // the Trace/Watch Selection browser, made on first use
 
     CTextIO* textio_ = nullptr;
     wxWindow* trace_ = nullptr;

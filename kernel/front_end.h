@@ -12,6 +12,8 @@
 #include "paths/paths.h"
 
 struct interface_t;
+struct simtype;
+struct watch_history;
 
 // Shows the text as one line (report notes, WRITELINE to std_output).
 void textio_write_line(const char* text);
@@ -36,6 +38,16 @@ void set_watch_trace(interface_t* node, int watch, int on);
 void mark_browser_signal(interface_t* node, int column);
 // The node to watch or trace for a signal (a short bit vector's ".hex" node).
 interface_t* hex_signal_of(interface_t* node);
+// A new watch or trace record: the front end may show its history.  The
+// pair is the node's slice of a vector (first element, count), or null.
+int add_trace_entry(watch_history* history, const char* name, simtype* type, int integer,
+                    int trace, int scalar, const int32_t* pair);
+// The record of an acceleration library's port (std_logic values).
+int add_ax_trace_entry(watch_history* history, const char* name, int trace);
+// A record goes: the front end forgets every display of its history.
+int remove_trace_entries(watch_history* history);
+// Releases a removed record's history.
+void free_history(watch_history* history);
 // A routine linked into the program for a "linked:" foreign call, or null.
 void* find_linked_symbol(const char* name);
 // Runs `eval` (an event callback's script) on the thread that owns the Tcl

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "gui/app.h"
+#include "gui/inspector/inspector.h"
 #include "gui/main_frame.h"
 #include "gui/model/hook_registry.h"
+#include "gui/waves/waves_state.h"
 #include "gui/test_log.h"
 #include "kernel/commands/watch_records.h"
 #include "kernel/debug/breakpoints.h"
@@ -112,6 +114,7 @@ void Simulator::set_status(int field, const wxString& text) { frame_.set_status(
 
 // What a new load or a reload drops of the last design.
 void Simulator::unload() {
+    close_inspectors();
     close_vhdl_files();
     unload_bin();
     frame_.clear_textio();
@@ -179,6 +182,7 @@ bool Simulator::initialise(const std::string& setup_file, int skip) {
 
 void Simulator::after_ready() {
     notify_stopped_here();
+    waves_after_load();
     show_time_status();
     if (!script_.empty()) source_script(script_);
 }
@@ -267,6 +271,8 @@ void Simulator::show_state_status() {
 }
 
 void Simulator::show_time_status() {
+    waves_after_run();
+    repaint_inspectors();
     if (!image_loaded() || !design_loaded()) return set_status(1, "Time: 0 ns");
     set_status(1, "Time: " + wxString::FromUTF8(time_text(sim_now(), 6)) + " ns ");
 }

@@ -87,21 +87,18 @@ void add_ax_kwatch(const char* name, const uint8_t* record, int watch) {
     w->current.assign(4, 0);
     w->history.size = 4;
     w->history.append(design_loaded() ? ax_time(record) : 0, w->current.data());
+    add_ax_trace_entry(&w->history, w->name.c_str(), watch ? 0 : 1);
     index_record(w.get());
     records().push_back(std::move(w));
 }
 
+// The front end lets go of a record's history before the record goes.
+void forget_history(kwatch& w) {
+    remove_trace_entries(&w.history);
+    free_history(&w.history);
+}
+
 }  // namespace
-
-void watch_history::append(sim_time time, const uint8_t* value) {
-    times.push_back(time);
-    values.insert(values.end(), value, value + size);
-}
-
-void watch_history::replace_last(sim_time time, const uint8_t* value) {
-    times.back() = time;
-    std::memcpy(values.data() + (times.size() - 1) * size, value, size);
-}
 
 std::string kwatch_name(const interface_t* node) {
     std::string name = node->name;
@@ -143,6 +140,8 @@ int add_kwatch(interface_t* node, int watch) {
     read_value(*w, w->current.data());
     w->history.size = w->size;
     w->history.append(design_loaded() ? sim_now() : 0, w->current.data());
+    add_trace_entry(&w->history, w->name.c_str(), d->type, (w->flags & KW_AS_INTEGER) ? 1 : 0,
+                    watch ? 0 : 1, scalar ? 1 : 0, node->extra_pair);
     index_record(w.get());
     records().push_back(std::move(w));
     return 1;
@@ -153,6 +152,7 @@ void remove_kwatch(const char* name, int watch) {
     for (auto it = list.begin(); it != list.end(); ++it) {
         const bool trace = (*it)->flags & KW_TRACE;
         if (trace == !watch && (*it)->name == name) {
+            forget_history(**it);
             unindex_record(it->get());
             list.erase(it);
             return;
@@ -162,6 +162,7 @@ void remove_kwatch(const char* name, int watch) {
 
 void free_kwatches() {
     WatchState& ws = kernel().watches;
+    for (const auto& w : ws.records) forget_history(*w);
     ws.records.clear();
     ws.by_place.clear();
     ws.changed.clear();
@@ -171,6 +172,7 @@ void free_kwatches() {
 void restart_kwatches() {
     std::vector<std::unique_ptr<kwatch>> old = std::move(records());
     free_kwatches();
+    for (const auto& w : old) forget_history(*w);
     for (const auto& w : old) {
         std::string name = w->name;
         if (w->flags & KW_AS_INTEGER) name += kHexSuffix;

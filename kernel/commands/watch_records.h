@@ -2,6 +2,7 @@
 // signal, brought up to date after every time step.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,8 +22,14 @@ struct watch_history {
     std::vector<uint8_t> values;
 
     const uint8_t* value(size_t entry) const { return values.data() + entry * size; }
-    void append(sim_time time, const uint8_t* value);
-    void replace_last(sim_time time, const uint8_t* value);
+    void append(sim_time time, const uint8_t* value) {
+        times.push_back(time);
+        values.insert(values.end(), value, value + size);
+    }
+    void replace_last(sim_time time, const uint8_t* value) {
+        times.back() = time;
+        std::copy(value, value + size, values.begin() + (times.size() - 1) * size);
+    }
 };
 
 enum KwatchFlag : uint32_t {

@@ -31,6 +31,9 @@ messages read them).  The code of each design lies on pages of its own.
                  every delta cycle resumes a process.  After `deltas` rounds
                  (default 5,000,000: about ten seconds under qemu-i386) ping
                  reports "settled" (line 18), still at 10 ns.
+    composite    a record signal r (count, an integer 5, and flags, the bit
+                 vector "1011") and a 2 x 3 integer matrix m ((10, 11, 12),
+                 (20, 21, 22)); at 100 ns `update` sets r.count to 6.
 
 busy_loop and init_hang take `iterations`: None loops for ever, a number
 makes the loop end after that many rounds (and the process go on to its
@@ -49,7 +52,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "vxbuild"))
 import vxbuild  # noqa: E402
-from vxbuild import Block, Signal, Bit, Integer  # noqa: E402
+from vxbuild import Block, Signal, Bit, CArray, Integer, Record  # noqa: E402
 
 MACROS = open(os.path.join(HERE, "..", "kernel", "fixtures", "design_macros.s")).read()
 
@@ -827,8 +830,77 @@ never:  ret
                                          Signal("b", bit, place="b", kind_code=3)])])
 
 
+
+# ---------------------------------------------------------------- composite
+
+COMPOSITE_VHDL = numbered("""
+1 -- Composite signals for the value inspector: a record of an integer and
+2 -- a bit vector, and a 2 x 3 integer matrix.  At 100 ns update sets the
+3 -- record's count to 6.
+4 entity composite is
+5 end composite;
+6
+7 architecture behaviour of composite is
+8   type pair is record
+9     count : integer;
+10     flags : bit_vector(0 to 3);
+11   end record;
+12   type matrix is array (0 to 1, 0 to 2) of integer;
+13   signal r : pair := (5, "1011");
+14   signal m : matrix := ((10, 11, 12), (20, 21, 22));
+15 begin
+16   update : process
+17   begin
+18     wait for 100 ns;
+19     r.count <= 6;
+20     wait;
+21   end process;
+22 end behaviour;
+""")
+
+COMPOSITE_ASM = r"""
+.align 4
+r:           .long 5
+             .byte 1, 0, 1, 1
+r_flags:     .long 0
+m:           .long 10, 11, 12, 20, 21, 22
+six:         .long 6
+        RESUME_CELL update_cell
+.text
+# update: resumed after "wait for 100 ns" at the assignment
+update_resume:
+        BEGIN_CODE
+        mov eax, offset six
+        mov ecx, offset r
+        mov edx, offset r_flags
+        DELTA_ASSIGN 4
+update_assign:
+        WAIT never, no_list
+        END_CODE
+update_wait:
+
+update_start:
+        BEGIN_CODE
+        SET_CELL update_cell
+        WAIT update_resume, no_list, 100000000, 0
+        END_CODE
+never:  ret
+"""
+
+
+def composite():
+    integer = Integer("integer")
+    # The kernel's field list runs against the stream's order.
+    pair = Record("pair", [("flags", CArray("bit_vector4", [(1, 0, 3)], Bit("bit"))), ("count", integer)])
+    matrix = CArray("matrix", [(1, 0, 1), (1, 0, 2)], integer)
+    return Design("composite", COMPOSITE_VHDL, COMPOSITE_ASM,
+                  [("update_assign", 19, PLAIN), ("update_wait", 20, PLAIN)], ["update_start"],
+                  [Block("composite", [Signal("r", pair, place="r"), Signal("m", matrix, place="m")])])
+
+
 DESIGNS = {"counter": counter, "busy_loop": busy_loop, "init_hang": init_hang, "null_access": null_access,
-           "console_echo": console_echo, "linked_call": linked_call, "oscillation": oscillation}
+           "console_echo": console_echo, "linked_call": linked_call, "oscillation": oscillation,
+           "composite": composite}
 
 
 def design(name, **options):

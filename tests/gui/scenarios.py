@@ -298,5 +298,168 @@ class Faults(DesignScenario):
         self.message(s, "Simulator is halted.")
 
 
+class Waves(DesignScenario):
+    """The trace and watch windows over the counter: clk toggles every 50 ns."""
+
+    SETUP = ("counter.env", "counter.clk trace\ncounter.count trace\ncounter.clk watch\n")
+
+    def wave_area(self, s):
+        last = [l for l in s.log() if l.startswith("wave ")][-1]
+        return tuple(int(v) for v in last.split()[1:])
+
+    def test_levels_marker_and_watch_text(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        x, y, width, height = self.wave_area(s)
+        fs = 1e9 / width  # the default view: 1 us across the pane
+
+        def at(ns):
+            return x + int(ns * 1e6 / fs) + 6
+        # Rows newest first: count, then clk centred 30 pixels down.
+        clk = y + 30
+        black = (0, 0, 0)
+        picture = s.wait_for_pixel(at(75), clk - 7, black, "levels")
+        self.assertEqual(picture.pixel(at(25), clk + 8), black, "low before 50 ns")
+        self.assertNotEqual(picture.pixel(at(75), clk + 8), black, "high between 50 and 100 ns")
+        self.assertNotEqual(picture.pixel(at(200), clk + 8), black, "nothing after the current time")
+
+        # A right click away from every event sets a marker at the mouse.
+        s.xdotool("mousemove", str(at(25)), str(clk), "click", "3")
+        red = (255, 0, 0)
+        marked = s.wait_for_pixel(at(25), y + 5, red, "marker")
+        self.assertEqual(marked.pixel(at(25), y + 35), red)
+        # A second right click there removes it.
+        s.xdotool("mousemove", str(at(25)), str(clk), "click", "3")
+        s.xdotool("mousemove", str(at(25)), str(clk), "click", "1")
+        s.wait_for_pixel(at(25), y + 35, (192, 192, 192), "marker gone")
+
+        tx, ty = s.tab_strip()
+        s.click(tx + 6 + 62 + 30, ty + 12)
+        s.wait_for_line("page Watch")
+        area = (tx, ty + 30, 300, 40)
+
+        def blue_text():
+            p = s.screenshot("watch", area)
+            return any(p.pixel(i, j) == (0, 0, 255) for j in range(p.height) for i in range(p.width))
+        s.wait_for(blue_text, "the blue watch text")
+
+    def test_browser_tick_traces_a_signal(self):
+        s, frame = self.start_design("counter")
+        s.keys(frame, "alt+d")
+        s.keys(frame, "t")
+        browser = s.window("Trace/Watch Selection")
+        width = int(s.xdotool("getwindowgeometry", browser).split("Geometry: ")[1].split("x")[0])
+        # The list's trace column (the second check column) on the second
+        # signal, clk; the browser lies at 0,0 without a window manager.
+        trace_x, clk_y = width // 2 + 3 + 10 + 19 + 8, 40 + 5 + 20 + 10
+        s.click(trace_x, clk_y)
+        s.wait_for_pixel(trace_x - 2, clk_y + 2, (0, 0, 0), "ticked")
+        s.close_window(browser)
+        s.wait_for(lambda: not s._visible("Trace/Watch Selection"), "the browser hidden")
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        x, y, w, h = self.wave_area(s)
+        at = x + int(75e6 / (1e9 / w)) + 6
+        s.wait_for_pixel(at, y + 10 - 7, (0, 0, 0), "the traced clk high at 75 ns")
+
+    def test_print_to_a_postscript_file(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        s.keys(frame, "alt+f")
+        s.keys(frame, "p")
+        s.keys(s.window("Print"), "Return")  # "Print to File" is ticked
+        chooser = s.window("PostScript file")
+        s.xdotool("windowfocus", "--sync", chooser)
+        path = os.path.join(s.work, "traces.ps")
+        # The chooser takes keys only once it has settled.
+        time.sleep(1)
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", path)
+        time.sleep(1)
+        s.xdotool("key", "Return")
+        s.wait_for(lambda: os.path.exists(path) and "showpage" in read(path), "the PostScript file")
+        text = read(path)
+        self.assertTrue(text.startswith("%!PS-Adobe"))
+        self.assertIn("\n15  -25 translate\n", text)
+        # Both rows: the count's values and the ruler's labels.
+        for shown in ("(0)", "(1)", "(0ns)", "(100ns)"):
+            self.assertIn(shown + " (\\n) strsplit", text)
+        x, y, w, h = self.wave_area(s)
+        s.wait_for_pixel(x + w - 20, y + h - 20, (192, 192, 192), "the screen grey again")
+
+    def type_into_chooser(self, s, title, path):
+        chooser = s.window(title)
+        s.xdotool("windowfocus", "--sync", chooser)
+        # The chooser takes keys only once it has settled.
+        time.sleep(1)
+        s.xdotool("key", "ctrl+a")
+        s.xdotool("type", path)
+        time.sleep(1)
+        s.xdotool("key", "Return")
+        s.wait_for(lambda: not s._visible(title), "the chooser to close")
+
+    def test_opening_the_configuration_again_makes_no_duplicates(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        directory = os.path.dirname(
+            [a for a in s.program.args if str(a).endswith("counter.env")][0])
+        tx, ty = s.tab_strip()
+        s.click(tx + 100, ty + 100)
+        s.keys(frame, "alt+c")
+        s.keys(frame, "o")
+        self.type_into_chooser(s, "Load Configuration", os.path.join(directory, "counter.env"))
+        x, y, w, h = self.wave_area(s)
+        time.sleep(1)  # the reading repaints the names column
+        picture = s.screenshot("names", (0, 0, 600, 450))
+
+        def inked(row):
+            """Black in the names column on the row's text band."""
+            top = y - 20 + 20 * row + 23
+            return any(picture.pixel(i, j) == (0, 0, 0)
+                       for j in range(top, top + 15) for i in range(x - 190, x - 10))
+        self.assertTrue(inked(0) and inked(1), "the two traces are shown")
+        self.assertFalse(inked(2), "no third row: the records were made again, not added")
+
+    def save_trace(self, s, frame, down, path):
+        """Save Trace: the down-th name of the list, then the file."""
+        picture = s.screenshot("toolbar", (0, 0, 600, 60))
+        place = picture.find(tool_picture("save_wave"), (0, 0, 600, 60))
+        s.click(place[0] + 13, place[1] + 12)
+        select = s.window("Save trace select")
+        time.sleep(0.5)
+        s.keys(select, *(["Down"] * down), "Return")
+        self.type_into_chooser(s, "Save trace", path)
+
+    def test_save_trace_writes_the_history_or_reports_the_place(self):
+        s, frame = self.start_design("counter", self.SETUP)
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        # The names newest first: counter.count, counter.clk.
+        path = os.path.join(s.work, "clk.wav")
+        self.save_trace(s, frame, 1, path)
+        s.wait_for(lambda: os.path.exists(path), "the waveform file")
+        time.sleep(0.5)
+        self.assertEqual(read(path), "0.000000ns 0\n50.000000ns 1\n100.000000ns 0\n")
+
+        # No file can be made in /proc, not even by root.
+        self.save_trace(s, frame, 0, "/proc/count.wav")
+        self.message(s, "S0009 : Could not create trace file")
+
+    def test_save_trace_without_traces(self):
+        s, frame = self.start_design("counter")
+        picture = s.screenshot("toolbar", (0, 0, 600, 60))
+        place = picture.find(tool_picture("save_wave"), (0, 0, 600, 60))
+        self.assertIsNotNone(place, "the Save waveform tool is on the screen")
+        s.click(place[0] + 13, place[1] + 12)
+        self.message(s, "No available traces to save")
+
+
 if __name__ == "__main__":
     unittest.main()

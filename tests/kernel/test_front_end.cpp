@@ -1,5 +1,6 @@
 #include "test_front_end.h"
 
+#include "kernel/commands/watch_records.h"
 #include "kernel/front_end.h"
 #include "kernel/runtime.h"
 
@@ -49,4 +50,20 @@ interface_t* hex_signal_of(interface_t* node) { return node; }
 
 void* find_linked_symbol(const char*) { return nullptr; }
 
+int add_trace_entry(watch_history* history, const char* name, simtype*, int, int, int,
+                    const int32_t*) {
+    test_front_end().displayed.emplace_back(history, name);
+    return 1;
+}
+int add_ax_trace_entry(watch_history* history, const char* name, int) {
+    test_front_end().displayed.emplace_back(history, name);
+    return 1;
+}
+int remove_trace_entries(watch_history* history) {
+    auto& d = test_front_end().displayed;
+    const size_t before = d.size();
+    std::erase_if(d, [&](const auto& p) { return p.first == history; });
+    return d.size() != before;
+}
+void free_history(watch_history* history) { *history = watch_history{}; }
 int run_event_callback(int (*eval)(void*), void* callback) { return eval(callback); }

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct FatalError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -13,6 +15,8 @@ struct FatalError : std::runtime_error {
 struct TestFrontEnd {
     std::string output;  // hook output, formatted as the batch programs print it
     std::string input;   // console input served by textio_read_line
+    // Histories the kernel announced and has not taken back, with names.
+    std::vector<std::pair<const void*, std::string>> displayed;
 
     void reset() {
         output.clear();

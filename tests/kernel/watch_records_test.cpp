@@ -5,6 +5,7 @@
 #include "kernel/commands/signal_api.h"
 #include "kernel/commands/watch_records.h"
 #include "kernel_scope.h"
+#include "test_front_end.h"
 
 namespace {
 
@@ -106,6 +107,27 @@ TEST(WatchRecords, RestartMakesEveryRecordAgain) {
     restart_kwatches();
     ASSERT_EQ(kernel().watches.records.size(), 1u);
     EXPECT_EQ(history_text(record(0)), "10000000:0 ");
+}
+
+// The front end hears of every record made and of every one that goes,
+// also when a restart makes them again.
+TEST(WatchRecords, TheFrontEndSeesRecordsComeAndGo) {
+    WatchedDesign d;
+    auto& shown = test_front_end().displayed;
+    shown.clear();
+    add_kwatch(node_named("top.clk"), 0);
+    add_kwatch(node_named("top.b"), 1);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, &record(0).history);
+    EXPECT_EQ(shown[1].second, "top.b");
+    remove_kwatch("top.clk", 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second, "top.b");
+    restart_kwatches();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, &record(0).history);
+    free_kwatches();
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST(HandleTypes, EquivalentTypesAreAcceptedForLiveNodesOnly) {

@@ -1,0 +1,254 @@
+// Drawing and clicks of the Trace/Watch Selection browser.
+#include "gui/waves/signal_browser.h"
+
+#include <wx/dcbuffer.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "gui/app.h"
+#include "gui/inspector/inspector.h"
+#include "gui/waves/trace_window.h"
+#include "gui/waves/waves_state.h"
+#include "kernel/commands/watch_records.h"
+#include "kernel/front_end.h"
+#include "kernel/loader/hierarchy.h"
+#include "kernel/values/simtype.h"
+
+namespace {
+
+constexpr int kLine = 20;
+constexpr int kColumn = 18;  // width of one check column
+
+const char kRecordMessage[] =
+    "Cannot watch or trace record values.  Use the right mouse button to view its current "
+    "value.";
+
+// The drawn lines of the tree: each block with its depth, expanded levels only.
+void tree_lines(BrowserBlock* block, int depth, std::vector<std::pair<BrowserBlock*, int>>& out) {
+    out.emplace_back(block, depth);
+    if (block->expanded)
+        for (auto& sub : block->blocks) tree_lines(sub.get(), depth + 1, out);
+}
+
+}  // namespace
+
+class CBTree : public wxScrolledCanvas {
+public:
+    explicit CBTree(SBrowse* browser)
+        : wxScrolledCanvas(browser, wxID_ANY), browser_(browser) {
+        SetBackgroundColour(*wxWHITE);
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { click(e); });
+    }
+
+    std::vector<std::pair<BrowserBlock*, int>> lines() const {
+        std::vector<std::pair<BrowserBlock*, int>> out;
+        if (waves().model) tree_lines(waves().model.get(), 0, out);
+        return out;
+    }
+
+private:
+    void paint() {
+        wxAutoBufferedPaintDC dc(this);
+        DoPrepareDC(dc);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetFont(trace_font());
+        const int cw = dc.GetCharWidth();
+        int y = 5;
+        for (auto [block, depth] : lines()) {
+            const int x = 10 + 2 * cw * depth;
+            dc.SetTextForeground(*wxBLACK);
+            if (!block->blocks.empty()) dc.DrawText(block->expanded ? "-" : "+", x, y);
+            dc.SetTextForeground(block->selected ? *wxBLUE : *wxBLACK);
+            dc.DrawText(wxString::FromUTF8(block->name), x + 2 * cw, y);
+            y += kLine;
+        }
+    }
+
+    void click(wxMouseEvent& e) {
+        const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
+        const int cw = trace_char_width(this);
+        const auto drawn = lines();
+        const int row = (p.y - 5) / kLine;
+        if (p.y < 5 || row >= int(drawn.size())) return;
+        auto [block, depth] = drawn[size_t(row)];
+        const int x = 10 + 2 * cw * depth;
+        if (p.x >= x && p.x < x + 2 * cw && !block->blocks.empty())
+            block->expanded = !block->expanded;
+        else if (p.x >= x + 2 * cw && !block->selected)
+            browser_->select_block(block);
+        SetScrollbars(cw, kLine, 40, int(lines().size()) + 1);
+        Refresh();
+    }
+
+    SBrowse* browser_;
+};
+
+class CBList : public wxScrolledCanvas {
+public:
+    explicit CBList(SBrowse* browser)
+        : wxScrolledCanvas(browser, wxID_ANY), browser_(browser) {
+        SetBackgroundColour(*wxWHITE);
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { click(e); });
+        Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { right_click(e); });
+    }
+    BrowserBlock* block = nullptr;
+
+private:
+    void paint() {
+        wxAutoBufferedPaintDC dc(this);
+        DoPrepareDC(dc);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetFont(trace_font());
+        if (!block) return;
+        int y = 5;
+        for (const BrowserSignal& s : block->signals) {
+            for (int c = 0; c < 2; ++c) {
+                const int x = 10 + c * (kColumn + 1);
+                dc.SetPen(*wxBLACK_PEN);
+                dc.SetBrush(*wxWHITE_BRUSH);
+                dc.DrawRectangle(x + 2, y + 3, kColumn - 4, kColumn - 4);
+                if (s.marks[c]) {
+                    dc.SetPen(wxPen(c == 0 ? *wxBLUE : *wxBLACK, 2));
+                    dc.DrawLine(x + 4, y + 9, x + 7, y + 13);
+                    dc.DrawLine(x + 7, y + 13, x + 13, y + 5);
+                }
+            }
+            dc.SetTextForeground(*wxBLACK);
+            dc.DrawText(wxString::FromUTF8(s.name), 10 + 2 * (kColumn + 1) + 4, y);
+            y += kLine;
+        }
+    }
+
+    void click(wxMouseEvent& e) {
+        if (!block) return;
+        const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
+        const int row = (p.y - 5) / kLine;
+        if (p.y < 5 || row >= int(block->signals.size())) return;
+        const int column = (p.x - 10) / (kColumn + 1);
+        if (p.x < 10 || column > 1) return;
+        BrowserSignal& s = block->signals[size_t(row)];
+        s.marks[column] = !s.marks[column];
+        browser_->OnItemClick(s, column);
+        Refresh();
+    }
+
+    void right_click(wxMouseEvent& e) {
+        if (!block) return;
+        const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
+        const int row = (p.y - 5) / kLine;
+        if (p.y < 5 || row >= int(block->signals.size())) return;
+        browser_->OnItemRightClick(block->signals[size_t(row)]);
+    }
+
+    SBrowse* browser_;
+};
+
+SBrowse::SBrowse(wxWindow* parent)
+    : wxFrame(parent, wxID_ANY, "Trace/Watch Selection", wxDefaultPosition, wxSize(400, 300)) {
+    SetBackgroundColour(gui_grey());
+    head_ = new wxWindow(this, wxID_ANY);
+    head_->SetBackgroundColour(gui_grey());
+    head_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(head_);
+        dc.SetFont(trace_font());
+        dc.DrawText("Blocks", 10, 10);
+        dc.DrawText("Signals", head_->GetClientSize().x / 2 + 10, 10);
+    });
+    foot_ = new wxPanel(this, wxID_ANY);
+    foot_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        // The legend of the two check columns.
+        wxPaintDC dc(foot_);
+        dc.SetFont(trace_font());
+        dc.DrawText("Columns: Watch, Trace", foot_->GetClientSize().x / 2 - 60, 10);
+    });
+    auto* close = new wxButton(foot_, wxID_CLOSE, "Close", wxPoint(10, 5));
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
+    tree_ = new CBTree(this);
+    list_ = new CBList(this);
+    Bind(wxEVT_SIZE, &SBrowse::on_size, this);
+    Bind(wxEVT_CLOSE_WINDOW, &SBrowse::on_close, this);
+    waves().marks_changed = [this] { list_->Refresh(); };
+    waves().model_changed = [this] { reset_model(); };
+}
+
+SBrowse::~SBrowse() {
+    waves().marks_changed = nullptr;
+    waves().model_changed = nullptr;
+}
+
+void SBrowse::on_close(wxCloseEvent& event) {
+    if (event.CanVeto()) {
+        event.Veto();
+        Hide();
+        return;
+    }
+    Destroy();
+}
+
+void SBrowse::on_size(wxSizeEvent&) {
+    const wxSize c = GetClientSize();
+    const int u = std::max(c.y / 8, 40);
+    const int p = std::max((c.x - 12) / 2, 1);
+    const int h = std::max(c.y - 2 * u, 1);
+    head_->SetSize(0, 0, c.x, u);
+    tree_->SetSize(3, u, p, h);
+    list_->SetSize(c.x / 2 + 3, u, p, h);
+    foot_->SetSize(0, c.y - u, c.x, u);
+}
+
+void SBrowse::reset_model() {
+    selected_ = nullptr;
+    list_->block = nullptr;
+    if (waves().model) {
+        BrowserBlock* top = waves().model.get();
+        select_block(top->blocks.empty() ? top : top->blocks.front().get());
+    }
+    tree_->Refresh();
+    list_->Refresh();
+}
+
+void SBrowse::show_model() {
+    if (!selected_) reset_model();
+    Show();
+    Raise();
+    tree_->Refresh();
+    list_->Refresh();
+}
+
+void SBrowse::select_block(BrowserBlock* block) {
+    std::function<void(BrowserBlock&)> clear = [&](BrowserBlock& b) {
+        b.selected = false;
+        for (auto& sub : b.blocks) clear(*sub);
+    };
+    if (waves().model) clear(*waves().model);
+    block->selected = true;
+    selected_ = block;
+    list_->block = block;
+    list_->SetScrollbars(trace_char_width(list_), kLine, 40, int(block->signals.size()) + 1);
+    tree_->Refresh();
+    list_->Refresh();
+}
+
+void SBrowse::OnItemRightClick(BrowserSignal& entry) { open_inspector(entry.node); }
+
+void SBrowse::OnItemClick(BrowserSignal& entry, int column) {
+    interface_t* node = hex_signal_of(entry.node);
+    const int watch = column == 0 ? 1 : 0;
+    if (entry.marks[column]) {
+        if (node->desc && is_record_simtype(base_simtype(node->desc->type))) {
+            show_message(kRecordMessage);
+            entry.marks[column] = 0;
+            return;
+        }
+        add_kwatch(node, watch);
+    } else {
+        remove_kwatch(kwatch_name(node).c_str(), watch);
+    }
+}
