@@ -323,6 +323,9 @@ class Waves(DesignScenario):
         self.assertEqual(picture.pixel(at(25), clk + 8), black, "low before 50 ns")
         self.assertNotEqual(picture.pixel(at(75), clk + 8), black, "high between 50 and 100 ns")
         self.assertNotEqual(picture.pixel(at(200), clk + 8), black, "nothing after the current time")
+        artefact = os.environ.get("ORVWIN_SCREENSHOT")
+        if artefact:
+            picture.save_png(artefact)
 
         # A right click away from every event sets a marker at the mouse.
         s.xdotool("mousemove", str(at(25)), str(clk), "click", "3")
