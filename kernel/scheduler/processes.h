@@ -97,7 +97,7 @@ static_assert(offsetof(SwitchState, kernel_stack) == SW_KERNEL_STACK);
 static_assert(offsetof(SwitchState, registers) == SW_REGISTERS);
 
 struct ProcessState {
-    static constexpr unsigned kSensitivityBits = 14;
+    static constexpr unsigned kSensitivityBits = 16;
     static constexpr uint32_t kSensitivityBuckets = 1u << kSensitivityBits;  // keyed by the place
     static constexpr uint32_t kScheduleBuckets = 8192;      // keyed by (continuation / 4)
 
