@@ -17,12 +17,12 @@ Every toggle is one event; every resumption one process switch.  The
 signals are top.s0 .. top.s<N-1> of the design hierarchy, so that they can
 be watched, traced and given event callbacks.
 
-The N processes of delta and clock share one body, as the processes of a
+The processes of a design share their bodies, as the processes of a
 generate statement do in compiled code: each starts from the second start
-list with instance data naming its signal (and its counter).  delta-own and
-clock-own give every process a body of its own instead; under an emulator
-that costs more as N grows, as the emulator's caches of translated code
-hold less of it.
+list with instance data naming its signal, its sensitivity list (and its
+counter).  delta-own and clock-own give every process a body of its own
+instead; under an emulator that costs more as N grows, as the emulator's
+caches of translated code hold less of it.
 """
 import os
 import sys
@@ -66,16 +66,6 @@ p{i}:
         xor ebx, 1
         SCHEDULE s{i}, f{i}, {period_ns * NS}
         WAIT p{i}, l{i}
-        END_CODE
-"""
-
-
-def _waiter(i, list_label):
-    """A process w<i> that only waits on a list."""
-    return f"""
-w{i}:
-        BEGIN_CODE
-        WAIT w{i}, {list_label}
         END_CODE
 """
 
@@ -133,18 +123,41 @@ def _shared_wait(cont, list_operand, lo=-1, hi=-1):
 """
 
 
-def clock_vx(n):
-    asm = _signals(n) + _instances(n, lambda i: [f"s{i}", f"f{i}", f"l{i}", "0"]) + [CODE]
-    asm.append(f"""
-toggle:
+def _shared_toggle(label, period_ns, cont=None):
+    """A shared body that toggles the instance's signal after the period and
+    waits on the instance's list, going on at `cont` (itself by default)."""
+    return f"""
+{label}:
         BEGIN_CODE
         push esi
         mov esi, dword ptr [vx_data_26]
-{_shared_schedule(PERIOD)}
-{_shared_wait("toggle", f"dword ptr [esi+{LIST}]")}
+{_shared_schedule(period_ns)}
+{_shared_wait(cont or label, f"dword ptr [esi+{LIST}]")}
         pop esi
         END_CODE
-""")
+"""
+
+
+def _shared_waiter(label, cont=None):
+    """A shared body that only waits on the instance's list."""
+    return f"""
+{label}:
+        BEGIN_CODE
+        push esi
+        mov esi, dword ptr [vx_data_26]
+{_shared_wait(cont or label, f"dword ptr [esi+{LIST}]")}
+        pop esi
+        END_CODE
+"""
+
+
+def _own_signals(n):
+    """Instance i: signal i, its flag byte and its own list."""
+    return _signals(n) + _instances(n, lambda i: [f"s{i}", f"f{i}", f"l{i}", "0"])
+
+
+def clock_vx(n):
+    asm = _own_signals(n) + [CODE, _shared_toggle("toggle", PERIOD)]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"clock {n}")
     _hierarchy(vx, n)
     vx.start2 = [("toggle", f"inst{i}") for i in range(n)]
@@ -152,7 +165,7 @@ toggle:
 
 
 def delta_vx(n):
-    asm = _signals(n) + _instances(n, lambda i: [f"s{i}", f"f{i}", f"l{i}", "0"]) + [CODE]
+    asm = _own_signals(n) + [CODE]
     asm.append(f"""
 start:
         BEGIN_CODE
@@ -235,39 +248,14 @@ def clock_own_vx(n):
 
 
 def ring_vx(n):
-    asm = _signals(n) + [CODE]
-    # Process 0 starts the event; process i follows s(i-1).
-    for i in range(n):
-        prev = (i - 1) % n
-        first = ""
-        if i == 0:
-            first = f"""
-start0:
-        BEGIN_CODE
-        mov ebx, 1
-        SCHEDULE s0, f0, {NS}
-        WAIT p0, l{prev}
-        END_CODE
-"""
-        asm.append(first + f"""
-p{i}:
-        BEGIN_CODE
-        movzx ebx, byte ptr [s{i}]
-        xor ebx, 1
-        SCHEDULE s{i}, f{i}, {NS}
-        WAIT p{i}, l{prev}
-        END_CODE
-""")
+    # Process i toggles s(i) 1 ns after s(i-1) changes; process 0 starts the
+    # event.
+    asm = _signals(n) + _instances(n, lambda i: [f"s{i}", f"f{i}", f"l{(i - 1) % n}", "0"])
+    asm += [CODE, _shared_toggle("ring_start", 1, "ring_step"), _shared_waiter("ring_wait", "ring_step"),
+            _shared_toggle("ring_step", 1)]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"ring {n}")
     _hierarchy(vx, n)
-    vx.start1 = ["start0"] + [f"wait{i}" for i in range(1, n)]
-    # Processes 1 .. n-1 start by waiting on their predecessor.
-    vx.asm += "".join(f"""
-wait{i}:
-        BEGIN_CODE
-        WAIT p{i}, l{i - 1}
-        END_CODE
-""" for i in range(1, n))
+    vx.start2 = [("ring_start", "inst0")] + [("ring_wait", f"inst{i}") for i in range(1, n)]
     return vx.build()
 
 
@@ -333,28 +321,21 @@ end architecture;
 
 
 def fanout_vx(n):
-    # s0 is the clock; the others exist for the hierarchy only.
-    asm = _signals(max(n, 1)) + [CODE, _toggle(0, PERIOD)]
-    asm += [_waiter(i, "l0") for i in range(n)]
+    # s0 is the clock; the others exist for the hierarchy only.  Every
+    # waiter's instance data names the clock's list.
+    asm = _signals(max(n, 1)) + _instances(1, lambda i: ["s0", "f0", "l0", "0"])
+    asm += [CODE, _shared_toggle("toggle", PERIOD), _shared_waiter("waiter")]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"fanout {n}")
     _hierarchy(vx, max(n, 1))
-    vx.start1 = ["p0"] + [f"w{i}" for i in range(n)]
+    vx.start2 = [("toggle", "inst0")] + [("waiter", "inst0")] * n
     return vx.build()
 
 
 def idle_vx(n):
-    asm = _signals(n) + [CODE]
-    start = []
-    for i in range(n):
-        if i % IDLE_SPACING == 0:
-            asm.append(_toggle(i, PERIOD))
-            start.append(f"p{i}")
-        else:
-            asm.append(_waiter(i, f"l{i}"))
-            start.append(f"w{i}")
+    asm = _own_signals(n) + [CODE, _shared_toggle("toggle", PERIOD), _shared_waiter("waiter")]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"idle {n}")
     _hierarchy(vx, n)
-    vx.start1 = start
+    vx.start2 = [("toggle" if i % IDLE_SPACING == 0 else "waiter", f"inst{i}") for i in range(n)]
     return vx.build()
 
 
