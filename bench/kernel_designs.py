@@ -16,6 +16,13 @@ fixture builder from i386 assembly) and as VHDL for a peer simulator.
 Every toggle is one event; every resumption one process switch.  The
 signals are top.s0 .. top.s<N-1> of the design hierarchy, so that they can
 be watched, traced and given event callbacks.
+
+The processes of a design share their bodies, as the processes of a
+generate statement do in compiled code: each starts from the second start
+list with instance data naming its signal, its sensitivity list (and its
+counter).  delta-own and clock-own give every process a body of its own
+instead; under an emulator that costs more as N grows, as the emulator's
+caches of translated code hold less of it.
 """
 import os
 import sys
@@ -63,17 +70,146 @@ p{i}:
 """
 
 
-def _waiter(i, list_label):
-    """A process w<i> that only waits on a list."""
+def _instances(n, words):
+    """Instance data of process i: the words given by `words(i)`."""
+    return [".align 4\n"] + [f"inst{i}: .long {', '.join(words(i))}\n" for i in range(n)]
+
+
+# The shared body's instance data: signal, flag byte, sensitivity list, counter.
+SIGNAL, FLAGS, LIST, COUNT = 0, 4, 8, 12
+
+
+def _shared_schedule(period_ns):
+    """Schedules the toggled value of the instance's signal after the
+    period (esi: the instance data)."""
     return f"""
-w{i}:
+        mov eax, dword ptr [esi+{SIGNAL}]
+        movzx ebx, byte ptr [eax]
+        xor ebx, 1
+        push 1
+        call vx_code_16
+        add esp, 4
+        mov dword ptr [eax+TRANS_TIME], {period_ns * NS}
+        mov dword ptr [eax+TRANS_TIME+4], 0
+        mov dword ptr [eax+TRANS_REPEAT], 0
+        mov dword ptr [eax+TRANS_REPEAT+4], 0
+        mov dword ptr [eax+TRANS_FLAGS], 0x10000
+        mov dword ptr [eax+TRANS_VALUE_SIZE], 1
+        mov ecx, dword ptr [esi+{SIGNAL}]
+        mov dword ptr [eax+TRANS_TARGET], ecx
+        mov ecx, dword ptr [esi+{FLAGS}]
+        mov dword ptr [eax+TRANS_FLAG_PLACE], ecx
+        mov dword ptr [eax+TRANS_ATTRIBUTE_PLACE], -1
+        mov dword ptr [eax+TRANS_SECOND_SIGNAL], -1
+        mov dword ptr [eax+TRANS_EVENT_LIST], offset no_list
+        mov dword ptr [eax+TRANS_ACTIVE_LIST], offset no_list
+        mov dword ptr [eax+TRANS_INLINE_VALUE], ebx
+        push eax
+        call dword ptr [image+SVC_SCHEDULE_TRANSACTION]
+        add esp, 4
+"""
+
+
+def _shared_wait(cont, list_operand, lo=-1, hi=-1):
+    """WAIT with the sensitivity list taken from an operand."""
+    return f"""
+        mov eax, dword ptr [vx_data_1]
+        mov dword ptr [eax+PROC_CONTINUATION], offset {cont}
+        mov dword ptr [eax+PROC_WAKE_TIME], {lo}
+        mov dword ptr [eax+PROC_WAKE_TIME+4], {hi}
+        mov ecx, {list_operand}
+        mov dword ptr [image+ARG_EVENT_LIST], ecx
+        call dword ptr [image+SVC_WAIT_HEADER]
+"""
+
+
+def _shared_toggle(label, period_ns, cont=None):
+    """A shared body that toggles the instance's signal after the period and
+    waits on the instance's list, going on at `cont` (itself by default)."""
+    return f"""
+{label}:
         BEGIN_CODE
-        WAIT w{i}, {list_label}
+        push esi
+        mov esi, dword ptr [vx_data_26]
+{_shared_schedule(period_ns)}
+{_shared_wait(cont or label, f"dword ptr [esi+{LIST}]")}
+        pop esi
         END_CODE
 """
 
 
+def _shared_waiter(label, cont=None):
+    """A shared body that only waits on the instance's list."""
+    return f"""
+{label}:
+        BEGIN_CODE
+        push esi
+        mov esi, dword ptr [vx_data_26]
+{_shared_wait(cont or label, f"dword ptr [esi+{LIST}]")}
+        pop esi
+        END_CODE
+"""
+
+
+def _own_signals(n):
+    """Instance i: signal i, its flag byte and its own list."""
+    return _signals(n) + _instances(n, lambda i: [f"s{i}", f"f{i}", f"l{i}", "0"])
+
+
+def clock_vx(n):
+    asm = _own_signals(n) + [CODE, _shared_toggle("toggle", PERIOD)]
+    vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"clock {n}")
+    _hierarchy(vx, n)
+    vx.start2 = [("toggle", f"inst{i}") for i in range(n)]
+    return vx.build()
+
+
 def delta_vx(n):
+    asm = _own_signals(n) + [CODE]
+    asm.append(f"""
+start:
+        BEGIN_CODE
+        WAIT run, no_list, {NS}, 0
+        END_CODE
+run:
+        BEGIN_CODE
+        push esi
+        mov esi, dword ptr [vx_data_26]
+        inc dword ptr [esi+{COUNT}]
+        cmp dword ptr [esi+{COUNT}], {DELTAS}
+        ja 1f
+        mov eax, dword ptr [esi+{SIGNAL}]
+        movzx ebx, byte ptr [eax]
+        xor ebx, 1
+        mov byte ptr [assign_value], bl
+        mov dword ptr [image+ARG_DELAY], 0
+        mov dword ptr [image+ARG_DELAY+4], 0
+        mov dword ptr [image+ARG_ATTRIBUTE_PLACE], -1
+        mov dword ptr [image+ARG_SECOND_SIGNAL], -1
+        mov dword ptr [image+ARG_EVENT_LIST], offset no_list
+        mov dword ptr [image+ARG_ACTIVE_LIST], offset no_list
+        push offset assign_value
+        push dword ptr [esi+{FLAGS}]
+        push dword ptr [esi+{SIGNAL}]
+        push 1
+        push 0x10002
+        call dword ptr [image+SVC_SIGNAL_ASSIGNMENT]
+        add esp, 20
+{_shared_wait("run", f"dword ptr [esi+{LIST}]")}
+        pop esi
+        END_CODE
+1:      mov dword ptr [esi+{COUNT}], 0
+{_shared_wait("run", "offset no_list", NS, 0)}
+        pop esi
+        END_CODE
+""")
+    vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"delta {n}")
+    _hierarchy(vx, n)
+    vx.start2 = [("start", f"inst{i}") for i in range(n)]
+    return vx.build()
+
+
+def delta_own_vx(n):
     asm = _signals(n)
     asm += [f"c{i}: .long 0\n" for i in range(n)]
     asm.append(CODE)
@@ -103,7 +239,7 @@ run{i}:
     return vx.build()
 
 
-def clock_vx(n):
+def clock_own_vx(n):
     asm = _signals(n) + [CODE] + [_toggle(i, PERIOD) for i in range(n)]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"clock {n}")
     _hierarchy(vx, n)
@@ -112,39 +248,14 @@ def clock_vx(n):
 
 
 def ring_vx(n):
-    asm = _signals(n) + [CODE]
-    # Process 0 starts the event; process i follows s(i-1).
-    for i in range(n):
-        prev = (i - 1) % n
-        first = ""
-        if i == 0:
-            first = f"""
-start0:
-        BEGIN_CODE
-        mov ebx, 1
-        SCHEDULE s0, f0, {NS}
-        WAIT p0, l{prev}
-        END_CODE
-"""
-        asm.append(first + f"""
-p{i}:
-        BEGIN_CODE
-        movzx ebx, byte ptr [s{i}]
-        xor ebx, 1
-        SCHEDULE s{i}, f{i}, {NS}
-        WAIT p{i}, l{prev}
-        END_CODE
-""")
+    # Process i toggles s(i) 1 ns after s(i-1) changes; process 0 starts the
+    # event.
+    asm = _signals(n) + _instances(n, lambda i: [f"s{i}", f"f{i}", f"l{(i - 1) % n}", "0"])
+    asm += [CODE, _shared_toggle("ring_start", 1, "ring_step"), _shared_waiter("ring_wait", "ring_step"),
+            _shared_toggle("ring_step", 1)]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"ring {n}")
     _hierarchy(vx, n)
-    vx.start1 = ["start0"] + [f"wait{i}" for i in range(1, n)]
-    # Processes 1 .. n-1 start by waiting on their predecessor.
-    vx.asm += "".join(f"""
-wait{i}:
-        BEGIN_CODE
-        WAIT p{i}, l{i - 1}
-        END_CODE
-""" for i in range(1, n))
+    vx.start2 = [("ring_start", "inst0")] + [("ring_wait", f"inst{i}") for i in range(1, n)]
     return vx.build()
 
 
@@ -210,28 +321,21 @@ end architecture;
 
 
 def fanout_vx(n):
-    # s0 is the clock; the others exist for the hierarchy only.
-    asm = _signals(max(n, 1)) + [CODE, _toggle(0, PERIOD)]
-    asm += [_waiter(i, "l0") for i in range(n)]
+    # s0 is the clock; the others exist for the hierarchy only.  Every
+    # waiter's instance data names the clock's list.
+    asm = _signals(max(n, 1)) + _instances(1, lambda i: ["s0", "f0", "l0", "0"])
+    asm += [CODE, _shared_toggle("toggle", PERIOD), _shared_waiter("waiter")]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"fanout {n}")
     _hierarchy(vx, max(n, 1))
-    vx.start1 = ["p0"] + [f"w{i}" for i in range(n)]
+    vx.start2 = [("toggle", "inst0")] + [("waiter", "inst0")] * n
     return vx.build()
 
 
 def idle_vx(n):
-    asm = _signals(n) + [CODE]
-    start = []
-    for i in range(n):
-        if i % IDLE_SPACING == 0:
-            asm.append(_toggle(i, PERIOD))
-            start.append(f"p{i}")
-        else:
-            asm.append(_waiter(i, f"l{i}"))
-            start.append(f"w{i}")
+    asm = _own_signals(n) + [CODE, _shared_toggle("toggle", PERIOD), _shared_waiter("waiter")]
     vx = vxbuild.Vx(asm=MACROS + "".join(asm), header=f"idle {n}")
     _hierarchy(vx, n)
-    vx.start1 = start
+    vx.start2 = [("toggle" if i % IDLE_SPACING == 0 else "waiter", f"inst{i}") for i in range(n)]
     return vx.build()
 
 
@@ -315,6 +419,7 @@ end architecture;
 
 # Events and process switches per simulated ns of each design with N.
 def per_ns(design, n):
+    design = design.removesuffix("-own")
     if design == "delta":
         return n * DELTAS, n * (DELTAS + 1)
     if design == "clock":
@@ -329,5 +434,6 @@ def per_ns(design, n):
     return 1, 1
 
 
-DESIGNS = {"delta": (delta_vx, delta_vhdl), "clock": (clock_vx, clock_vhdl), "ring": (ring_vx, ring_vhdl),
+DESIGNS = {"delta": (delta_vx, delta_vhdl), "clock": (clock_vx, clock_vhdl),
+           "delta-own": (delta_own_vx, delta_vhdl), "clock-own": (clock_own_vx, clock_vhdl), "ring": (ring_vx, ring_vhdl),
            "fanout": (fanout_vx, fanout_vhdl), "idle": (idle_vx, idle_vhdl), "sweep": (sweep_vx, sweep_vhdl)}

@@ -71,11 +71,12 @@ enum HeaderSlot : uint32_t {
     HDR_SIZE = 0xec,  // bytes the header occupies
 };
 
-// Where the loader places the image: IMAGE_MAP_OFFSET bytes into a mapping
-// that starts on a page boundary.
+// Where the loader places an image of a page or more: IMAGE_MAP_OFFSET
+// bytes into a mapping that starts on a page boundary, so on a page of its
+// own.
 enum ImagePlacement : uint32_t {
     IMAGE_PAGE_SIZE = 4096,
-    IMAGE_MAP_OFFSET = 16,
+    IMAGE_MAP_OFFSET = 4096,
 };
 
 // Tags of the load records (read by load_bin).

@@ -21,8 +21,10 @@ inline uint32_t header_word(uint32_t offset) {
     return w;
 }
 
+// An unchanged word is not stored again: where the header shares a page
+// with code, an emulator throws away the page's translations on every store.
 inline void set_header_word(uint32_t offset, uint32_t w) {
-    std::memcpy(kernel().cycle.header + offset, &w, 4);
+    if (header_word(offset) != w) std::memcpy(kernel().cycle.header + offset, &w, 4);
 }
 
 template <class T>

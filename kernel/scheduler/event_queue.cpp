@@ -49,6 +49,18 @@ void replace_node(time_node* n, time_node* with) {
         n->parent->right = with;
 }
 
+// Field by field: a memset of the record would be a loop, which costs an
+// emulator one pass through translated code per iteration, on every event.
+void clear_transaction(transaction* t) {
+    t->time = t->repeat = 0;
+    t->spare = t->flags = t->size = 0;
+    t->value = t->target = t->flag_place = t->attribute_place = t->second_signal = nullptr;
+    t->event_list = t->active_list = nullptr;
+    t->prev = t->next = t->chain_prev = t->chain_next = nullptr;
+    t->node = nullptr;
+    std::memset(t->inline_value, 0, sizeof t->inline_value);
+}
+
 time_node* leftmost(time_node* n) {
     while (n && n->left) n = n->left;
     return n;
@@ -63,7 +75,11 @@ int compare_time(sim_time a, sim_time b) { return a < b ? -1 : a > b ? 1 : 0; }
 void time_add(sim_time* a, const sim_time* b) { *a += *b; }
 
 transaction* take_transaction(uint32_t size) {
-    if (size <= 4) return q().transactions.take();
+    if (size <= 4) {
+        transaction* t = q().transactions.take_uncleared();
+        clear_transaction(t);
+        return t;
+    }
     if (size > UINT32_MAX - vx::TRANS_INLINE_VALUE) {
         printf("(%u) ", size);
         fatal_error("S0004 : Out of memory");

@@ -24,7 +24,7 @@ ProcessState& ps() { return kernel().processes; }
 inline uintptr_t address_of(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 sensitivity_entry*& bucket_of(uint32_t place) {
-    return ps().sensitivity[(place / 8) % ProcessState::kSensitivityBuckets];
+    return ps().sensitivity[sensitivity_bucket(place)];
 }
 
 void push_entry(run_entry*& list, run_entry* e) {

@@ -97,7 +97,8 @@ static_assert(offsetof(SwitchState, kernel_stack) == SW_KERNEL_STACK);
 static_assert(offsetof(SwitchState, registers) == SW_REGISTERS);
 
 struct ProcessState {
-    static constexpr uint32_t kSensitivityBuckets = 16384;  // keyed by (place / 8)
+    static constexpr unsigned kSensitivityBits = 16;
+    static constexpr uint32_t kSensitivityBuckets = 1u << kSensitivityBits;  // keyed by the place
     static constexpr uint32_t kScheduleBuckets = 8192;      // keyed by (continuation / 4)
 
     RecordPool<sensitivity_entry, 100, &sensitivity_entry::bucket_next> entry_pool;
@@ -146,6 +147,12 @@ void push_unique_run_entry(run_entry* e);
 void schedule_list_entries(const uint32_t* list);
 inline void schedule_list(const uint32_t* list) {
     if (list && *list) schedule_list_entries(list);
+}
+
+// The sensitivity table's bucket of a signal place.
+inline uint32_t sensitivity_bucket(uint32_t place) {
+    return address_bucket(reinterpret_cast<const void*>(static_cast<uintptr_t>(place)),
+                          ProcessState::kSensitivityBits);
 }
 
 // Waits and wake-ups.

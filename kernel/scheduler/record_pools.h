@@ -15,10 +15,16 @@ class RecordPool {
 public:
     // A zero-filled record.
     T* take() {
+        T* r = take_uncleared();
+        std::memset(static_cast<void*>(r), 0, sizeof(T));
+        return r;
+    }
+
+    // A record as it was given back, for a caller that sets every field.
+    T* take_uncleared() {
         if (!free_) refill();
         T* r = free_;
         free_ = r->*Link;
-        std::memset(static_cast<void*>(r), 0, sizeof(T));
         return r;
     }
 
@@ -38,3 +44,11 @@ private:
 
     T* free_ = nullptr;
 };
+
+// The bucket of an address in a table of 2^bits buckets. The multiplier
+// spreads signals that lie a byte apart as well as those a record apart:
+// a key of low address bits alone would put neighbours of a wider stride
+// into one bucket, one of high bits neighbours of a narrow one.
+inline uint32_t address_bucket(const void* address, unsigned bits) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)) * 2654435761u >> (32 - bits);
+}

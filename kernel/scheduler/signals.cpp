@@ -25,7 +25,7 @@ SignalState& ss() { return kernel().signals; }
 uint32_t* empty_list() { return kernel().hierarchy.empty_list; }
 
 deferred_assignment*& set_bucket(const uint8_t* target) {
-    return ss().set[reinterpret_cast<uintptr_t>(target) & (SignalState::kSetBuckets - 1)];
+    return ss().set[address_bucket(target, SignalState::kSetBits)];
 }
 
 uint32_t attribute_kind(uint32_t flags) { return (flags >> vx::TF_KIND_SHIFT) & 7; }
@@ -45,6 +45,8 @@ bool same_value(const uint8_t* a, const uint8_t* b, uint32_t size) {
 void store_value(uint8_t* target, const uint8_t* value, uint32_t size) {
     if (size == 1)
         *target = *value;
+    else if (size == 4)
+        std::memcpy(target, value, 4);
     else
         std::memmove(target, value, size);
 }
@@ -151,9 +153,18 @@ void free_overflow() {
     s.overflow = s.overflow_last = nullptr;
 }
 
+// Sizes of 1 and 4 bytes without a call: a copy of a size known only at run
+// time would call the library.
 void copy_inline(uint8_t* inline_value, uint32_t size, const uint8_t* value) {
+    if (size >= 4) {
+        std::memcpy(inline_value, value, 4);
+        return;
+    }
     std::memset(inline_value, 0, 4);
-    std::memcpy(inline_value, value, size < 4 ? size : 4);
+    if (size == 1)
+        inline_value[0] = value[0];
+    else
+        std::memcpy(inline_value, value, size);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ struct DeferredBlock {
 };
 
 struct SignalState {
-    static constexpr uint32_t kSetBuckets = 8192;  // keyed by the target's low 13 bits
+    static constexpr unsigned kSetBits = 13;
+    static constexpr uint32_t kSetBuckets = 1u << kSetBits;  // keyed by the target (address_bucket)
     ChangedBlock* changed = nullptr;
     // The records of one delta: a first chunk, then overflow blocks.
     deferred_assignment* first = nullptr;

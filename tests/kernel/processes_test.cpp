@@ -94,8 +94,7 @@ TEST(Processes, OneShotProcessesGoBackWhenWoken) {
     wake_sensitive_processes(&signal);
     ASSERT_NE(kernel().processes.wake, nullptr);
     EXPECT_EQ(kernel().processes.wake->one_shot, 1u);
-    EXPECT_EQ(kernel().processes.sensitivity[(list[0] / 8) % ProcessState::kSensitivityBuckets],
-              nullptr);
+    EXPECT_EQ(kernel().processes.sensitivity[sensitivity_bucket(list[0])], nullptr);
 }
 
 TEST(Processes, AContinuationIsScheduledOncePerDelta) {
