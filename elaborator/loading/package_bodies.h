@@ -1,14 +1,17 @@
-// Package bodies analysed into object files of their own. Nothing in a
-// package's object file leads to its body; the library index that lists the
-// package does: tarnc enters such a body as a B line under the package's
-// name. The index files looked at are the *.lib files in the directory of
-// the package's object file.
+// Package bodies and architectures analysed into object files of their own.
+// Nothing in a package's object file leads to its body, nor in an entity's
+// object file to an architecture analysed later; the library index that
+// lists the unit does: tarnc enters such a body as a B line under the
+// package's name, and an architecture as an A line with its entity's name.
+// The index files looked at are the *.lib files in the directory of the
+// unit's object file.
 #pragma once
 
 #include <cstdint>
 
 namespace tarn {
 struct decl_list;
+struct decl_node;
 }
 
 namespace tarn::elab {
@@ -17,5 +20,10 @@ namespace tarn::elab {
 // (the units of the object file `origin`, just loaded) that the library
 // index places in a file of its own, announcing each with "loading".
 void load_package_bodies(std::int32_t origin, decl_list* declarations);
+
+// The architecture analysed last for `entity`, an entity of another object
+// file whose own file knows none, from the library index that lists the
+// entity: its object file is loaded. None when no index names one.
+decl_node* load_default_architecture(decl_node* entity);
 
 }  // namespace tarn::elab

@@ -334,3 +334,41 @@ CORPUS_LOADS = {
 }
 CASES += [corpus_case(d, loads) for d, loads in sorted(CORPUS_LOADS.items())
           if os.path.isdir(os.path.join(CORPUS, d))]
+
+# Every option of tarnlink's option table at every level, from every top of
+# every corpus design. -87 is left out: it asks for VHDL-87 object files and
+# the designs are VHDL-93. -sdf gets a file whose one cell has no entries,
+# so that the annotation runs and finds nothing to change.
+EMPTY_SDF = '(DELAYFILE (SDFVERSION "3.0") (DESIGN "d") (TIMESCALE 1ns) (CELL (CELLTYPE "none") (INSTANCE *)))\n'
+CORPUS_OPTIONS = [[], ["-nrs"], ["-rr"], ["-sdf", "empty.sdf"], ["-min"], ["-avg"], ["-max"], ["-ul"],
+                  ["-ss"], ["-nss"], ["-si"], ["-sr"], ["-O0"], ["-fs"], ["-fn"], ["-fb"], ["-sim"],
+                  ["-oa"]]
+
+
+def elaborates_with_every_option(tops):
+    def check(d, bindir):
+        failed = []
+        for obj, top in tops:
+            for level in (0, 1, 2):
+                for options in CORPUS_OPTIONS:
+                    image = f"{top}{level}{''.join(options).replace('.', '')}.img"
+                    r = subprocess.run([os.path.join(bindir, "tarnlink"), f"-D{level}", "-Lieee", *options,
+                                        image, obj + ".an", top], cwd=d, stdout=subprocess.PIPE, text=True)
+                    if r.returncode != 0 or not r.stdout.endswith("done\n") or "Error" in r.stdout \
+                            or not os.path.exists(os.path.join(d, image)):
+                        failed.append((top, level, options, r.stdout.splitlines()[-2:]))
+        assert not failed, failed
+    return check
+
+
+def corpus_options_case(design):
+    case = corpus_case(design, [])
+    steps, tops = design_order(design, CORPUS, tops=True)
+    tops = [(f, t) for f, t in ((top_file(steps, t), t) for t in tops) if f]
+    return Case(f"corpus design {design} elaborates with every option at every level",
+                files={"ieee/": "", "empty.sdf": EMPTY_SDF}, setup=case.setup, run=case.run,
+                stdout=None, exit=0, check=elaborates_with_every_option(tops), timeout=900)
+
+
+CASES += [corpus_options_case(d) for d in sorted(CORPUS_LOADS)
+          if os.path.isdir(os.path.join(CORPUS, d))]
