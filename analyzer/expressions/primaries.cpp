@@ -9,6 +9,7 @@
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer/syntax/parser_sets.h"
 #include "analyzer/syntax/rule_support.h"
+#include "analyzer/semantics/call_name_checks.h"
 #include "analyzer/semantics/scopes.h"
 #include "analyzer/expressions/aggregate_syntax.h"
 #include "core/signals_read.h"
@@ -120,7 +121,7 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
         return error_leaf(type);
     }
     if (n->kind == kind_subprogram) {
-        decl_node* call = name_part(function_call_by_name(stop), stop);
+        decl_node* call = check_name(name_part(function_call_by_name(stop), stop));
         *type = ident_type(call);
         return primary_leaf(call);
     }

@@ -513,6 +513,45 @@ end;
 ]
 ROWS += CONFIGURATIONS
 
+# Cases of a held-back conformance suite: constructs real designs use, and
+# two texts the language refuses.
+HELD_BACK_ROWS = [
+    legal("a user attribute of a constant as the value of a constant", """\
+entity e is end;
+architecture a of e is
+  attribute weight : integer;
+  constant base : integer := 4;
+  attribute weight of base : constant is 3;
+  constant w : integer := base'weight;
+  signal s : bit_vector(1 to w);
+begin end;
+""", ARCH),
+    illegal("a selected name after a call's record result that is no element", """\
+entity e is end;
+architecture a of e is
+  type pair is record lo, hi : integer; end record;
+  function mk return pair is begin return (1, 2); end;
+begin
+  process
+    variable n : integer;
+  begin
+    n := mk.lo;
+    n := mk.mid;
+    wait;
+  end process;
+end;
+""", ARCH, [(10, "C0028 : Selected name is not an element of the record")]),
+    illegal("an attribute specification without entity names", """\
+entity e is end;
+architecture a of e is
+  attribute weight : integer;
+  signal s : bit;
+  attribute weight of : signal is 3;
+begin end;
+""", ARCH, [(5, "C0049 : Syntax error\n    Expecting [NAME] skipping input up to [:].")]),
+]
+ROWS += HELD_BACK_ROWS
+
 # Texts the peer refuses for reasons of its own, which tarnc takes without an
 # internal error.
 PEER_REFUSED = [

@@ -263,6 +263,12 @@ CASES = [
                done("light8080.an", "{D}/std_logic_1164.an", "{D}/std_logic_1164-body.an",
                     "{D}/numeric_std.an", "{D}/numeric_std-body.an", "{D}/ucode.an"),
                check=units_are("microcoded", "light8080")),
+    elaborated("a constant set by a user attribute of a constant is no static value",
+               {"u.vhd": "entity u is\nend u;\narchitecture a of u is\n  attribute weight : integer;\n"
+                         "  constant base : integer := 4;\n  attribute weight of base : constant is 3;\n"
+                         "  constant w : integer := base'weight;\n  signal s : bit_vector(1 to w);\n"
+                         "begin\nend a;\n"},
+               [["tarnc", "u.vhd"]], ["u.an", "u"], done("u.an")),
     elaborated("the bundled example's inverter",
                {"hello.vhd": open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                                "examples", "hello.vhd")).read()},
