@@ -550,6 +550,31 @@ architecture a of e is
 begin end;
 """, ARCH, [(5, "C0049 : Syntax error\n    Expecting [NAME] skipping input up to [:].")]),
 ]
+HELD_BACK_ROWS.append(Case(
+    "a configuration declaration binds an instance to a configuration with a port map",
+    run=["tarnc", "t.vhd"], files={"t.vhd": """\
+entity leaf is port (i : in bit); end;
+architecture a of leaf is begin end;
+configuration leafcfg of leaf is for a end for; end;
+entity top is end;
+architecture s of top is
+  component comp port (x : in bit); end component;
+  signal s : bit;
+begin
+  u : comp port map (x => s);
+end;
+configuration topcfg of top is
+  for s
+    for u : comp
+      use configuration work.leafcfg port map (i => x);
+    end for;
+  end for;
+end;
+"""}, stdout=BANNER + "".join(f"Compiling {u}\n" for u in [
+        "entity leaf", "architecture a of entity leaf", "configuration leafcfg", "entity top",
+        "architecture s of entity top"]) +
+    "t.vhd(9): Warning C0007 : Architecture has unbound instances (ex. u)\n"
+    "Compiling configuration topcfg\n \n1 warning(s)\n", present=["t.an"], absent=NO_TEMPS))
 ROWS += HELD_BACK_ROWS
 
 # Texts the peer refuses for reasons of its own, which tarnc takes without an

@@ -340,6 +340,17 @@ CASES = [
     *[elaborated(f"flattening at level {n} with {option}: an if generate reading a mapped generic",
                  BY_VALUE, [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"), check=copy_per_value,
                  options=[f"-D{n}", option]) for n in (0, 1) for option in ("-fn", "-fb", "-sim")],
+    *[elaborated(f"a component configuration binding a configuration with a port map, at level {n}",
+                 {"c.vhd": "entity leaf is port (i : in bit); end;\narchitecture a of leaf is begin end;\n"
+                           "configuration leafcfg of leaf is for a end for; end;\n"
+                           "entity top is end;\narchitecture s of top is\n"
+                           "  component comp port (x : in bit); end component;\n  signal s : bit;\n"
+                           "begin\n  u : comp port map (x => s);\nend;\n"
+                           "configuration topcfg of top is\n  for s\n    for u : comp\n"
+                           "      use configuration work.leafcfg port map (i => x);\n"
+                           "    end for;\n  end for;\nend;\n"},
+                 [["tarnc", "c.vhd"]], ["c.an", "topcfg"], done("c.an"), options=[f"-D{n}"])
+      for n in (0, 1, 2)],
     refused("a configured instance's maps are checked against the bound entity",
             {"c.vhd": REMAPPED}, [["tarnc", "c.vhd"]], ["c.an", "cfg"],
             BANNER + "Design elaboration:\nloading c.an\n"
