@@ -526,6 +526,16 @@ architecture a of e is
   signal s : bit_vector(1 to w);
 begin end;
 """, ARCH),
+    legal("character literals of a positional record aggregate fill bit and character elements", """\
+entity e is end;
+architecture a of e is
+  type r is record f : bit; g : integer; h : character; end record;
+  constant c : r := ('1', 1, '1');
+  signal s : r := ('0', 2, 'x');
+begin
+  s <= ('1', 3, '1');
+end;
+""", ARCH),
     illegal("a selected name after a call's record result that is no element", """\
 entity e is end;
 architecture a of e is
