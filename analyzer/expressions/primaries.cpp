@@ -110,6 +110,24 @@ expr_node* parenthesized(const token_set* stop, decl_node** type) {
     return e;
 }
 
+namespace {
+
+// Inside a subprogram, its designator (the current token) followed by "."
+// and a name it declares is an expanded name, not a call.
+decl_node* expanded_name_in_subprogram(int designator, const token_set* stop) {
+    peek_tokens(1);
+    if (peeked_token(0).kind != tok_dot) return nullptr;
+    peek_tokens(2);
+    if (peeked_token(1).kind != tok_name) return nullptr;
+    decl_node* owner = enclosing_subprogram(designator, peeked_token(1).value);
+    if (!owner) return nullptr;
+    accept_token();
+    expressions().last_identifier = designator;
+    return check_name(name_part(owner, stop));
+}
+
+}  // namespace
+
 // A primary that begins with an identifier.
 expr_node* named_primary(const token_set* stop, decl_node** type) {
     const int id = analyzer().scanner.current.value;
@@ -121,6 +139,10 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
         return error_leaf(type);
     }
     if (n->kind == kind_subprogram) {
+        if (decl_node* selected = expanded_name_in_subprogram(id, stop)) {
+            *type = ident_type(selected);
+            return primary_leaf(selected);
+        }
         decl_node* call = check_name(name_part(function_call_by_name(stop), stop));
         *type = ident_type(call);
         return primary_leaf(call);
@@ -228,6 +250,11 @@ expr_node* primary(const token_set* stop, decl_node** type) {
     case tok_lparen: return parenthesized(stop, type);
     case tok_name: return named_primary(stop, type);
     case tok_string:
+        if (decl_node* selected =
+                expanded_name_in_subprogram(operator_id(analyzer().scanner.current.value), stop)) {
+            *type = ident_type(selected);
+            return primary_leaf(selected);
+        }
         if (operator_call_follows()) return operator_call(stop, type);
         [[fallthrough]];
     case tok_integer:

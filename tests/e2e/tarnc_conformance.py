@@ -536,6 +536,25 @@ begin
   s <= ('1', 3, '1');
 end;
 """, ARCH),
+    legal("expanded names whose prefix is the enclosing function, an operator or a plain name", """\
+entity e is end;
+architecture a of e is
+  function "-" (x : integer) return integer is
+    variable acc : integer := x;
+  begin
+    acc := acc + 1;
+    return "-".acc;
+  end;
+  function f return integer is
+    constant d : integer := 2;
+  begin
+    return f.d;
+  end;
+  signal s : integer := f;
+begin
+  s <= -s;
+end;
+""", ARCH),
     illegal("a selected name after a call's record result that is no element", """\
 entity e is end;
 architecture a of e is
