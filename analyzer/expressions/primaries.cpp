@@ -112,16 +112,28 @@ expr_node* parenthesized(const token_set* stop, decl_node** type) {
 
 namespace {
 
-// Inside a subprogram, its designator (the current token) followed by "."
-// and a name it declares is an expanded name, not a call.
-decl_node* expanded_name_in_subprogram(int designator, const token_set* stop) {
-    peek_tokens(1);
-    if (peeked_token(0).kind != tok_dot) return nullptr;
-    peek_tokens(2);
-    if (peeked_token(1).kind != tok_name) return nullptr;
-    decl_node* owner = enclosing_subprogram(designator, peeked_token(1).value);
+// Inside a subprogram, its designator followed by "." and a name it
+// declares is an expanded name, not a call. The designator is consumed
+// already (`consumed`, the current token is the dot) or is the current
+// token; tokens are looked ahead only past a dot, so that no line is
+// read earlier than before.
+decl_node* expanded_name_in_subprogram(int designator, bool consumed, const token_set* stop) {
+    int suffix;
+    if (consumed) {
+        if (token_kind() != tok_dot) return nullptr;
+        peek_tokens(1);
+        if (peeked_token(0).kind != tok_name) return nullptr;
+        suffix = peeked_token(0).value;
+    } else {
+        peek_tokens(1);
+        if (peeked_token(0).kind != tok_dot) return nullptr;
+        peek_tokens(2);
+        if (peeked_token(1).kind != tok_name) return nullptr;
+        suffix = peeked_token(1).value;
+    }
+    decl_node* owner = enclosing_subprogram(designator, suffix);
     if (!owner) return nullptr;
-    accept_token();
+    if (!consumed) accept_token();
     expressions().last_identifier = designator;
     return check_name(name_part(owner, stop));
 }
@@ -139,11 +151,15 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
         return error_leaf(type);
     }
     if (n->kind == kind_subprogram) {
-        if (decl_node* selected = expanded_name_in_subprogram(id, stop)) {
+        LocalSet local;
+        stop_set(local, stop, {}, {tok_lparen});
+        identifier(local);
+        expressions().last_identifier = id;
+        if (decl_node* selected = expanded_name_in_subprogram(id, true, stop)) {
             *type = ident_type(selected);
             return primary_leaf(selected);
         }
-        decl_node* call = check_name(name_part(function_call_by_name(stop), stop));
+        decl_node* call = check_name(name_part(function_call(nullptr, n, stop), stop));
         *type = ident_type(call);
         return primary_leaf(call);
     }
@@ -250,8 +266,8 @@ expr_node* primary(const token_set* stop, decl_node** type) {
     case tok_lparen: return parenthesized(stop, type);
     case tok_name: return named_primary(stop, type);
     case tok_string:
-        if (decl_node* selected =
-                expanded_name_in_subprogram(operator_id(analyzer().scanner.current.value), stop)) {
+        if (decl_node* selected = expanded_name_in_subprogram(
+                operator_id(analyzer().scanner.current.value), false, stop)) {
             *type = ident_type(selected);
             return primary_leaf(selected);
         }
