@@ -198,6 +198,9 @@ struct ElabState {
     // Pass 6 left a call of a collected body in place.
     bool calls_left = false;
     decl_node* open_node = nullptr;  // stands for an open actual
+    // The entity whose instance is being copied: an architecture of another
+    // object file names its generics and ports by outside references.
+    decl_node* copied_entity = nullptr;
     // The attribute specifications naming each declaration, newest first
     // (collected in pass 4).
     std::unordered_map<decl_node*, item_cell*> attribute_lists;
@@ -217,6 +220,9 @@ struct ElabState {
     std::unordered_set<const void*> extended_calls;
     // The architecture copies of kept instances, by architecture, newest first.
     std::unordered_map<decl_node*, std::list<instance_copy>> instance_copies;
+    // Copies whose generics with static actuals are constants of the copy:
+    // its generates read them. Those actuals are no ports of the copy.
+    std::unordered_set<const decl_node*> copies_with_generic_values;
 };
 
 class ElabContext {

@@ -115,6 +115,11 @@ void attribute_specification_rest(int designator, const token_set* stop) {
             if (token_kind() != tok_comma) break;
             accept_token();
         }
+    } else if (form == 0) {
+        // No entity name, OTHERS or ALL before the colon.
+        LocalSet local;
+        stop_set(local, body, {}, {tok_colon});
+        expect(tok_name, local);
     }
     {
         LocalSet local;

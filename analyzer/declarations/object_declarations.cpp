@@ -258,7 +258,8 @@ void set_constant_value(decl_node* constant, decl_node* subtype, expr_node* valu
         constant->as<value_record>()->type = subtype;  // a deferred constant
         return;
     }
-    if (locally_static(value)) {
+    // A user attribute of a constant is static but read at elaboration.
+    if (locally_static(value) && readable_constant(value)) {
         value_record* record = static_constant(value);
         if (!record) record = static_cast<value_record*>(mem_alloc(sizeof(value_record)));
         constant->payload = record;

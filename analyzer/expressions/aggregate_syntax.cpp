@@ -153,6 +153,34 @@ bool literal_taken_as_element(element_cell* first) {
     return true;
 }
 
+// The record type the context expects, if any.
+decl_node* record_context_type() {
+    const context_cell* top = context_types();
+    decl_node* t = top ? element_base_type(top->type) : nullptr;
+    return t && t->kind == kind_record_type && t->payload ? t : nullptr;
+}
+
+// Positional character and enumeration literals were typed before their
+// record element was known; each that is not of its element's type takes
+// the literal of that name of the element's type. True when one changed.
+bool retype_positional_literals(element_cell* elements) {
+    decl_node* record = record_context_type();
+    if (!record) return false;
+    bool changed = false;
+    item_cell* e = record->as<record_type_payload>()->elements;
+    for (element_cell* a = elements; a && e && !a->choices; a = a->next, e = e->next) {
+        decl_node* element = e->node ? ident_type(e->node) : nullptr;
+        if (!element || !a->expr || a->expr->op != 0 || a->expr->sign) continue;
+        if (is_related(element, a->type)) continue;
+        decl_node* found = literal_of_type(a->expr->operand, element);
+        if (!found) continue;
+        a->expr->operand = found;
+        a->type = ident_type(found);
+        changed = true;
+    }
+    return changed;
+}
+
 // Types the finished aggregate node from the common element type.
 void finish_aggregate(decl_node* node, decl_node* common) {
     aggregate_payload* a = node->as<aggregate_payload>();
@@ -162,6 +190,8 @@ void finish_aggregate(decl_node* node, decl_node* common) {
         return;
     }
     a->type = resolve_aggregate_type(common, a->elements);
+    if (!a->type && retype_positional_literals(a->elements))
+        a->type = resolve_aggregate_type(nullptr, a->elements);
     if (!a->type) {
         print_error("C0098 : Couldn't resolve aggregate type");
         a->type = error_nodes().error_type;

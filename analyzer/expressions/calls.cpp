@@ -286,7 +286,7 @@ expr_node* operator_call(const token_set* stop, decl_node** type) {
     if (!resolved)
         if (expr_node* tree = predefined_operator_call(name, actuals, type)) return tree;
     bind_call(call, function, resolved, actuals);
-    call = name_part(call, stop);
+    call = check_name(name_part(call, stop));
     *type = ident_type(call);
     return primary_leaf(call);
 }

@@ -141,6 +141,33 @@ int character_literal(const token_set* stop) {
     return id;
 }
 
+decl_node* literal_of_type(const decl_node* literal, decl_node* type) {
+    if (!literal || literal->kind != kind_constant || !literal->payload) return nullptr;
+    const value_record* v = literal->as<value_record>();
+    const decl_node* own = base_type(v->type);
+    if (!own || own->kind != kind_enum_type || v->integer < 0) return nullptr;
+    int name = -1;
+    if (is_predefined_character_type(own)) {
+        name = char_literal_id(static_cast<unsigned char>(v->integer), vhdl93_mode());
+    } else {
+        const item_cell* c = own->as<enum_type_payload>()->literals;
+        for (std::int32_t i = 0; c && i < v->integer; ++i) c = c->next;
+        if (c && c->node) name = c->node->name;
+    }
+    if (name < 0) return nullptr;
+    decl_node* found;
+    {
+        ExpectedType context(type);
+        found = lookup_defined(name);
+    }
+    if (!found || found->kind != kind_enum_literal || !is_related(type, ident_type(found)))
+        return nullptr;
+    decl_node* k = new_literal_constant();
+    *k->as<value_record>() = *found->as<value_record>();
+    k->as<value_record>()->object_id = 0;
+    return k;
+}
+
 bool enum_has_literal(int name, const decl_node* type) {
     if (!type || type->kind != kind_enum_type) return false;
     if (is_predefined_character_type(type))

@@ -42,6 +42,11 @@ bool rebind_string_literal(decl_node* literal, decl_node* target);
 // True when the enumeration type has a literal of that name id.
 bool enum_has_literal(int name, const decl_node* type);
 
+// The literal constant of the enumeration type `type` named like the
+// character or enumeration literal constant `literal` of another type, or
+// none when `type` has no literal of that name.
+decl_node* literal_of_type(const decl_node* literal, decl_node* type);
+
 // A new literal constant (not entered in any region).
 decl_node* new_literal_constant();
 

@@ -9,6 +9,7 @@
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer/syntax/parser_sets.h"
 #include "analyzer/syntax/rule_support.h"
+#include "analyzer/semantics/call_name_checks.h"
 #include "analyzer/semantics/scopes.h"
 #include "analyzer/expressions/aggregate_syntax.h"
 #include "core/signals_read.h"
@@ -110,6 +111,36 @@ expr_node* parenthesized(const token_set* stop, decl_node** type) {
     return e;
 }
 
+namespace {
+
+// Inside a subprogram, its designator followed by "." and a name it
+// declares is an expanded name, not a call. The designator is consumed
+// already (`consumed`, the current token is the dot) or is the current
+// token; tokens are looked ahead only past a dot, so that no line is
+// read earlier than before.
+decl_node* expanded_name_in_subprogram(int designator, bool consumed, const token_set* stop) {
+    int suffix;
+    if (consumed) {
+        if (token_kind() != tok_dot) return nullptr;
+        peek_tokens(1);
+        if (peeked_token(0).kind != tok_name) return nullptr;
+        suffix = peeked_token(0).value;
+    } else {
+        peek_tokens(1);
+        if (peeked_token(0).kind != tok_dot) return nullptr;
+        peek_tokens(2);
+        if (peeked_token(1).kind != tok_name) return nullptr;
+        suffix = peeked_token(1).value;
+    }
+    decl_node* owner = enclosing_subprogram(designator, suffix);
+    if (!owner) return nullptr;
+    if (!consumed) accept_token();
+    expressions().last_identifier = designator;
+    return check_name(name_part(owner, stop));
+}
+
+}  // namespace
+
 // A primary that begins with an identifier.
 expr_node* named_primary(const token_set* stop, decl_node** type) {
     const int id = analyzer().scanner.current.value;
@@ -121,7 +152,15 @@ expr_node* named_primary(const token_set* stop, decl_node** type) {
         return error_leaf(type);
     }
     if (n->kind == kind_subprogram) {
-        decl_node* call = name_part(function_call_by_name(stop), stop);
+        LocalSet local;
+        stop_set(local, stop, {}, {tok_lparen});
+        identifier(local);
+        expressions().last_identifier = id;
+        if (decl_node* selected = expanded_name_in_subprogram(id, true, stop)) {
+            *type = ident_type(selected);
+            return primary_leaf(selected);
+        }
+        decl_node* call = check_name(name_part(function_call(nullptr, n, stop), stop));
         *type = ident_type(call);
         return primary_leaf(call);
     }
@@ -228,6 +267,11 @@ expr_node* primary(const token_set* stop, decl_node** type) {
     case tok_lparen: return parenthesized(stop, type);
     case tok_name: return named_primary(stop, type);
     case tok_string:
+        if (decl_node* selected = expanded_name_in_subprogram(
+                operator_id(analyzer().scanner.current.value), false, stop)) {
+            *type = ident_type(selected);
+            return primary_leaf(selected);
+        }
         if (operator_call_follows()) return operator_call(stop, type);
         [[fallthrough]];
     case tok_integer:

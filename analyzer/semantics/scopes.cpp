@@ -200,6 +200,16 @@ void top_scope(decl_list** list, decl_node** owner) {
     if (owner) *owner = top ? top->owner : nullptr;
 }
 
+decl_node* enclosing_subprogram(int name, int suffix) {
+    for (scope_frame* frame = scopes().open_top; frame; frame = frame->outer) {
+        decl_node* owner = frame->owner;
+        if (owner && owner->kind == kind_subprogram && owner->name == name && owner->payload &&
+            find_decl(ident_scope(owner), suffix))
+            return owner;
+    }
+    return nullptr;
+}
+
 decl_node* scope_owner_of(const decl_node* node) {
     ScopeState& s = scopes();
     for (scope_frame* frame = s.open_top; frame; frame = frame->outer)

@@ -32,6 +32,9 @@ void restore_use_scopes();
 decl_list* current_decls();
 void top_scope(decl_list** list, decl_node** owner);
 decl_node* scope_owner_of(const decl_node* node);
+// The innermost subprogram named `name` whose body is being analysed and
+// declares `suffix`: the prefix of an expanded name. None otherwise.
+decl_node* enclosing_subprogram(int name, int suffix);
 // The region of a named entity by its kind; fatal for a kind without one.
 decl_list* ident_scope(const decl_node* node);
 // The node of `list` named `name`, preferring the expected kind.

@@ -114,11 +114,14 @@ void configuration_specification(const token_set* stop) {
 
 binding_record* binding_indication(decl_node* component, bool default_maps, const token_set* stop) {
     binding_record* b = nullptr;
+    // The map aspects may follow the entity aspect.
+    LocalSet aspect;
+    stop_set(aspect, stop, {}, {kw_generic, kw_port});
     if (!vhdl93_mode()) {
-        b = entity_aspect(stop);
+        b = entity_aspect(aspect);
     } else if (token_kind() == kw_use) {
         accept_token();
-        b = entity_aspect(stop);
+        b = entity_aspect(aspect);
     } else {
         b = alloc_record<binding_record>();
     }

@@ -431,7 +431,29 @@ decl_node* fresh_node(decl_node* node) {
     return copy;
 }
 
+// The generic, port or declaration (no subprogram: those overload) of the
+// entity being copied that an outside reference of its architecture names;
+// none for any other reference.
+decl_node* entity_interface(const decl_node* reference) {
+    decl_node* entity = elab().state.copied_entity;
+    if (!entity || !entity->payload || reference->origin != entity->origin ||
+        reference->unit != entity->name)
+        return nullptr;
+    auto* e = entity->as<entity_payload>();
+    auto named = [reference](const decl_node* n) {
+        return n && n->kind != kind_placeholder && n->name == reference->name;
+    };
+    for (item_cell* list : {e->generics, e->ports})
+        for (item_cell* i = list; i; i = i->next)
+            if (named(i->node)) return i->node;
+    for (decl_cell* c = e->region ? e->region->first : nullptr; c; c = c->next)
+        if (named(c->node) && c->node->kind != kind_subprogram) return c->node;
+    return nullptr;
+}
+
 decl_node* copy_node(decl_node* node) {
+    if (node && node->kind == kind_placeholder)
+        if (decl_node* declared = entity_interface(node)) node = declared;
     if (!marked(node)) return node;
     if (!node->copy) node->copy = fresh_node(node);
     return node->copy;

@@ -208,8 +208,9 @@ value_record* eval_attribute(decl_node* name) {
 value_record* eval_attribute_name(decl_node* name) {
     auto* p = name->as<attribute_name_payload>();
     decl_node* attribute = p->attribute;
-    if (!attribute || !(attribute->flags & attribute_flag::predefined_attribute))
-        fatal("C0034: internal error: eval_ident");
+    if (!attribute) fatal("C0034: internal error: eval_ident");
+    // A user attribute's value is its specification's, read by the simulator.
+    if (!(attribute->flags & attribute_flag::predefined_attribute)) not_constant();
     decl_node* prefix = p->prefix;
     switch (attribute->name) {
     case id_left:

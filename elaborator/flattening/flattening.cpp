@@ -234,7 +234,7 @@ void flatten_block(stmt_record* stmt) {
         copy_actuals = region_port_assocs(b->region);
         item_cell** tail = &copy_actuals;
         while (*tail) tail = &(*tail)->next;
-        *tail = filter_open(b->generic_map);
+        *tail = copy_generic_actuals(kept_copy(stmt), b->generic_map);
     }
     map_generics(generics, b->region);
     map_ports(ports, b->region);

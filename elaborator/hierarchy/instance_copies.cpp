@@ -32,6 +32,51 @@ bool same_pattern(item_cell* a, item_cell* b) {
     return !a && !b;
 }
 
+bool reads_generic(const expr_node* e, const item_cell* generics, int depth = 0) {
+    if (!e || depth > 16) return false;
+    if (e->op != 0)
+        return reads_generic(e->left, generics, depth) || reads_generic(e->right, generics, depth);
+    const decl_node* operand = e->operand;
+    if (!operand) return false;
+    for (const item_cell* g = generics; g; g = g->next)
+        if (g->node == operand) return true;
+    // A constant computed from generics, not folded by the analyzer.
+    if (operand->kind == kind_variable && operand->payload &&
+        (operand->flags & flag_interface_constant))
+        return reads_generic(operand->as<object_payload>()->initial, generics, depth + 1);
+    return false;
+}
+
+// Whether a generate statement's condition or range reads a generic: it
+// can be judged only in a copy where the generic has its value.
+bool generates_read_generics(const stmt_record* body, const item_cell* generics) {
+    for (const stmt_record* s = body; s; s = s->next) {
+        if (s->opcode == op_generate) {
+            auto* o = s->as<loop_operands>();
+            if (reads_generic(o->condition, generics)) return true;
+            if (o->range && (reads_generic(o->range->left_expr, generics) ||
+                             reads_generic(o->range->right_expr, generics)))
+                return true;
+            if (generates_read_generics(o->body, generics)) return true;
+        } else if (s->opcode == op_block) {
+            if (generates_read_generics(s->as<block_operands>()->body, generics)) return true;
+        }
+    }
+    return false;
+}
+
+bool same_value(const value_record* a, const value_record* b) {
+    if (!a || !b) return !a && !b;
+    return a->kind == b->kind && a->kind <= value_real && a->integer == b->integer && a->real == b->real;
+}
+
+// Position by position, the same static value or both without one.
+bool same_values(item_cell* a, item_cell* b) {
+    for (; a && b; a = a->next, b = b->next)
+        if (!same_value(static_actual_value(a->node), static_actual_value(b->node))) return false;
+    return !a && !b;
+}
+
 item_cell* append_item(item_cell** tail, decl_node* node) {
     auto* cell = alloc_record<item_cell>();
     cell->node = node;
@@ -80,7 +125,7 @@ void collect_objects(decl_list* region, item_cell**& tail) {
 // The ports of a copy: the objects of its region, then the generics the
 // instance gives values, as interface objects of their types; generics left
 // open stay generics of the copy's declarations.
-item_cell* copy_ports(decl_node* block, item_cell* instance_map) {
+item_cell* copy_ports(decl_node* block, item_cell* instance_map, bool with_values) {
     auto* b = block->as<block_payload>();
     item_cell* ports = b->ports;
     item_cell** tail = &ports;
@@ -97,7 +142,8 @@ item_cell* copy_ports(decl_node* block, item_cell* instance_map) {
     for (item_cell* g = b->generics; g; g = g->next, map = map ? map->next : nullptr) {
         decl_node* generic = g->node;
         if (!generic) continue;
-        if (map && is_open(map->node)) {
+        if (map && (is_open(map->node) || (with_values && give_generic_value(generic, map->node)))) {
+            if (with_values && is_open(map->node)) give_default_value(generic);
             generic->flags &= ~object_flag::interface_object;
             add_decl(b->region, generic);
             continue;
@@ -116,7 +162,7 @@ item_cell* copy_ports(decl_node* block, item_cell* instance_map) {
 }
 
 stmt_record* copy_instance(std::list<instance_copy>& copies, stmt_record* statement,
-                           decl_node* entity, decl_node* architecture) {
+                           decl_node* entity, decl_node* architecture, bool with_values) {
     std::uint32_t vital = unit_flag::vital_level0 | unit_flag::vital_level1;
     decl_node* block = new_named_node(entity->name, kind_block);
     block->origin = 0;
@@ -143,7 +189,8 @@ stmt_record* copy_instance(std::list<instance_copy>& copies, stmt_record* statem
     // while its objects are still its own and not yet ports.
     if (elab().options.optimise && (block->flags & vital)) optimize_vital(region, o->body);
     item_cell* instance_map = generic_map_of(statement);
-    b->ports = copy_ports(block, instance_map);
+    b->ports = copy_ports(block, instance_map, with_values);
+    if (with_values) elab().state.copies_with_generic_values.insert(block);
 
     auto* s = alloc_record<stmt_record>();
     s->opcode = op_block;
@@ -170,9 +217,12 @@ decl_node* get_instance_copy(decl_node* entity, decl_node* architecture, stmt_re
     std::list<instance_copy>& copies = elab().state.instance_copies[architecture];
     item_cell* map = generic_map_of(statement);
     stmt_record* found = nullptr;
+    bool with_values = generates_read_generics(statements_of(architecture),
+                                               entity->as<entity_payload>()->generics);
     for (const instance_copy& c : copies)
-        if (same_pattern(c.key, map)) found = c.block_statement;
-    if (!found) found = copy_instance(copies, statement, entity, architecture);
+        if (same_pattern(c.key, map) && (!with_values || same_values(c.key, map)))
+            found = c.block_statement;
+    if (!found) found = copy_instance(copies, statement, entity, architecture, with_values);
     return found->as<block_operands>()->block;
 }
 
@@ -187,6 +237,21 @@ void copy_instance_stmt(stmt_record* block_statement) {
     o->second = get_instance_copy(entity, architecture, block_statement);
 }
 
+decl_node* kept_copy(stmt_record* block_statement) {
+    stmt_record* kept = kept_instance_in(block_statement);
+    return kept ? kept->as<node_pair_operands>()->second : nullptr;
+}
+
+item_cell* copy_generic_actuals(decl_node* copy, item_cell* associations) {
+    bool with_values = elab().state.copies_with_generic_values.count(copy) != 0;
+    item_cell* out = nullptr;
+    item_cell** tail = &out;
+    for (item_cell* c = associations; c; c = c->next)
+        if (!is_open(c->node) && !(with_values && static_actual_value(c->node)))
+            tail = &append_item(tail, c->node)->next;
+    return out;
+}
+
 void copy_bound_architecture(stmt_record* statement) {
     auto* o = statement->as<instance_block_operands>();
     decl_node* architecture = o->node;
@@ -196,7 +261,10 @@ void copy_bound_architecture(stmt_record* statement) {
     o->node = get_instance_copy(entity, architecture, statement);
     if (o->block && o->block->payload) {
         auto* b = o->block->as<block_payload>();
-        b->generic_map = drop_open(b->generic_map);
+        if (elab().state.copies_with_generic_values.count(o->node))
+            b->generic_map = copy_generic_actuals(o->node, b->generic_map);
+        else
+            b->generic_map = drop_open(b->generic_map);
     }
 }
 

@@ -3,7 +3,9 @@
 // own kind, a block at the top of the design whose ports are the objects of
 // the architecture and the generics the instance gives values, shared by
 // every instance of that architecture whose generic map leaves the same
-// generics open.
+// generics open. When a generate of the architecture reads a generic, the
+// copy is the instances' with the same static actuals too, and its generics
+// with static actuals are constants.
 #pragma once
 
 namespace tarn {
@@ -21,6 +23,11 @@ decl_node* get_instance_copy(decl_node* entity, decl_node* architecture, stmt_re
 // Level 0: the kept-instance statement in the block statement's body names
 // the copy instead of the architecture.
 void copy_instance_stmt(stmt_record* block_statement);
+// The copy the kept instance in the block statement's body names.
+decl_node* kept_copy(stmt_record* block_statement);
+// The associations of a generic map that are ports of the copy `copy`: not
+// open, and not given to a copy whose generics have their values.
+item_cell* copy_generic_actuals(decl_node* copy, item_cell* associations);
 // Level 1: a shared-instance statement names the copy; its instance's open
 // generic associations go.
 void copy_bound_architecture(stmt_record* statement);

@@ -10,8 +10,10 @@
 #include "core/static_eval.h"
 #include "elaborator/copying/copy.h"
 #include "elaborator/elab_context.h"
+#include "elaborator/evaluator/evaluator.h"
 #include "elaborator/hierarchy/configurations.h"
 #include "elaborator/hierarchy/mapping.h"
+#include "elaborator/loading/package_bodies.h"
 #include "elaborator/loading/units.h"
 #include "elaborator/names/scopes.h"
 #include "elaborator/sequence/elaborate.h"
@@ -31,9 +33,10 @@ binding_record* binding_of(decl_node* instance) {
 decl_node* architecture_of(binding_record* b) {
     if (b->architecture) return b->architecture;
     decl_node* entity = b->entity;
-    return entity && entity->kind == kind_entity && entity->payload
-               ? entity->as<entity_payload>()->last_architecture
-               : nullptr;
+    if (!entity || entity->kind != kind_entity || !entity->payload) return nullptr;
+    if (decl_node* last = entity->as<entity_payload>()->last_architecture) return last;
+    // Analysed into a file of its own after the entity: the index knows it.
+    return b->architecture = load_default_architecture(entity);
 }
 
 // "file(line)" of an instance: its object file, or the file being
@@ -121,9 +124,8 @@ void give_generic_values(item_cell* generics, item_cell* map) {
                     a->as<association_payload>()->actual_kind == 3;
         if (!open) {
             give_generic_value(g, a);
-        } else if (g->kind == kind_generic_constant || g->kind == kind_constant) {
-            if (expr_node* initial = g->as<value_record>()->expr)
-                set_constant_value(g, static_value(copy_expr(initial)));
+        } else {
+            give_default_value(g);
         }
     }
 }
@@ -180,6 +182,10 @@ void block_instance(decl_list* region, decl_node* instance, decl_node* entity,
     add_decl(region, block);
 
     auto* e = entity->as<entity_payload>();
+    struct CopiedEntity {
+        explicit CopiedEntity(decl_node* entity) { elab().state.copied_entity = entity; }
+        ~CopiedEntity() { elab().state.copied_entity = nullptr; }
+    } copied(entity);
     int own = 0;
     decl_list* copy = copy_decl_list(instance_region(entity, architecture, &own), true);
     stmt_record* body;
@@ -232,6 +238,29 @@ void block_instance(decl_list* region, decl_node* instance, decl_node* entity,
 
 }  // namespace
 
+namespace {
+
+// Constants the analyzer could not fold because their values depend on
+// generics are folded by pass 3; an actual naming one is read before that,
+// while the instance is copied, so they are folded here.
+void fold_named_constants(expr_node* e) {
+    if (!e) return;
+    if (e->op == 0) {
+        fold_constant(e->operand);
+        return;
+    }
+    fold_named_constants(e->left);
+    fold_named_constants(e->right);
+}
+
+}  // namespace
+
+bool give_default_value(decl_node* g) {
+    if (!g || !g->payload || (g->kind != kind_generic_constant && g->kind != kind_constant)) return false;
+    expr_node* initial = g->as<value_record>()->expr;
+    return initial && set_constant_value(g, static_value(copy_expr(initial)));
+}
+
 value_record* static_actual_value(decl_node* a) {
     if (!a || !a->payload || a->kind != kind_association) return nullptr;
     auto* p = a->as<association_payload>();
@@ -240,6 +269,7 @@ value_record* static_actual_value(decl_node* a) {
         actual = new_leaf(p->actual_name);
     else if (p->actual_kind == 2 && p->actual_expr)
         actual = copy_expr(p->actual_expr);
+    fold_named_constants(actual);
     return actual ? static_value(actual) : nullptr;
 }
 
@@ -289,6 +319,19 @@ void add_components(decl_list* region, elab_unit* unit) {
     bind_nested_instances(statements);
 }
 
+namespace {
+
+// An architecture of another object file than its entity names the
+// entity's generics and ports through the entity's file, which must be
+// loaded before the instance is elaborated: its entry goes first.
+void pend_entity_file(decl_node* entity, decl_node* architecture) {
+    if (entity->origin == 0 || entity->origin == architecture->origin || is_loaded(entity->origin))
+        return;
+    if (!is_pending(entity)) add_pending(entity);
+}
+
+}  // namespace
+
 void bind_instances(decl_list* region, stmt_record* statements) {
     for (decl_cell* c = region ? region->first : nullptr; c; c = c->next) {
         decl_node* instance = c->node;
@@ -316,6 +359,7 @@ void bind_instances(decl_list* region, stmt_record* statements) {
                                        get_name(b->entity->name)));
             continue;
         }
+        pend_entity_file(b->entity, architecture);
         if (!is_pending_instance(architecture, region, statements)) {
             pending_unit* p = add_pending(architecture);
             p->region = region;

@@ -38,6 +38,8 @@ void copy_local_insts(decl_list* region, decl_node* architecture, stmt_record* s
 // constant of that value, so that everything depending on it folds; false
 // when the actual is not static.
 bool give_generic_value(decl_node* generic, decl_node* association);
+// A generic left open becomes a constant of its default when that is static.
+bool give_default_value(decl_node* generic);
 // The value of an association's actual when it is static (its expression
 // folded), else none.
 value_record* static_actual_value(decl_node* association);

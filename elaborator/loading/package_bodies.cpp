@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,10 +63,28 @@ std::optional<std::string> body_in_index(const std::string& index, const std::st
     return lists_package ? body : std::nullopt;
 }
 
-bool already_loaded(std::int32_t origin) {
-    for (loaded_file* f = elab().units.files; f; f = f->next)
-        if (f->origin == origin) return true;
-    return false;
+// The object file of the architecture analysed last for entity `entity` of
+// the object file `object`, from one index that lists the entity there.
+std::optional<std::string> architecture_in_index(const std::string& index, const std::string& entity,
+                                                 const std::string& object) {
+    std::FILE* file = std::fopen(index.c_str(), "rb");
+    if (!file) return std::nullopt;
+    bool lists_entity = false;
+    std::optional<std::string> architecture;
+    std::uint32_t count = 0;
+    std::string line;
+    if (read_index_count(file, count)) {
+        for (std::uint32_t i = 0; i < count && read_index_line(file, line); ++i) {
+            index_line parsed = parse_index_line(line);
+            std::string path = parsed.path;
+            add_extension(path, "an");
+            if (parsed.kind == 'E' && same_unit_name(parsed.unit, entity) && path == object)
+                lists_entity = true;
+            if (parsed.kind == 'A' && same_unit_name(parsed.entity, entity)) architecture = path;
+        }
+    }
+    std::fclose(file);
+    return lists_entity ? architecture : std::nullopt;
 }
 
 // A body analysed before its package was analysed again is out of date.
@@ -81,7 +100,7 @@ void check_body_time(const std::string& body, const std::string& package) {
 void load_body_file(const std::string& path, const std::string& package_file) {
     ElabContext& e = elab();
     std::int32_t origin = lookup_name(path);
-    if (already_loaded(origin)) return;
+    if (is_loaded(origin)) return;
     std::string source_path;
     // A missing file is skipped as the analyzer skips index lines of files
     // it cannot find; a rejected one has been reported (counted).
@@ -117,6 +136,39 @@ void load_package_bodies(std::int32_t origin, decl_list* declarations) {
             }
         }
     }
+}
+
+}  // namespace tarn::elab
+
+namespace tarn::elab {
+
+decl_node* load_default_architecture(decl_node* entity) {
+    if (!entity || entity->origin == 0) return nullptr;
+    std::string object = get_name(entity->origin);
+    add_extension(object, "an");
+    std::optional<std::string> found;
+    for (const std::string& index : index_files_beside(object))
+        if ((found = architecture_in_index(index, get_name(entity->name), object))) break;
+    if (!found) return nullptr;
+    ElabContext& e = elab();
+    std::int32_t origin = lookup_name(*found);
+    // The file is loaded in the middle of another one's processing.
+    std::int32_t previous_origin = e.core.current_origin;
+    std::string previous_file = e.units.current_file;
+    std::time_t previous_time = e.units.current_time;
+    note_unit_time(origin);
+    decl_list* declarations = load_origin(origin);
+    e.core.current_origin = previous_origin;
+    e.units.current_file = previous_file;
+    e.units.current_time = previous_time;
+    decl_node* architecture = nullptr;
+    for (decl_cell* c = declarations ? declarations->first : nullptr; c; c = c->next) {
+        decl_node* n = c->node;
+        if (!n || n->kind != kind_architecture || !n->payload) continue;
+        decl_node* of = n->as<architecture_payload>()->entity;
+        if (of && of->name == entity->name) architecture = n;
+    }
+    return architecture;
 }
 
 }  // namespace tarn::elab

@@ -104,6 +104,12 @@ decl_list* load_origin(std::int32_t origin) {
     return declarations;
 }
 
+bool is_loaded(std::int32_t origin) {
+    for (loaded_file* f = elab().units.files; f; f = f->next)
+        if (f->origin == origin) return true;
+    return false;
+}
+
 void add_loaded_file(std::int32_t origin, decl_list* declarations) {
     ElabUnits& u = units();
     auto* loaded = static_cast<loaded_file*>(zalloc(sizeof(loaded_file)));

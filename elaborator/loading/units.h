@@ -22,6 +22,9 @@ decl_list* read_object_file(std::FILE* file, const std::string& source_path);
 // The declarations of the object file named by `origin`, loaded on first use
 // (with the files of its packages' bodies analysed apart).
 decl_list* load_origin(std::int32_t origin);
+// Whether the object file `origin` has been loaded.
+bool is_loaded(std::int32_t origin);
+
 // Records a loaded object file and its declarations.
 void add_loaded_file(std::int32_t origin, decl_list* declarations);
 

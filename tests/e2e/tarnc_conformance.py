@@ -634,6 +634,98 @@ end;
 """, ARCH),
 ]
 ROWS += CALLS_LITERALS_AGGREGATES
+# Cases of a held-back conformance suite: constructs real designs use, and
+# two texts the language refuses.
+HELD_BACK_ROWS = [
+    legal("a user attribute of a constant as the value of a constant", """\
+entity e is end;
+architecture a of e is
+  attribute weight : integer;
+  constant base : integer := 4;
+  attribute weight of base : constant is 3;
+  constant w : integer := base'weight;
+  signal s : bit_vector(1 to w);
+begin end;
+""", ARCH),
+    legal("character literals of a positional record aggregate fill bit and character elements", """\
+entity e is end;
+architecture a of e is
+  type r is record f : bit; g : integer; h : character; end record;
+  constant c : r := ('1', 1, '1');
+  signal s : r := ('0', 2, 'x');
+begin
+  s <= ('1', 3, '1');
+end;
+""", ARCH),
+    legal("expanded names whose prefix is the enclosing function, an operator or a plain name", """\
+entity e is end;
+architecture a of e is
+  function "-" (x : integer) return integer is
+    variable acc : integer := x;
+  begin
+    acc := acc + 1;
+    return "-".acc;
+  end;
+  function f return integer is
+    constant d : integer := 2;
+  begin
+    return f.d;
+  end;
+  signal s : integer := f;
+begin
+  s <= -s;
+end;
+""", ARCH),
+    illegal("a selected name after a call's record result that is no element", """\
+entity e is end;
+architecture a of e is
+  type pair is record lo, hi : integer; end record;
+  function mk return pair is begin return (1, 2); end;
+begin
+  process
+    variable n : integer;
+  begin
+    n := mk.lo;
+    n := mk.mid;
+    wait;
+  end process;
+end;
+""", ARCH, [(10, "C0028 : Selected name is not an element of the record")]),
+    illegal("an attribute specification without entity names", """\
+entity e is end;
+architecture a of e is
+  attribute weight : integer;
+  signal s : bit;
+  attribute weight of : signal is 3;
+begin end;
+""", ARCH, [(5, "C0049 : Syntax error\n    Expecting [NAME] skipping input up to [:].")]),
+]
+HELD_BACK_ROWS.append(Case(
+    "a configuration declaration binds an instance to a configuration with a port map",
+    run=["tarnc", "t.vhd"], files={"t.vhd": """\
+entity leaf is port (i : in bit); end;
+architecture a of leaf is begin end;
+configuration leafcfg of leaf is for a end for; end;
+entity top is end;
+architecture s of top is
+  component comp port (x : in bit); end component;
+  signal s : bit;
+begin
+  u : comp port map (x => s);
+end;
+configuration topcfg of top is
+  for s
+    for u : comp
+      use configuration work.leafcfg port map (i => x);
+    end for;
+  end for;
+end;
+"""}, stdout=BANNER + "".join(f"Compiling {u}\n" for u in [
+        "entity leaf", "architecture a of entity leaf", "configuration leafcfg", "entity top",
+        "architecture s of entity top"]) +
+    "t.vhd(9): Warning C0007 : Architecture has unbound instances (ex. u)\n"
+    "Compiling configuration topcfg\n \n1 warning(s)\n", present=["t.an"], absent=NO_TEMPS))
+ROWS += HELD_BACK_ROWS
 
 # Texts the peer refuses for reasons of its own, which tarnc takes without an
 # internal error.

@@ -263,6 +263,12 @@ CASES = [
                done("light8080.an", "{D}/std_logic_1164.an", "{D}/std_logic_1164-body.an",
                     "{D}/numeric_std.an", "{D}/numeric_std-body.an", "{D}/ucode.an"),
                check=units_are("microcoded", "light8080")),
+    elaborated("a constant set by a user attribute of a constant is no static value",
+               {"u.vhd": "entity u is\nend u;\narchitecture a of u is\n  attribute weight : integer;\n"
+                         "  constant base : integer := 4;\n  attribute weight of base : constant is 3;\n"
+                         "  constant w : integer := base'weight;\n  signal s : bit_vector(1 to w);\n"
+                         "begin\nend a;\n"},
+               [["tarnc", "u.vhd"]], ["u.an", "u"], done("u.an")),
     elaborated("the bundled example's inverter",
                {"hello.vhd": open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                                "examples", "hello.vhd")).read()},
@@ -334,4 +340,43 @@ CORPUS_LOADS = {
 }
 CASES += corpus_cases("corpus designs elaborate from their tops at every level",
                       lambda: [corpus_case(d, loads) for d, loads in sorted(CORPUS_LOADS.items())
+                               if os.path.isdir(os.path.join(CORPUS, d))])
+
+# Every option of tarnlink's option table at every level, from every top of
+# every corpus design. -87 is left out: it asks for VHDL-87 object files and
+# the designs are VHDL-93. -sdf gets a file whose one cell has no entries,
+# so that the annotation runs and finds nothing to change.
+EMPTY_SDF = '(DELAYFILE (SDFVERSION "3.0") (DESIGN "d") (TIMESCALE 1ns) (CELL (CELLTYPE "none") (INSTANCE *)))\n'
+CORPUS_OPTIONS = [[], ["-nrs"], ["-rr"], ["-sdf", "empty.sdf"], ["-min"], ["-avg"], ["-max"], ["-ul"],
+                  ["-ss"], ["-nss"], ["-si"], ["-sr"], ["-O0"], ["-fs"], ["-fn"], ["-fb"], ["-sim"],
+                  ["-oa"]]
+
+
+def elaborates_with_every_option(tops):
+    def check(d, bindir):
+        failed = []
+        for obj, top in tops:
+            for level in (0, 1, 2):
+                for options in CORPUS_OPTIONS:
+                    image = f"{top}{level}{''.join(options).replace('.', '')}.img"
+                    r = subprocess.run([os.path.join(bindir, "tarnlink"), f"-D{level}", "-Lieee", *options,
+                                        image, obj + ".an", top], cwd=d, stdout=subprocess.PIPE, text=True)
+                    if r.returncode != 0 or not r.stdout.endswith("done\n") or "Error" in r.stdout \
+                            or not os.path.exists(os.path.join(d, image)):
+                        failed.append((top, level, options, r.stdout.splitlines()[-2:]))
+        assert not failed, failed
+    return check
+
+
+def corpus_options_case(design):
+    case = corpus_case(design, [])
+    steps, tops = design_order(design, CORPUS, tops=True)
+    tops = [(f, t) for f, t in ((top_file(steps, t), t) for t in tops) if f]
+    return Case(f"corpus design {design} elaborates with every option at every level",
+                files={"ieee/": "", "empty.sdf": EMPTY_SDF}, setup=case.setup, run=case.run,
+                stdout=None, exit=0, check=elaborates_with_every_option(tops), timeout=900)
+
+
+CASES += corpus_cases("corpus designs elaborate with every option at every level",
+                      lambda: [corpus_options_case(d) for d in sorted(CORPUS_LOADS)
                                if os.path.isdir(os.path.join(CORPUS, d))])

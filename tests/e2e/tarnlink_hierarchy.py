@@ -92,6 +92,56 @@ def served(n):
             assert names == ["one", "u"], names
     return check
 
+
+# The same leaf with its architecture analysed into a file of its own after
+# the entity: bound by default to a component instance, the architecture is
+# found through the library index; named in an entity instantiation, through
+# its origin. Either way the entity's file is loaded for its interface.
+APART_LEAF = {"ent.vhd": SERVED["leaf.vhd"][:SERVED["leaf.vhd"].index("architecture")].replace(
+                  "end leaf;", "  constant single : integer := 1;\nend leaf;"),
+              "arch.vhd": SERVED["leaf.vhd"][SERVED["leaf.vhd"].index("architecture"):].replace(
+                  "count = 1", "count = single")}
+APART_COMPONENT = dict(APART_LEAF, **{"top.vhd": SERVED["top.vhd"].replace(
+    "  u : entity work.leaf generic map",
+    "  u : leaf generic map").replace("begin\n", "  component leaf\n"
+    "    generic (w : integer := 4; count : integer := 1);\n"
+    "    port (d : in bit_vector(w - 1 downto 0); cs : out bit_vector(count - 1 downto 0));\n"
+    "  end component;\nbegin\n")})
+APART_NAMED = dict(APART_LEAF, **{"top.vhd": SERVED["top.vhd"].replace("work.leaf", "work.leaf(rtl)")})
+APART_SETUP = [["tarnc", "-Owork.lib", "ent.vhd"], ["tarnc", "-Owork.lib", "arch.vhd"],
+               ["tarnc", "-Owork.lib", "top.vhd"]]
+
+# An instance's generic mapped to a constant computed from a generic of the
+# top with a default: the constant is folded before the generic is given.
+FROM_TOP = {"t.vhd": "entity leaf is\n  generic (c : positive := 1);\n  port (a : in bit; y : out bit);\n"
+                     "end leaf;\narchitecture rtl of leaf is\nbegin\n"
+                     "  one : if c = 1 generate\n    y <= a;\n  end generate;\n"
+                     "  more : if c /= 1 generate\n    y <= not a;\n  end generate;\nend rtl;\n"
+                     "entity top is\n  generic (f : natural := 2);\nend top;\narchitecture a of top is\n"
+                     "  constant k : positive := f + 1;\n  signal s, t : bit;\nbegin\n"
+                     "  u : entity work.leaf generic map (c => k) port map (a => s, y => t);\nend a;\n"}
+
+
+def more_not_one(n):
+    def check(d):
+        names = blocks(image(d))
+        assert "one" not in names, names
+        if n == 2:
+            assert names == ["more", "u"], names
+    return check
+
+# Flattened at levels 0 and 1, each instance's copy of leaf at the top has
+# the generic its generates read as a constant: one copy per value.
+BY_VALUE = {"t.vhd": FROM_TOP["t.vhd"][:FROM_TOP["t.vhd"].index("entity top")] +
+            "entity top is\nend top;\narchitecture a of top is\n  signal s, t, v : bit;\nbegin\n"
+            "  u : entity work.leaf generic map (c => 3) port map (a => s, y => t);\n"
+            "  w : entity work.leaf port map (a => s, y => v);\nend a;\n"}
+
+
+def copy_per_value(d):
+    names = blocks(image(d))
+    assert names.count("leaf") == 2 and names.count("one") == 1 and names.count("more") == 1, names
+
 # A component instance the analyzer cannot bind, bound by a configuration to
 # an entity with other formals: m's map is checked against the entity.
 REMAPPED_LEAF = ("entity leaf is\n  generic (w : integer; v : integer; u : integer);\n"
@@ -276,6 +326,31 @@ CASES = [
     *[elaborated(f"an entity of another file whose port ranges name its generics, at level {n}",
                  SERVED, SERVED_SETUP, ["top.an", "top"], done("top.an", "{D}/leaf.an"),
                  check=served(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"a default binding to an architecture analysed apart from its entity, at level {n}",
+                 APART_COMPONENT, APART_SETUP, ["top.an", "top"],
+                 done("top.an", "{D}/arch.an", "{D}/ent.an"), check=served(n), options=[f"-D{n}"])
+      for n in (0, 1, 2)],
+    *[elaborated(f"an entity instantiation of an architecture analysed apart, at level {n}",
+                 APART_NAMED, APART_SETUP, ["top.an", "top"],
+                 done("top.an", "{D}/ent.an", "{D}/arch.an"), check=served(n), options=[f"-D{n}"])
+      for n in (0, 1, 2)],
+    *[elaborated(f"a generic mapped to a constant of a top generic decides an if generate, at level {n}",
+                 FROM_TOP, [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"), check=more_not_one(n),
+                 options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"flattening at level {n} with {option}: an if generate reading a mapped generic",
+                 BY_VALUE, [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"), check=copy_per_value,
+                 options=[f"-D{n}", option]) for n in (0, 1) for option in ("-fn", "-fb", "-sim")],
+    *[elaborated(f"a component configuration binding a configuration with a port map, at level {n}",
+                 {"c.vhd": "entity leaf is port (i : in bit); end;\narchitecture a of leaf is begin end;\n"
+                           "configuration leafcfg of leaf is for a end for; end;\n"
+                           "entity top is end;\narchitecture s of top is\n"
+                           "  component comp port (x : in bit); end component;\n  signal s : bit;\n"
+                           "begin\n  u : comp port map (x => s);\nend;\n"
+                           "configuration topcfg of top is\n  for s\n    for u : comp\n"
+                           "      use configuration work.leafcfg port map (i => x);\n"
+                           "    end for;\n  end for;\nend;\n"},
+                 [["tarnc", "c.vhd"]], ["c.an", "topcfg"], done("c.an"), options=[f"-D{n}"])
+      for n in (0, 1, 2)],
     refused("a configured instance's maps are checked against the bound entity",
             {"c.vhd": REMAPPED}, [["tarnc", "c.vhd"]], ["c.an", "cfg"],
             BANNER + "Design elaboration:\nloading c.an\n"

@@ -140,3 +140,16 @@ CASES += [
          check=counted([[5 * NS, 5 * NS], [7 * NS, 7 * NS]], [2, 1]))
     for level in (0, 1, 2)
 ]
+
+# Conditions with a unary operator written against their port ("~i1"): the
+# netlist's generics carry the names tarnlink looks for, so both values land.
+INVERTED_SDF = """(DELAYFILE (SDFVERSION "3.0") (DESIGN "top") (TIMESCALE 1ns)
+ (CELL (CELLTYPE "DFF") (INSTANCE f1)
+  (DELAY (ABSOLUTE (COND ~i1 (IOPATH (posedge clk) q (3:3:3) (5:5:5)))))
+  (TIMINGCHECK (SETUP d (COND ~i1 (posedge clk)) (4:4:4)))))
+"""
+INVERTED_NETLIST, INVERTED_TOP = sdf_netlist.netlist(INVERTED_SDF)
+CASES.append(Case("an inverted condition names its generics as tarnlink does",
+                  run=["tarnlink", "-sdf", "c.sdf", "out.img", "netlist.an", INVERTED_TOP],
+                  files={"netlist.vhd": INVERTED_NETLIST, "c.sdf": INVERTED_SDF}, setup=SETUP, exit=0,
+                  check=expect({}, '"top"', [[3 * NS, 5 * NS], 4 * NS], [])))

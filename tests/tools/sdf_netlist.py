@@ -91,6 +91,26 @@ BINARY = {"+": "_PL", "-": "_MI", "*": "_MU", "/": "_DI", "%": "_MOD", "==": "_E
           "~^": "_XNB", ">>": "_RS", "<<": "_LS"}
 
 
+# Unary operators written against their operand ("~i1", "!en") come as one
+# atom; longest first.
+PREFIXES = ("~&", "~|", "~^", "^~", "!", "~", "&", "|", "^")
+
+
+def split_unary(items):
+    """The atoms of a condition with leading unary operators split off."""
+    out = []
+    for item in items:
+        while isinstance(item, str) and not item.startswith("\\"):
+            op = next((p for p in PREFIXES if item.startswith(p) and len(item) > len(p)
+                       and not item[len(p):].startswith(("=", "&", "|"))), None)
+            if not op:
+                break
+            out.append(op)
+            item = item[len(op):]
+        out.append(item)
+    return out
+
+
 def constant_suffix(atom):
     bit = re.search(r"'[bB]([01])$", atom)
     return "_" + bit.group(1) if bit else "_" + atom
@@ -100,7 +120,7 @@ def expression_suffix(items):
     """The suffix of a COND expression written as a flat list of operands and
     operators (parenthesized parts are sublists)."""
     out, expect_operand = "", True
-    for item in items:
+    for item in split_unary(items):
         if isinstance(item, list):
             out += "_OP" + expression_suffix(item) + "_CP"
             expect_operand = False
@@ -125,7 +145,7 @@ def tchk_port(item):
     if keyword(item) == "COND":
         parts = item[1:]
         spec = parts[-1]
-        node = parts[:-1]
+        node = split_unary(parts[:-1])
         if len(node) == 1:
             condition = "_" + split_index(node[0])[0]
         elif len(node) == 2:
