@@ -115,8 +115,8 @@ std::FILE* create_temporary(const std::string& base, std::string& name) {
 
 void use_bulk_buffer(std::FILE* stream, std::unique_ptr<char[]>& buffer) {
     // Large enough that a write costs the kernel far more in copying than
-    // in the call.
-    constexpr std::size_t bulk_buffer_size = std::size_t{256} << 10;
+    // in the call; small beside the memory of a run.
+    constexpr std::size_t bulk_buffer_size = std::size_t{64} << 10;
     if (!buffer) buffer = std::make_unique<char[]>(bulk_buffer_size);
     std::setvbuf(stream, buffer.get(), _IOFBF, bulk_buffer_size);
 }
