@@ -17,6 +17,15 @@ namespace {
 void write_bytes(std::FILE* out, const void* bytes, std::size_t size) {
     if (!out) write_error();
     const auto* p = static_cast<const unsigned char*>(bytes);
+#if defined(__GLIBC__)
+    // Room in the buffer: one copy, where putc would test it for each byte
+    // (the test is putc_unlocked's own, on the same two pointers).
+    if (static_cast<std::size_t>(out->_IO_write_end - out->_IO_write_ptr) >= size) {
+        std::memcpy(out->_IO_write_ptr, p, size);
+        out->_IO_write_ptr += size;
+        return;
+    }
+#endif
     if (size > 8) {
         if (fwrite_unlocked(p, 1, size, out) != size) write_error();
         return;

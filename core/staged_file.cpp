@@ -117,6 +117,14 @@ std::FILE* create_temporary(const std::string& base, std::string& name) {
     return stream;
 }
 
+void use_bulk_buffer(std::FILE* stream, std::unique_ptr<char[]>& buffer) {
+    // Large enough that a write costs the kernel far more in copying than
+    // in the call; small beside the memory of a run.
+    constexpr std::size_t bulk_buffer_size = std::size_t{64} << 10;
+    if (!buffer) buffer = std::make_unique<char[]>(bulk_buffer_size);
+    std::setvbuf(stream, buffer.get(), _IOFBF, bulk_buffer_size);
+}
+
 std::string write_target(const std::string& path) {
     std::string target = path;
     // Bounded: a loop of links ends in a path that does not open.
@@ -155,11 +163,13 @@ bool StagedFile::open(const std::string& target) {
     bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         stream_ = std::fopen(target_.c_str(), "wb");
+        if (stream_) use_bulk_buffer(stream_, buffer_);
         return stream_ != nullptr;
     }
     stream_ = create_temporary(target_, temporary_);
     if (!stream_) return false;
     ::fchmod(::fileno(stream_), exists ? (st.st_mode & 07777) : new_file_mode());
+    use_bulk_buffer(stream_, buffer_);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace tarn {
@@ -29,6 +30,11 @@ std::FILE* create_temporary(const std::string& base, std::string& name);
 void remove_temporaries_on_interrupt();
 // The file is gone or has been renamed: forget it.
 void untrack_temporary(const std::string& name);
+
+// Gives a stream written in bulk a buffer of its own, kept in `buffer`,
+// which must outlive the stream; set before the first write. (Given no
+// buffer, setvbuf keeps the default of one disk block.)
+void use_bulk_buffer(std::FILE* stream, std::unique_ptr<char[]>& buffer);
 
 // The file a write to `path` ends in: symbolic links followed.
 std::string write_target(const std::string& path);
@@ -59,6 +65,7 @@ public:
 
 private:
     std::FILE* stream_ = nullptr;
+    std::unique_ptr<char[]> buffer_;  // the stream's; freed after it is closed
     std::string target_;
     std::string temporary_;  // empty when the target is written directly
 };

@@ -60,7 +60,9 @@ token_set* get_set(int n) {
     if (words < 1) words = 1;
     token_set* set = core().token_sets.take();
     set->words = words;
-    std::memset(set->bits, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(words));
+    // All words, a constant size: a few vector stores instead of a string
+    // instruction, which costs more to start than the parser's sets hold.
+    std::memset(set->bits, 0, sizeof set->bits);
     return set;
 }
 

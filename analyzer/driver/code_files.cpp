@@ -26,9 +26,6 @@ std::string working_directory() {
     return ec ? std::string() : dir;
 }
 
-// Large buffers: the code of a whole design goes through these streams.
-constexpr std::size_t stream_buffer = std::size_t{1} << 20;
-
 // Moves a temporary file from memory to disk.
 void spill_to_disk(CodeFiles::code_file& file) {
     file.disk = create_temporary(file.base, file.name);
@@ -84,7 +81,8 @@ void CodeFiles::open_code_file() {
     if (!root_.stream)
         fatal(format_message("C0136 : Cannot create temporary file %s%c%s\n",
                              working_directory().c_str(), '/', root_base_name));
-    std::setvbuf(root_.stream, nullptr, _IOFBF, stream_buffer);
+    // The code of a whole design goes through it.
+    use_bulk_buffer(root_.stream, root_.buffer);
     make_current(root_.stream);
 }
 

@@ -59,6 +59,7 @@ public:
         std::size_t budget = 0;
         std::size_t written = 0;
         bool closing = false;  // what the stream still holds is dropped
+        std::unique_ptr<char[]> buffer;  // the disk stream's, when it has one
     };
 
 private:

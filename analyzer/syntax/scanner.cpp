@@ -56,7 +56,8 @@ int Scanner::peek_byte() {
 
 void Scanner::too_long() { fatal("C0200 : String too long"); }
 
-void Scanner::next_char() {
+// A new line, the end of the buffer or of the file.
+void Scanner::next_char_slow() {
     if (ch_ == '\n') {
         ++line;
         syntax_error_flag = true;

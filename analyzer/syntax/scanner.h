@@ -35,7 +35,19 @@ public:
     // Reads from `source` from now on (the scanner does not own it).
     void attach(std::FILE* source);
 
-    void next_char();
+    // Steps to the next character. Inline for the usual case, a byte of
+    // the buffer after a character that ends no line.
+    void next_char() {
+        if (ch_ != '\n' && !at_end_ && pos_ < end_) {
+            int b = buffer_[pos_];
+            if (b != 26 && b != eof_char) {
+                ++pos_;
+                ch_ = b;
+                return;
+            }
+        }
+        next_char_slow();
+    }
     void skip_line();
     void scan_token();
     void next_token();
@@ -58,6 +70,7 @@ private:
     }
     int peek_byte();
     bool refill();
+    void next_char_slow();
 
     // Appends c to the work buffer; the 1024th character is fatal.
     void keep(int c) {
