@@ -126,25 +126,26 @@ private:
         }
     }
 
-    void click(wxMouseEvent& e) {
-        if (!block) return;
-        const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
+    // The signal on the row under the mouse, none below the last.
+    BrowserSignal* signal_at(const wxPoint& p) {
         const int row = (p.y - 5) / kLine;
-        if (p.y < 5 || row >= int(block->signals.size())) return;
+        if (!block || p.y < 5 || row >= int(block->signals.size())) return nullptr;
+        return &block->signals[size_t(row)];
+    }
+
+    void click(wxMouseEvent& e) {
+        const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
+        BrowserSignal* s = signal_at(p);
         const int column = (p.x - 10) / (kColumn + 1);
-        if (p.x < 10 || column > 1) return;
-        BrowserSignal& s = block->signals[size_t(row)];
-        s.marks[column] = !s.marks[column];
-        browser_->OnItemClick(s, column);
+        if (!s || p.x < 10 || column > 1) return;
+        s->marks[column] = !s->marks[column];
+        browser_->OnItemClick(*s, column);
         Refresh();
     }
 
     void right_click(wxMouseEvent& e) {
-        if (!block) return;
-        const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
-        const int row = (p.y - 5) / kLine;
-        if (p.y < 5 || row >= int(block->signals.size())) return;
-        browser_->OnItemRightClick(block->signals[size_t(row)]);
+        if (BrowserSignal* s = signal_at(CalcUnscrolledPosition(e.GetPosition())))
+            browser_->OnItemRightClick(*s);
     }
 
     SBrowse* browser_;
