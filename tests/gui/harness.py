@@ -134,6 +134,11 @@ class Session:
             time.sleep(0.1)
         raise AssertionError(f"timed out waiting for {what}; log: {self.log()}")
 
+    def state(self):
+        """The last text of status field 0, none before the first."""
+        states = [l for l in self.log() if l.startswith("status 0 ")]
+        return states[-1][len("status 0 "):] if states else None
+
     def wait_for_line(self, line):
         return self.wait_for(lambda: line in self.log(), repr(line))
 

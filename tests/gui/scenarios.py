@@ -152,7 +152,7 @@ class DesignScenario(Scenario):
                 f.write(text)
             args.append(os.path.join(directory, file_name))
         s = self.start(*args, env={"ORVWIN_TICK_MS": "300"})
-        s.wait_for(lambda: s.log()[-1:] == ["status 0 Ready"] and
+        s.wait_for(lambda: s.state() == "Ready" and
                    "status 0 loading..." in s.log(), "the load")
         frame = s.window(self.title(s))
         self.focus(s)
@@ -200,7 +200,7 @@ class RunDesigns(DesignScenario):
         self.assertIn("status 1 Time: 0 ns ", log)
         self.assertIn("textio (counter.vhd:31) Report note: count = 0", log)
         self.press(s, frame, "F4", "status 1 Time: 100 ns ")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after the step")
         s.screenshot("counter-after-step")
 
     def test_step_into_then_replay(self):
@@ -212,7 +212,7 @@ class RunDesigns(DesignScenario):
         s.keys(frame, "r")
         s.wait_for(lambda: s.log().count("status 0 loading...") == 2, "the reload")
         s.wait_for(lambda: s.log().count("status 1 Time: 150 ns ") == 2, "the replay to 150 ns")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the replay")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after the replay")
 
     def test_console_input_is_echoed(self):
         s, frame = self.start_design("console_echo")
@@ -261,7 +261,7 @@ class Hangs(DesignScenario):
         time.sleep(1.5)
         s.keys(dialog, "Escape")
         s.wait_for_line("cancel")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after Cancel")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after Cancel")
         self.assertFalse(any(line.startswith("message ") for line in s.log()))
 
 
@@ -275,7 +275,7 @@ class Faults(DesignScenario):
         s.keys(frame, "alt+f")
         s.keys(frame, "r")
         s.wait_for(lambda: s.log().count("status 0 initializing simulation...") == 2, "the reload")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the reload")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after the reload")
         time.sleep(1)
         self.focus(s)
         s.keys(frame, "F4")
@@ -310,7 +310,7 @@ class Waves(DesignScenario):
     def test_levels_marker_and_watch_text(self):
         s, frame = self.start_design("counter", self.SETUP)
         self.press(s, frame, "F4", "status 1 Time: 100 ns ")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after the step")
         x, y, width, height = self.wave_area(s)
         fs = 1e9 / width  # the default view: 1 us across the pane
 
@@ -363,7 +363,7 @@ class Waves(DesignScenario):
         tx, ty = s.tab_strip()
         s.click(tx + 100, ty + 100)
         self.press(s, frame, "F4", "status 1 Time: 100 ns ")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after the step")
         x, y, w, h = self.wave_area(s)
         at = x + int(75e6 / (1e9 / w)) + 6
         s.wait_for_pixel(at, y + 10 - 7, (0, 0, 0), "the traced clk high at 75 ns")
@@ -371,7 +371,7 @@ class Waves(DesignScenario):
     def test_print_to_a_postscript_file(self):
         s, frame = self.start_design("counter", self.SETUP)
         self.press(s, frame, "F4", "status 1 Time: 100 ns ")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after the step")
         tx, ty = s.tab_strip()
         s.click(tx + 100, ty + 100)
         s.keys(frame, "alt+f")
@@ -410,7 +410,7 @@ class Waves(DesignScenario):
     def test_opening_the_configuration_again_makes_no_duplicates(self):
         s, frame = self.start_design("counter", self.SETUP)
         self.press(s, frame, "F4", "status 1 Time: 100 ns ")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after the step")
         directory = os.path.dirname(
             [a for a in s.program.args if str(a).endswith("counter.env")][0])
         tx, ty = s.tab_strip()
@@ -443,7 +443,7 @@ class Waves(DesignScenario):
     def test_save_trace_writes_the_history_or_reports_the_place(self):
         s, frame = self.start_design("counter", self.SETUP)
         self.press(s, frame, "F4", "status 1 Time: 100 ns ")
-        s.wait_for(lambda: s.log()[-1] == "status 0 Ready", "Ready after the step")
+        s.wait_for(lambda: s.state() == "Ready", "Ready after the step")
         # The names newest first: counter.count, counter.clk.
         path = os.path.join(s.work, "clk.wav")
         self.save_trace(s, frame, 1, path)

@@ -77,7 +77,7 @@ cells:  .long 0
 """)
         vx.own_code_pages = True
         vx.build()
-        placed = 16  # the image's offset in its mapping
+        placed = dict(vxbuild.abi_constants())["IMAGE_MAP_OFFSET"]  # in its mapping
         self.assertEqual((vx.data_size + placed) % 4096, 0)
         self.assertEqual(vx.symbols["entry"], vx.data_size)
         self.assertEqual((vx.symbols["cells"] + placed) % 4096, 0)
