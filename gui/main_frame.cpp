@@ -80,8 +80,9 @@ void COrvFrame::setup_main_frame(const std::string& resource_file) {
     build_tool_bar();
     build_menus();
     CreateStatusBar(kStatusFields);
-    // The state field takes the menu help texts too: it gets half the line.
-    static constexpr int kStatusWidths[kStatusFields] = {-5, -3, -2};
+    // The state field takes the menu help texts too: it gets what the time
+    // and the source position leave.
+    static constexpr int kStatusWidths[kStatusFields] = {-1, 150, 150};
     SetStatusWidths(kStatusFields, kStatusWidths);
     set_status(0, "Ready");
 
