@@ -234,7 +234,10 @@ void open_console() {
 void show_console(bool show) {
     open_console();
     state.console->Show(show);
-    if (show) state.console->Raise();
+    if (!show) return;
+    state.console->Raise();
+    state.console->entry->SetFocus();
+    focus_x_window(state.console);
 }
 
 void source_script(const std::string& file) {
@@ -278,6 +281,15 @@ void console_error(const std::string& text) {
 
 Tcl_Interp* console_interpreter() { return state.console ? state.console->interp : nullptr; }
 
+// Takes the keyboard from Tk's window for a window of ours.
+void focus_x_window(wxWindow* window) {
+    Tk_Window main = tk_main_window();
+    unsigned long xid = x_window_of(window);
+    if (!main || !xid) return;
+    XSetInputFocus(Tk_Display(main), xid, RevertToParent, CurrentTime);
+    XFlush(Tk_Display(main));
+}
+
 // Tk cannot take the keyboard inside a foreign container by itself.
 void give_tk_focus(bool to_tk) {
     Tk_Window main = tk_main_window();
@@ -293,9 +305,6 @@ void give_tk_focus(bool to_tk) {
             XFlush(display);
         }
     } else if (wxWindow* top = wxTheApp->GetTopWindow()) {
-        if (unsigned long xid = x_window_of(top)) {
-            XSetInputFocus(display, xid, RevertToParent, CurrentTime);
-            XFlush(display);
-        }
+        focus_x_window(top);
     }
 }

@@ -7,6 +7,7 @@
 
 struct Tcl_Interp;
 class CFrameProxy;
+class wxWindow;
 
 // The main frame's pages, where the "Tk" page goes.
 void set_page_interface(CFrameProxy* pages);
@@ -29,6 +30,8 @@ void refresh_console_handlers();
 void console_error(const std::string& text);
 // The interpreter, null before the console is made.
 Tcl_Interp* console_interpreter();
+// Gives a window of ours the keyboard while Tk may hold it.
+void focus_x_window(wxWindow* window);
 // Gives Tk the keyboard (the Tk page is selected or clicked), or the GTK
 // top-level back.
 void give_tk_focus(bool to_tk);

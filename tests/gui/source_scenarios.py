@@ -91,6 +91,7 @@ class Console(DesignScenario):
         geometry = s.xdotool("getwindowgeometry", console)
         x, y = map(int, geometry.split("Position: ")[1].split()[0].split(","))
         h = int(geometry.split("Geometry: ")[1].split()[0].split("x")[1])
+        s.xdotool("windowfocus", "--sync", console)
         s.click(x + 60, y + h - 20)
         time.sleep(0.5)
         s.xdotool("type", "--delay", "20", line)
@@ -120,11 +121,26 @@ class Console(DesignScenario):
         self.entry(s, console, "get_time")
         s.wait_for(lambda: s.log().count("transcript % get_time") == 2, "the console again")
 
+    def type_into_tk_entry(self, s, text):
+        """Chooses the Tk page and types into its entry, below the button."""
+        x, y = s.tab_strip()
+        s.click(x + 10, y + 12)
+        s.wait_for(lambda: s.log()[-1:] == ["page Tk"] or s.log().count("page Tk") >= 1, "the Tk page")
+        time.sleep(2)
+        picture = s.screenshot("tk", (0, 0, 1024, 768))
+        white = picture.first((255, 255, 255), (x + 10, y + 40, 560, 300), last=True)
+        self.assertIsNotNone(white, "the Tk entry")
+        s.click(white[0] + 20, white[1] - 6)
+        time.sleep(1)
+        s.xdotool("type", "--delay", "50", text)
+        s.xdotool("key", "Return")
+
     def test_companion_script_builds_a_tk_panel_again_after_reload(self):
+        # The entry's Return runs the simulation for the duration typed.
         script = ("button .go -text Step -command {simfor 100ns}\n"
                   "entry .e\n"
                   "pack .go .e\n"
-                  "insert_refresh_handler {puts refreshed}\n")
+                  "bind .e <Return> {simfor [.e get]}\n")
         directory = tempfile.mkdtemp(prefix="orvwin-design-")
         self.addCleanup(shutil.rmtree, directory, True)
         path = designs.write(directory, "counter")
@@ -133,37 +149,20 @@ class Console(DesignScenario):
         s = self.start(path, env={"ORVWIN_TICK_MS": "300"})
         s.wait_for_line("transcript source " + os.path.join(os.path.realpath(directory), "counter.tcl"))
         frame = s.window(self.title(s))
-        x, y = s.tab_strip()
         # "Tk" is the leftmost tab; its entry takes typed keys.
-        s.click(x + 10, y + 12)
-        s.wait_for_line("page Tk")
-        time.sleep(2)
-        picture = s.screenshot("tk", (0, 0, 1024, 768))
-        # The entry's lower white edge, below the button.
-        white = picture.first((255, 255, 255), (x + 10, y + 40, 560, 300), last=True)
-        self.assertIsNotNone(white, "the Tk entry")
-        s.click(white[0] + 20, white[1] - 6)
-        time.sleep(1)
-        s.xdotool("type", "abc")
-        time.sleep(1)
-        # A click on a wx window gives the keyboard back to the frame.
+        self.type_into_tk_entry(s, "250ns")
+        s.wait_for_line("status 1 Time: 250 ns ")
+        # Reload: a new interpreter sources the script again and the panel is
+        # there again.
+        x, y = s.tab_strip()
         s.click(x + 100, y + 12)
         s.wait_for_line("page Trace")
-        s.keys(frame, "alt+c")
-        s.keys(frame, "c")
-        console = s.window("Tcl Prompt")
-        self.entry(s, console, ".e get")
-        s.wait_for_line("transcript abc")
-        # Reload: a new interpreter sources the script again.
         s.keys(frame, "alt+f")
         s.keys(frame, "r")
         s.wait_for(lambda: sum(l.startswith("transcript source ") for l in s.log()) == 2, "the script again")
-        s.wait_for_line("status 0 Ready")
-        s.keys(frame, "alt+c")
-        s.keys(frame, "c")
-        time.sleep(1)
-        self.entry(s, console, "winfo exists .e")
-        s.wait_for_line("transcript 1")
+        s.wait_for(lambda: s.state() == "Ready" and s.log()[-1] != "status 0 loading...", "the reload")
+        self.type_into_tk_entry(s, "50ns")
+        s.wait_for_line("status 1 Time: 50 ns ")
 
 
 if __name__ == "__main__":
