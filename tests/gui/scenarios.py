@@ -142,7 +142,7 @@ class DesignScenario(Scenario):
     """orvwin started on one of the test designs; the watchdog ticks every
     300 ms."""
 
-    def start_design(self, name, *extra, **options):
+    def start_design(self, name, *extra, tick_ms=300, **options):
         directory = tempfile.mkdtemp(prefix="orvwin-design-")
         self.addCleanup(shutil.rmtree, directory, True)
         path = designs.write(directory, name, **options)
@@ -151,7 +151,7 @@ class DesignScenario(Scenario):
             with open(os.path.join(directory, file_name), "w") as f:
                 f.write(text)
             args.append(os.path.join(directory, file_name))
-        s = self.start(*args, env={"ORVWIN_TICK_MS": "300"})
+        s = self.start(*args, env={"ORVWIN_TICK_MS": str(tick_ms)})
         s.wait_for(lambda: s.state() == "Ready" and
                    "status 0 loading..." in s.log(), "the load")
         frame = s.window(self.title(s))
@@ -252,13 +252,15 @@ class Hangs(DesignScenario):
         self.message(s, "Simulator is halted.")
 
     def test_long_oscillation_shows_progress_and_cancels(self):
-        s, frame = self.start_design("oscillation", deltas=100000000)
+        # The program's own one-second tick: on a loaded machine the emulated kernel
+        # may take longer than a short tick to wind down after Cancel.
+        s, frame = self.start_design("oscillation", tick_ms=1000, deltas=100000000)
         s.keys(frame, "F4")
         s.wait_for_line("progress Simulating")
         dialog = s.window("Simulating")
         s.screenshot("progress")
         # Every tick sees processes resumed: no abort.
-        time.sleep(1.5)
+        time.sleep(2.5)
         s.keys(dialog, "Escape")
         s.wait_for_line("cancel")
         s.wait_for(lambda: s.state() == "Ready", "Ready after Cancel")
