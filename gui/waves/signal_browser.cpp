@@ -1,4 +1,4 @@
-// Drawing and clicks of the Trace/Watch Selection browser.
+// Drawing and clicks of the signal browsers.
 #include "gui/waves/signal_browser.h"
 
 #include <wx/dcbuffer.h>
@@ -10,6 +10,7 @@
 #include "gui/inspector/inspector.h"
 #include "gui/waves/trace_window.h"
 #include "gui/waves/waves_state.h"
+#include "kernel/kernel.h"
 #include "kernel/commands/watch_records.h"
 #include "kernel/front_end.h"
 #include "kernel/loader/hierarchy.h"
@@ -35,7 +36,7 @@ void tree_lines(BrowserBlock* block, int depth, std::vector<std::pair<BrowserBlo
 
 class CBTree : public wxScrolledCanvas {
 public:
-    explicit CBTree(SBrowse* browser)
+    explicit CBTree(wxBrowse* browser)
         : wxScrolledCanvas(browser, wxID_ANY), browser_(browser) {
         SetBackgroundColour(*wxWHITE);
         SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -45,7 +46,7 @@ public:
 
     std::vector<std::pair<BrowserBlock*, int>> lines() const {
         std::vector<std::pair<BrowserBlock*, int>> out;
-        if (waves().model) tree_lines(waves().model.get(), 0, out);
+        if (BrowserBlock* root = browser_->model_root()) tree_lines(root, 0, out);
         return out;
     }
 
@@ -84,12 +85,12 @@ private:
         Refresh();
     }
 
-    SBrowse* browser_;
+    wxBrowse* browser_;
 };
 
 class CBList : public wxScrolledCanvas {
 public:
-    explicit CBList(SBrowse* browser)
+    explicit CBList(wxBrowse* browser)
         : wxScrolledCanvas(browser, wxID_ANY), browser_(browser) {
         SetBackgroundColour(*wxWHITE);
         SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -108,8 +109,9 @@ private:
         dc.SetFont(trace_font());
         if (!block) return;
         int y = 5;
+        const int columns = browser_->columns_;
         for (const BrowserSignal& s : block->signals) {
-            for (int c = 0; c < 2; ++c) {
+            for (int c = 0; c < columns; ++c) {
                 const int x = 10 + c * (kColumn + 1);
                 dc.SetPen(*wxBLACK_PEN);
                 dc.SetBrush(*wxWHITE_BRUSH);
@@ -121,7 +123,7 @@ private:
                 }
             }
             dc.SetTextForeground(*wxBLACK);
-            dc.DrawText(wxString::FromUTF8(s.name), 10 + 2 * (kColumn + 1) + 4, y);
+            dc.DrawText(wxString::FromUTF8(s.name), 10 + columns * (kColumn + 1) + 4, y);
             y += kLine;
         }
     }
@@ -136,8 +138,13 @@ private:
     void click(wxMouseEvent& e) {
         const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
         BrowserSignal* s = signal_at(p);
+        if (!s) return;
+        if (browser_->columns_ == 0) {
+            browser_->OnItemClick(*s, 0);  // may free the model and the frame
+            return;
+        }
         const int column = (p.x - 10) / (kColumn + 1);
-        if (!s || p.x < 10 || column > 1) return;
+        if (p.x < 10 || column >= browser_->columns_) return;
         s->marks[column] = !s->marks[column];
         browser_->OnItemClick(*s, column);
         Refresh();
@@ -148,11 +155,13 @@ private:
             browser_->OnItemRightClick(*s);
     }
 
-    SBrowse* browser_;
+    wxBrowse* browser_;
 };
 
-SBrowse::SBrowse(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, "Trace/Watch Selection", wxDefaultPosition, wxSize(400, 300)) {
+wxBrowse::wxBrowse(wxWindow* parent, const wxString& title, const wxSize& size, int columns,
+                   const wxString& name)
+    : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_FRAME_STYLE, name),
+      columns_(columns) {
     SetBackgroundColour(gui_grey());
     head_ = new wxWindow(this, wxID_ANY);
     head_->SetBackgroundColour(gui_grey());
@@ -163,19 +172,65 @@ SBrowse::SBrowse(wxWindow* parent)
         dc.DrawText("Signals", head_->GetClientSize().x / 2 + 10, 10);
     });
     foot_ = new wxPanel(this, wxID_ANY);
-    foot_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-        // The legend of the two check columns.
-        wxPaintDC dc(foot_);
-        dc.SetFont(trace_font());
-        dc.DrawText("Columns: Watch, Trace", foot_->GetClientSize().x / 2 - 60, 10);
-    });
+    if (columns_ == 2)
+        foot_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            // The legend of the two check columns.
+            wxPaintDC dc(foot_);
+            dc.SetFont(trace_font());
+            dc.DrawText("Columns: Watch, Trace", foot_->GetClientSize().x / 2 - 60, 10);
+        });
     auto* close = new wxButton(foot_, wxID_CLOSE, "Close", wxPoint(10, 5));
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
+    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
     tree_ = new CBTree(this);
     list_ = new CBList(this);
-    Bind(wxEVT_SIZE, &SBrowse::on_size, this);
+    Bind(wxEVT_SIZE, &wxBrowse::on_size, this);
+}
+
+void wxBrowse::on_size(wxSizeEvent&) {
+    const wxSize c = GetClientSize();
+    const int u = std::max(c.y / 8, 40);
+    const int p = std::max((c.x - 12) / 2, 1);
+    const int h = std::max(c.y - 2 * u, 1);
+    head_->SetSize(0, 0, c.x, u);
+    tree_->SetSize(3, u, p, h);
+    list_->SetSize(c.x / 2 + 3, u, p, h);
+    foot_->SetSize(0, c.y - u, c.x, u);
+}
+
+void wxBrowse::select_first_block() {
+    drop_selection();
+    if (BrowserBlock* top = model_root())
+        select_block(top->blocks.empty() ? top : top->blocks.front().get());
+    refresh_lists();
+}
+
+void wxBrowse::drop_selection() {
+    selected_ = nullptr;
+    list_->block = nullptr;
+}
+
+void wxBrowse::refresh_lists() {
+    tree_->Refresh();
+    list_->Refresh();
+}
+
+void wxBrowse::select_block(BrowserBlock* block) {
+    std::function<void(BrowserBlock&)> clear = [&](BrowserBlock& b) {
+        b.selected = false;
+        for (auto& sub : b.blocks) clear(*sub);
+    };
+    if (BrowserBlock* root = model_root()) clear(*root);
+    block->selected = true;
+    selected_ = block;
+    list_->block = block;
+    list_->SetScrollbars(trace_char_width(list_), kLine, 40, int(block->signals.size()) + 1);
+    refresh_lists();
+}
+
+SBrowse::SBrowse(wxWindow* parent)
+    : wxBrowse(parent, "Trace/Watch Selection", wxSize(400, 300), 2, wxFrameNameStr) {
     Bind(wxEVT_CLOSE_WINDOW, &SBrowse::on_close, this);
-    waves().marks_changed = [this] { list_->Refresh(); };
+    waves().marks_changed = [this] { refresh_lists(); };
     waves().model_changed = [this] { reset_model(); };
 }
 
@@ -193,48 +248,15 @@ void SBrowse::on_close(wxCloseEvent& event) {
     Destroy();
 }
 
-void SBrowse::on_size(wxSizeEvent&) {
-    const wxSize c = GetClientSize();
-    const int u = std::max(c.y / 8, 40);
-    const int p = std::max((c.x - 12) / 2, 1);
-    const int h = std::max(c.y - 2 * u, 1);
-    head_->SetSize(0, 0, c.x, u);
-    tree_->SetSize(3, u, p, h);
-    list_->SetSize(c.x / 2 + 3, u, p, h);
-    foot_->SetSize(0, c.y - u, c.x, u);
-}
+BrowserBlock* SBrowse::model_root() const { return waves().model.get(); }
 
-void SBrowse::reset_model() {
-    selected_ = nullptr;
-    list_->block = nullptr;
-    if (waves().model) {
-        BrowserBlock* top = waves().model.get();
-        select_block(top->blocks.empty() ? top : top->blocks.front().get());
-    }
-    tree_->Refresh();
-    list_->Refresh();
-}
+void SBrowse::reset_model() { select_first_block(); }
 
 void SBrowse::show_model() {
-    if (!selected_) reset_model();
+    if (!selected()) reset_model();
     Show();
     Raise();
-    tree_->Refresh();
-    list_->Refresh();
-}
-
-void SBrowse::select_block(BrowserBlock* block) {
-    std::function<void(BrowserBlock&)> clear = [&](BrowserBlock& b) {
-        b.selected = false;
-        for (auto& sub : b.blocks) clear(*sub);
-    };
-    if (waves().model) clear(*waves().model);
-    block->selected = true;
-    selected_ = block;
-    list_->block = block;
-    list_->SetScrollbars(trace_char_width(list_), kLine, 40, int(block->signals.size()) + 1);
-    tree_->Refresh();
-    list_->Refresh();
+    refresh_lists();
 }
 
 void SBrowse::OnItemRightClick(BrowserSignal& entry) { open_inspector(entry.node); }
@@ -252,4 +274,34 @@ void SBrowse::OnItemClick(BrowserSignal& entry, int column) {
     } else {
         remove_kwatch(kwatch_name(node).c_str(), watch);
     }
+}
+
+SSelect::SSelect(wxWindow* parent, std::function<void(interface_t*)> chosen)
+    : wxBrowse(parent, "Signal Selection", wxSize(300, 300), 0, "selector frame"),
+      chosen_(std::move(chosen)) {
+    Kernel& k = kernel();
+    model_ = build_browser_model(k.hierarchy.root, k.loader.header);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCloseButton(); });
+    select_first_block();
+}
+
+SSelect::~SSelect() = default;
+
+void SSelect::OnItemClick(BrowserSignal& entry, int) { finish(entry.node); }
+
+void SSelect::OnCloseButton() { finish(nullptr); }
+
+void SSelect::finish(interface_t* node) {
+    if (!chosen_) return;  // a second click before the frame went
+    auto chosen = std::move(chosen_);
+    chosen_ = nullptr;
+    Hide();
+    chosen(node);
+    drop_selection();
+    model_.reset();
+    Destroy();
+}
+
+void open_signal_selection(wxWindow* parent, std::function<void(interface_t*)> chosen) {
+    (new SSelect(parent, std::move(chosen)))->Show();
 }

@@ -1,14 +1,59 @@
-// The "Trace/Watch Selection" browser: the design's blocks on the left,
-// the selected block's signals with a watch and a trace column on the right.
+// The signal browsers: the design's blocks on the left, the selected
+// block's signals on the right.  "Trace/Watch Selection" has a watch and a
+// trace check column per signal; "Signal Selection" picks one signal.
 #pragma once
+
+#include <functional>
+#include <memory>
 
 #include <wx/scrolwin.h>
 #include <wx/wx.h>
 
 struct BrowserBlock;
 struct BrowserSignal;
+struct interface_t;
+class CBTree;
+class CBList;
 
-class SBrowse : public wxFrame {
+// The frame both browsers share; `columns` check columns before the names.
+class wxBrowse : public wxFrame {
+public:
+    wxBrowse(wxWindow* parent, const wxString& title, const wxSize& size, int columns,
+             const wxString& name);
+
+protected:
+    friend class CBTree;
+    friend class CBList;
+    // The model shown (holder of the top block), or null.
+    virtual BrowserBlock* model_root() const = 0;
+    // A signal was clicked: in a check column (its mark already flipped),
+    // or anywhere on its row when there are no columns.
+    virtual void OnItemClick(BrowserSignal& entry, int column) = 0;
+    virtual void OnItemRightClick(BrowserSignal& entry) = 0;
+    virtual void OnCloseButton() = 0;
+    // Selects the first block under the root, or the root when it has none.
+    void select_first_block();
+    void select_block(BrowserBlock* block);
+    // Forgets the selected block, whose model is about to go.
+    void drop_selection();
+    void refresh_lists();
+    BrowserBlock* selected() const { return selected_; }
+
+    const int columns_;
+
+private:
+    void on_size(wxSizeEvent& event);
+
+    wxWindow* head_;
+    wxPanel* foot_;
+    CBTree* tree_;
+    CBList* list_;
+    BrowserBlock* selected_ = nullptr;
+};
+
+// Trace/Watch Selection: lives as long as the program, only hidden and
+// shown; it shows the program-wide model kept across loads.
+class SBrowse : public wxBrowse {
 public:
     explicit SBrowse(wxWindow* parent);
     ~SBrowse() override;
@@ -18,19 +63,33 @@ public:
     void reset_model();
 
 private:
-    friend class CBTree;
-    friend class CBList;
-    void on_size(wxSizeEvent& event);
-    void on_close(wxCloseEvent& event);
-    void select_block(BrowserBlock* block);
-    // A check column of a signal was flipped (0 watch, 1 trace).
-    void OnItemClick(BrowserSignal& entry, int column);
+    BrowserBlock* model_root() const override;
+    void OnItemClick(BrowserSignal& entry, int column) override;
     // Opens a value inspector on the signal.
-    void OnItemRightClick(BrowserSignal& entry);
-
-    wxWindow* head_;
-    wxPanel* foot_;
-    class CBTree* tree_;
-    class CBList* list_;
-    BrowserBlock* selected_ = nullptr;
+    void OnItemRightClick(BrowserSignal& entry) override;
+    void OnCloseButton() override { Hide(); }
+    void on_close(wxCloseEvent& event);
 };
+
+// Signal Selection: made for one choice over a model of its own; the
+// callback gets the chosen signal, or null for Close.  Then the frame goes.
+class SSelect : public wxBrowse {
+public:
+    SSelect(wxWindow* parent, std::function<void(interface_t*)> chosen);
+    ~SSelect() override;
+
+private:
+    BrowserBlock* model_root() const override { return model_.get(); }
+    void OnItemClick(BrowserSignal& entry, int column) override;
+    void OnItemRightClick(BrowserSignal&) override {}
+    void OnCloseButton() override;
+    // Calls the callback once, then frees the model and the frame.
+    void finish(interface_t* node);
+
+    std::unique_ptr<BrowserBlock> model_;
+    std::function<void(interface_t*)> chosen_;
+};
+
+// The "Signal Selection" browser; `chosen` is called with the signal picked,
+// or null when it is closed.
+void open_signal_selection(wxWindow* parent, std::function<void(interface_t*)> chosen);

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "gui/app.h"
+#include "gui/waves/signal_browser.h"
 #include "gui/waves/trace_window.h"
 #include "gui/waves/waves_state.h"
 #include "kernel/commands/setup_files.h"
@@ -91,20 +92,12 @@ void save_trace(wxWindow* parent) {
 }
 
 void load_trace(wxWindow* parent) {
-    if (!waves().model) return;
-    std::vector<interface_t*> nodes;
-    wxArrayString names;
-    for_each_signal(*waves().model, [&](BrowserSignal& s) {
-        nodes.push_back(s.node);
-        names.Add(wxString::FromUTF8(s.node->name));
+    open_signal_selection(parent, [parent](interface_t* node) {
+        if (!node) return;
+        wxFileDialog dialog(parent, "Load trace", "", "", "*.wav", wxFD_OPEN);
+        if (dialog.ShowModal() != wxID_OK) return;
+        read_stimulus_file(dialog.GetPath().utf8_str(), node);
     });
-    if (nodes.empty()) return;
-    wxSingleChoiceDialog select(parent, "Select signal:", "Signal Selection", names);
-    if (select.ShowModal() != wxID_OK) return;
-    interface_t* node = nodes[size_t(select.GetSelection())];
-    wxFileDialog dialog(parent, "Load trace", "", "", "*.wav", wxFD_OPEN);
-    if (dialog.ShowModal() != wxID_OK) return;
-    read_stimulus_file(dialog.GetPath().utf8_str(), node);
 }
 
 void print_waveforms(CTrace* trace) {

@@ -19,6 +19,6 @@ void save_trace(wxWindow* parent);
 // Writes the waveform of the named trace; false when the file cannot be
 // made (after the message).
 bool write_waveform(const std::string& file, const std::string& name);
-// Drives a chosen signal from a waveform file.
+// Drives the signal picked in the Signal Selection browser from a waveform file.
 void load_trace(wxWindow* parent);
 void print_waveforms(CTrace* trace);

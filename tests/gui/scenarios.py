@@ -370,6 +370,27 @@ class Waves(DesignScenario):
         at = x + int(75e6 / (1e9 / w)) + 6
         s.wait_for_pixel(at, y + 10 - 7, (0, 0, 0), "the traced clk high at 75 ns")
 
+    def test_load_trace_picks_the_signal_in_the_signal_selection_browser(self):
+        s, frame = self.start_design("counter")
+        # Close picks nothing: the browser goes and no file is asked for.
+        s.keys(frame, "alt+d")
+        s.keys(frame, "l")
+        s.close_window(s.window("Signal Selection"))
+        s.wait_for(lambda: not s._visible("Signal Selection"), "the browser gone")
+        time.sleep(0.5)
+        self.assertFalse(s._visible("Load trace"))
+        # A click on a signal's name picks it; the browser lies at 0,0
+        # without a window manager and has no check columns.
+        s.keys(frame, "alt+d")
+        s.keys(frame, "l")
+        browser = s.window("Signal Selection")
+        width = int(s.xdotool("getwindowgeometry", browser).split("Geometry: ")[1].split("x")[0])
+        self.assertEqual(width, 300)
+        s.click(width // 2 + 3 + 20, 40 + 5 + 20 + 10)
+        s.wait_for(lambda: not s._visible("Signal Selection"), "the browser gone after the pick")
+        self.type_into_chooser(s, "Load trace", os.path.join(s.work, "missing.wav"))
+        self.message(s, "S0005 : Could not open trace file")
+
     def test_print_to_a_postscript_file(self):
         s, frame = self.start_design("counter", self.SETUP)
         self.press(s, frame, "F4", "status 1 Time: 100 ns ")
