@@ -169,15 +169,22 @@ void Simulator::reload_executable() {
 
 bool Simulator::initialise(const std::string& setup_file, int skip) {
     set_status(0, "initializing simulation...");
-    CommandEnd end;
-    {
-        disabler_ = std::make_unique<wxWindowDisabler>();
-        end = control_.initialise(setup_file, skip);
-        disabler_.reset();
-    }
+    const CommandEnd end = run_disabled([&] { return control_.initialise(setup_file, skip); });
     report_end(end);
     loaded_ = end == CommandEnd::done && kernel().state == STATE_READY;
     return loaded_;
+}
+
+CommandEnd Simulator::run_disabled(const std::function<CommandEnd()>& command) {
+    // Disabling the window that has the keyboard focus takes the focus away,
+    // and enabling it again does not give it back: the frame would take no
+    // key (F4) until clicked.
+    wxWeakRef<wxWindow> focus(wxWindow::FindFocus());
+    disabler_ = std::make_unique<wxWindowDisabler>();
+    const CommandEnd end = command();
+    disabler_.reset();
+    if (focus) focus->SetFocus();
+    return end;
 }
 
 void Simulator::after_ready() {
@@ -190,12 +197,7 @@ void Simulator::after_ready() {
 void Simulator::run_duration(sim_time duration) {
     if (!ready()) return report_not_ready();
     set_status(0, "Running...");
-    CommandEnd end;
-    {
-        disabler_ = std::make_unique<wxWindowDisabler>();
-        end = control_.run(duration);
-        disabler_.reset();
-    }
+    const CommandEnd end = run_disabled([&] { return control_.run(duration); });
     report_end(end);
     if (end == CommandEnd::done) notify_stopped_here();
     refresh_console_handlers();

@@ -5,6 +5,7 @@
 
 #include <wx/wx.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,8 @@ private:
     // Initialises the loaded image on the kernel thread; true when ready.
     bool initialise(const std::string& setup_file, int skip);
     void after_ready();
+    // Runs a command on the kernel thread with every window disabled.
+    CommandEnd run_disabled(const std::function<CommandEnd()>& command);
     // Reports an aborted or faulted command.
     void report_end(CommandEnd end);
     void notify_stopped_here();

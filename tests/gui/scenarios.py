@@ -202,6 +202,9 @@ class RunDesigns(DesignScenario):
         self.press(s, frame, "F4", "status 1 Time: 100 ns ")
         s.wait_for(lambda: s.state() == "Ready", "Ready after the step")
         s.screenshot("counter-after-step")
+        # The frame takes the next key without a click: the keyboard focus
+        # came back after the run.
+        self.press(s, frame, "F4", "status 1 Time: 200 ns ")
 
     def test_step_into_then_replay(self):
         s, frame = self.start_design("counter")
