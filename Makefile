@@ -1,11 +1,12 @@
 # Top-level driver: one command to set up, build and run each job.
 #   make demo   - install packages, build, analyze, elaborate and simulate the bundled example
+#   make demo-gui - the example's simulation executable in the graphical simulator
 #   make check  - install packages, build, run the whole test suite
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CTEST_JOBS ?= $(JOBS)
 
-.PHONY: all deps configure-host configure-i386 build build-host build-i386 demo check bench clean
+.PHONY: all deps configure-host configure-i386 build build-host build-i386 demo demo-gui check bench clean
 
 all: build
 
@@ -47,6 +48,12 @@ demo: deps configure-host configure-i386
 	cd examples && ../$(BUILD)/bin/tarnc -O../$(BUILD)/examples.lib hello.vhd ../$(BUILD)/hello.an
 	cd $(BUILD) && bin/tarnlink hello.img hello.an hello_cfg
 	$(BUILD)/bin/orvtcl -q $(BUILD)/i386/examples/hello.vx < examples/hello.tcl
+
+# The same executable in orvwin, its signals traced by examples/hello.env
+# (needs a display).
+demo-gui: deps configure-host configure-i386
+	cmake --build $(BUILD)/i386 -j$(JOBS) --target orvwin example_vx
+	cd examples && ../$(BUILD)/bin/orvwin ../$(BUILD)/i386/examples/hello.vx hello.env
 
 # ctest lists the skipped tests; their output (kept in LastTest.log) says why.
 check: build

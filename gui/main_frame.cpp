@@ -21,6 +21,7 @@
 #include "gui/waves/trace_window.h"
 #include "gui/waves/wave_commands.h"
 #include "gui/waves/waves_state.h"
+#include "kernel/kernel.h"
 #include "kernel/runtime.h"
 
 namespace {
@@ -278,7 +279,7 @@ void COrvFrame::OnMenuCommand(int id) {
     switch (id) {
     case menu::kExit: Iconize(); break;
     case menu::kStep:
-        if (sim) sim->run_duration(step_duration_);
+        if (sim) sim->run_duration(kernel().setup.step_duration);
         break;
     case menu::kGo:
         if (sim) sim->run_go();
@@ -315,7 +316,7 @@ void COrvFrame::OnMenuCommand(int id) {
         break;
     case menu::kTimeStep: ask_step_duration(); break;
     case menu::kPrint: print_waveforms(trace_window()); break;
-    case menu::kConfigSave: save_configuration(this, step_duration_); break;
+    case menu::kConfigSave: save_configuration(this, kernel().setup.step_duration); break;
     case menu::kViewInterval: ask_view_interval(); break;
     case menu::kTclConsole: show_console(true); break;
     default: break;
@@ -327,9 +328,9 @@ void COrvFrame::not_available(const wxString& what) {
 }
 
 void COrvFrame::ask_step_duration() {
-    if (std::optional<wxString> answer = ask_time_value(this, "Time step", step_duration_)) {
+    if (std::optional<wxString> answer = ask_time_value(this, "Time step", kernel().setup.step_duration)) {
         sim_time duration = 0;
-        if (parse_time(answer->utf8_str(), &duration)) step_duration_ = duration;
+        if (parse_time(answer->utf8_str(), &duration)) kernel().setup.step_duration = duration;
     }
 }
 

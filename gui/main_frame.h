@@ -70,7 +70,6 @@ protected:
     std::vector<wxWindow*> handled_windows_;  // windows carrying a CGlobalHandler
     std::string resource_file_;
     int names_columns_ = 20;  // width of the trace window's names column
-    sim_time step_duration_ = 100'000'000;
 
 private:
     void build_tool_bar();

@@ -139,12 +139,11 @@ private:
         const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
         BrowserSignal* s = signal_at(p);
         if (!s) return;
-        if (browser_->columns_ == 0) {
-            browser_->OnItemClick(*s, 0);  // may free the model and the frame
+        const int column = (p.x - 10) / (kColumn + 1);
+        if (p.x < 10 || column >= browser_->columns_) {
+            browser_->OnItemClick(*s, -1);
             return;
         }
-        const int column = (p.x - 10) / (kColumn + 1);
-        if (p.x < 10 || column >= browser_->columns_) return;
         s->marks[column] = !s->marks[column];
         browser_->OnItemClick(*s, column);
         Refresh();
@@ -172,15 +171,12 @@ wxBrowse::wxBrowse(wxWindow* parent, const wxString& title, const wxSize& size, 
         dc.DrawText("Signals", head_->GetClientSize().x / 2 + 10, 10);
     });
     foot_ = new wxPanel(this, wxID_ANY);
-    if (columns_ == 2)
-        foot_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            // The legend of the two check columns.
-            wxPaintDC dc(foot_);
-            dc.SetFont(trace_font());
-            dc.DrawText("Columns: Watch, Trace", foot_->GetClientSize().x / 2 - 60, 10);
-        });
-    auto* close = new wxButton(foot_, wxID_CLOSE, "Close", wxPoint(10, 5));
-    close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
+    foot_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(foot_);
+        OnPaintFoot(dc);
+    });
+    close_ = new wxButton(foot_, wxID_CLOSE, "Close", wxPoint(10, 5), wxSize(60, -1));
+    close_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCloseButton(); });
     tree_ = new CBTree(this);
     list_ = new CBList(this);
     Bind(wxEVT_SIZE, &wxBrowse::on_size, this);
@@ -196,6 +192,8 @@ void wxBrowse::on_size(wxSizeEvent&) {
     list_->SetSize(c.x / 2 + 3, u, p, h);
     foot_->SetSize(0, c.y - u, c.x, u);
 }
+
+int wxBrowse::legend_left() const { return close_->GetRect().GetRight() + 8; }
 
 void wxBrowse::select_first_block() {
     drop_selection();
@@ -228,7 +226,7 @@ void wxBrowse::select_block(BrowserBlock* block) {
 }
 
 SBrowse::SBrowse(wxWindow* parent)
-    : wxBrowse(parent, "Trace/Watch Selection", wxSize(400, 300), 2, wxFrameNameStr) {
+    : wxBrowse(parent, "Trace/Watch Selection", wxSize(300, 300), 2, "browser frame") {
     Bind(wxEVT_CLOSE_WINDOW, &SBrowse::on_close, this);
     waves().marks_changed = [this] { refresh_lists(); };
     waves().model_changed = [this] { reset_model(); };
@@ -250,6 +248,25 @@ void SBrowse::on_close(wxCloseEvent& event) {
 
 BrowserBlock* SBrowse::model_root() const { return waves().model.get(); }
 
+void SBrowse::OnPaintFoot(wxDC& dc) {
+    // What the right button does, and which check column is which.
+    const int w = dc.GetSize().x;
+    const int left = std::max(w / 2 - 86, legend_left());
+    dc.SetFont(*wxSMALL_FONT);
+    const int line = dc.GetCharHeight();
+    dc.DrawText("Right button:", left, 4);
+    dc.DrawText("QuickInspect", left, 4 + line);
+    const int x = std::max(w / 2 + 35, left + dc.GetTextExtent("Right button:").x + 10);
+    const char* names[] = {"Watch", "Trace"};
+    for (int c = 0; c < 2; ++c) {
+        const int y = 4 + c * line;
+        dc.SetPen(wxPen(c == COLUMN_WATCH ? *wxBLUE : *wxBLACK, 2));
+        dc.DrawLine(x, y + line / 2, x + 3, y + line - 2);
+        dc.DrawLine(x + 3, y + line - 2, x + 9, y + 2);
+        dc.DrawText(names[c], x + 14, y);
+    }
+}
+
 void SBrowse::reset_model() { select_first_block(); }
 
 void SBrowse::show_model() {
@@ -262,6 +279,7 @@ void SBrowse::show_model() {
 void SBrowse::OnItemRightClick(BrowserSignal& entry) { open_inspector(entry.node); }
 
 void SBrowse::OnItemClick(BrowserSignal& entry, int column) {
+    if (column < 0) return;
     interface_t* node = hex_signal_of(entry.node);
     const int watch = column == 0 ? 1 : 0;
     if (entry.marks[column]) {

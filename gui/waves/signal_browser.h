@@ -27,10 +27,13 @@ protected:
     // The model shown (holder of the top block), or null.
     virtual BrowserBlock* model_root() const = 0;
     // A signal was clicked: in a check column (its mark already flipped),
-    // or anywhere on its row when there are no columns.
+    // or elsewhere on its row (column -1).  May free the model and the frame.
     virtual void OnItemClick(BrowserSignal& entry, int column) = 0;
     virtual void OnItemRightClick(BrowserSignal& entry) = 0;
     virtual void OnCloseButton() = 0;
+    virtual void OnPaintFoot(wxDC&) {}
+    // Where the foot's legend may start: right of the Close button.
+    int legend_left() const;
     // Selects the first block under the root, or the root when it has none.
     void select_first_block();
     void select_block(BrowserBlock* block);
@@ -46,6 +49,7 @@ private:
 
     wxWindow* head_;
     wxPanel* foot_;
+    wxButton* close_;
     CBTree* tree_;
     CBList* list_;
     BrowserBlock* selected_ = nullptr;
@@ -68,6 +72,7 @@ private:
     // Opens a value inspector on the signal.
     void OnItemRightClick(BrowserSignal& entry) override;
     void OnCloseButton() override { Hide(); }
+    void OnPaintFoot(wxDC& dc) override;
     void on_close(wxCloseEvent& event);
 };
 

@@ -11,9 +11,9 @@ struct interface_t;
 struct signal_desc;
 
 struct SetupState {
-    sim_time step_duration = 0;  // the interactive simulator's Step amount
-    double view_width = 0;       // its trace window's span in femtoseconds
-    std::string dump_file;       // kept, not used
+    sim_time step_duration = 100'000'000;  // the interactive simulator's Step amount
+    double view_width = 0;                 // its trace window's span in femtoseconds
+    std::string dump_file;                 // kept, not used
 };
 
 // Reads and carries out a setup file; with `skip_watches` watch and trace

@@ -190,7 +190,7 @@ class DesignScenario(Scenario):
 
 class RunDesigns(DesignScenario):
     def test_load_with_setup_file_and_step(self):
-        s, frame = self.start_design("counter", ("counter.env", "# steps of 100 ns\n100ns step\n"))
+        s, frame = self.start_design("counter", ("counter.env", "# steps of 50 ns\n50ns step\n"))
         log = s.log()
         states = [line for line in log if line.startswith("status 0 ")]
         self.assertEqual(states[-3:], ["status 0 loading...", "status 0 initializing simulation...",
@@ -199,12 +199,13 @@ class RunDesigns(DesignScenario):
         self.assertIn("stopped counter.vhd 19", log)
         self.assertIn("status 1 Time: 0 ns ", log)
         self.assertIn("textio (counter.vhd:31) Report note: count = 0", log)
-        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
+        # F4 runs the setup file's step.
+        self.press(s, frame, "F4", "status 1 Time: 50 ns ")
         s.wait_for(lambda: s.state() == "Ready", "Ready after the step")
         s.screenshot("counter-after-step")
         # The frame takes the next key without a click: the keyboard focus
         # came back after the run.
-        self.press(s, frame, "F4", "status 1 Time: 200 ns ")
+        self.press(s, frame, "F4", "status 1 Time: 100 ns ")
 
     def test_step_into_then_replay(self):
         s, frame = self.start_design("counter")
