@@ -727,6 +727,48 @@ end;
     "Compiling configuration topcfg\n \n1 warning(s)\n", present=["t.an"], absent=NO_TEMPS))
 ROWS += HELD_BACK_ROWS
 
+# Conversion functions on both sides of a port association: the formal's
+# conversion yields the type of the object that the actual's conversion takes.
+CONVERSIONS = """\
+entity leaf is
+  port (q : inout integer);
+end;
+architecture a of leaf is
+begin
+  q <= q + 1 after 1 ns;
+end;
+entity top is end;
+architecture s of top is
+  function to_bit(i : integer) return bit is
+  begin
+    if i = 0 then return '0'; else return '1'; end if;
+  end;
+  function to_int(b : bit) return integer is
+  begin
+    if b = '0' then return 0; else return 1; end if;
+  end;
+  function to_int(c : character) return integer is
+  begin
+    return character'pos(c);
+  end;
+  component leaf port (q : inout integer); end component;
+  signal s, t : bit;
+  signal c : character;
+begin
+  u : leaf port map (to_bit(q) => to_int(s));
+  v : entity work.leaf port map (to_bit(q) => to_int(t));
+end;
+"""
+LEAF_TOP = ["entity leaf", "architecture a of entity leaf", "entity top", "architecture s of entity top"]
+FORMAL_PARTS = [
+    legal("an inout port with conversion functions on both sides", CONVERSIONS, LEAF_TOP),
+    illegal("a formal conversion whose result is not the type the actual's conversion takes",
+            CONVERSIONS.replace("to_int(t)", "to_int(c)"),
+            LEAF_TOP, [(28, 'C0050 : Type mismatch of formal port conversion of "q" with actual of '
+                            'instance v')]),
+]
+ROWS += FORMAL_PARTS
+
 # Texts the peer refuses for reasons of its own, which tarnc takes without an
 # internal error.
 PEER_REFUSED = [

@@ -8,6 +8,7 @@ import re
 import subprocess
 
 from e2e import Case
+from tarnc_conformance import CONVERSIONS
 from tarnlink_designs import BANNER, FAILED, done, elaborated, image, refused
 
 LEAF = ("entity leaf is\n  generic (w : integer := 1);\n  port (a : in bit; y : out bit);\nend leaf;\n"
@@ -296,6 +297,19 @@ def configured(*pairs):
     return check
 
 
+def converted_both_ways(n):
+    """Check: at levels 0 and 1 each instance's port association keeps
+    to_bit on the formal and a call of to_int as the actual."""
+    def check(d):
+        if n == 2:
+            return
+        text = code(d)
+        names = dict(re.findall(r'#(\d+) symbol \d+"(\w+)" kind=25 ', image(d).text))
+        pairs = re.findall(r'\(34 k2 formal=\d+"q" conv=#(\d+) \[0 \(36 #(\d+) ', text)
+        assert [(names[f], names[a]) for f, a in pairs] == [("to_bit", "to_int")] * 2, text
+    return check
+
+
 CASES = [
     *[elaborated(f"a three-level hierarchy at level {n}", THREE, [["tarnc", "h.vhd"]],
                  ["h.an", "top"], done("h.an"), check=level(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
@@ -369,6 +383,9 @@ CASES = [
     *[elaborated(f"open parts of an aggregate port actual get signals of their own, at level {n}",
                  {"o.vhd": OPEN_PARTS}, [["tarnc", "o.vhd"]], ["o.an", "top"], done("o.an"),
                  check=open_actuals, options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"an inout port converted on both sides, at level {n}", {"t.vhd": CONVERSIONS},
+                 [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"), check=converted_both_ways(n),
+                 options=[f"-D{n}"]) for n in (0, 1, 2)],
     refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
             ["u.an", "top"],
             BANNER + "Design elaboration:\nloading u.an\n"
