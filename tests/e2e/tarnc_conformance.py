@@ -767,6 +767,80 @@ FORMAL_PARTS = [
             LEAF_TOP, [(28, 'C0050 : Type mismatch of formal port conversion of "q" with actual of '
                             'instance v')]),
 ]
+
+# Parts of parts of a formal, and aggregates for the parts of a formal: the
+# actuals are gathered into an aggregate of the whole formal, one inner
+# aggregate per outer part. A formal named like a visible variable is still
+# the formal before "=>".
+PARTS_PACKAGE = """\
+package p is
+  type row is array (1 to 2) of integer;
+  type grid is array (1 to 2) of row;
+  type pair is record i : integer; r : real; end record;
+  type pairs is array (1 to 2) of pair;
+  type rec is record v : bit_vector(1 to 2); n : integer; end record;
+end;
+"""
+PARTS_OF_GENERICS = PARTS_PACKAGE + """\
+use work.p.all;
+entity leaf is
+  generic (g : pairs; h : row; m : grid);
+  port (y : out integer);
+end;
+architecture a of leaf is
+begin
+  y <= g(2).i + h(2) + m(2)(1);
+end;
+use work.p.all;
+entity top is end;
+architecture s of top is
+  signal y : integer;
+begin
+  u : entity work.leaf
+    generic map (g(1) => (1, 2.0), g(2) => (3, 4.0), h(1) => 5, h(2) => 6,
+                 m(1)(1) => 7, m(1)(2) => 8, m(2)(1) => 9, m(2)(2) => 10)
+    port map (y => y);
+end;
+"""
+PARTS_OF_PARAMETERS = PARTS_PACKAGE + """\
+use work.p.all;
+entity e is end;
+architecture a of e is
+  procedure fill(g : out grid) is begin g := ((1, 2), (3, 4)); end;
+  function sum(g : grid) return integer is begin return g(1)(1) + g(2)(2); end;
+  function take(g : pairs) return integer is begin return g(1).i + g(2).i; end;
+  function pick(q : rec) return integer is begin return q.n; end;
+  signal b : bit;
+  signal k : integer;
+begin
+  process
+    variable w, x, y, z, n : integer;
+  begin
+    fill(g(1)(1) => w, g(1)(2) => x, g(2)(1) => y, g(2)(2) => z);
+    n := sum(g(2)(2) => 4, g(1)(1) => 1, g(2)(1) => 3, g(1)(2) => 2);
+    wait;
+  end process;
+  k <= take(g(1) => (1, 2.0), g(2) => (3, 4.0));
+  k <= take(g(1).i => 1, g(1).r => 2.0, g(2) => (i => 3, r => 4.0));
+  k <= pick(q.v(1) => b, q.v(2) => '0', q.n => 3);
+  process
+    variable g : grid;
+  begin
+    fill(g(1)(1) => g(2)(2), g(1)(2) => g(2)(1), g(2)(1) => g(1)(2), g(2)(2) => g(1)(1));
+    wait;
+  end process;
+end;
+"""
+FORMAL_PARTS += [
+    legal("parts of parts of formals and aggregates for their parts in calls", PARTS_OF_PARAMETERS,
+          ["package p"] + ARCH),
+    legal("parts of parts of generics and aggregates for their parts in a generic map",
+          PARTS_OF_GENERICS, ["package p", "entity leaf", "architecture a of entity leaf", "entity top",
+                              "architecture s of entity top"]),
+    illegal("an index of a part of a formal that is a record",
+            PARTS_OF_PARAMETERS.replace("take(g(1) => (1, 2.0),", "take(g(1)(1) => 1,"),
+            ["package p"] + ARCH, [(25, "C0091 : Indexed name g must denote an array object")]),
+]
 ROWS += FORMAL_PARTS
 
 # Texts the peer refuses for reasons of its own, which tarnc takes without an

@@ -8,7 +8,7 @@ import re
 import subprocess
 
 from e2e import Case
-from tarnc_conformance import CONVERSIONS
+from tarnc_conformance import CONVERSIONS, PARTS_OF_GENERICS
 from tarnlink_designs import BANNER, FAILED, done, elaborated, image, refused
 
 LEAF = ("entity leaf is\n  generic (w : integer := 1);\n  port (a : in bit; y : out bit);\nend leaf;\n"
@@ -310,6 +310,19 @@ def converted_both_ways(n):
     return check
 
 
+def generics_from_parts(n):
+    """Check: at level 2 the instance's copy holds the generics given part
+    by part as constants of their whole values."""
+    def check(d):
+        if n != 2:
+            return
+        text = image(d).text
+        for name, values in (("h", "[5,6]"), ("m", "[7,8,9,10]")):
+            assert re.search(rf'value kind=5 expr=#\d+ type=#\d+ {re.escape(values)}\n'
+                             rf'47 #\d+ symbol \d+"{name}" kind=16 ', text), (name, text)
+    return check
+
+
 CASES = [
     *[elaborated(f"a three-level hierarchy at level {n}", THREE, [["tarnc", "h.vhd"]],
                  ["h.an", "top"], done("h.an"), check=level(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
@@ -386,6 +399,9 @@ CASES = [
     *[elaborated(f"an inout port converted on both sides, at level {n}", {"t.vhd": CONVERSIONS},
                  [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"), check=converted_both_ways(n),
                  options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"generics given part by part and by parts of parts, at level {n}",
+                 {"t.vhd": PARTS_OF_GENERICS}, [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"),
+                 check=generics_from_parts(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
     refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
             ["u.an", "top"],
             BANNER + "Design elaboration:\nloading u.an\n"
