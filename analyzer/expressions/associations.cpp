@@ -677,12 +677,17 @@ bool is_object_operand(const expr_node* e) {
            (e->operand->kind == kind_variable || e->operand->kind == kind_constant);
 }
 
-// An aggregate whose values, `open` aside, all name signals.
+// An aggregate whose values, `open` aside, all name signals, also through
+// the inner aggregates of parts of parts.
 bool aggregate_of_signals(const decl_node* name) {
     if (!name || name->kind != kind_aggregate) return false;
     for (const element_cell* c = name->as<aggregate_payload>()->elements; c; c = c->next) {
         if (!c->expr) continue;
         if (!plain_operand(c->expr) || !c->expr->operand) return false;
+        if (c->expr->operand->kind == kind_aggregate) {
+            if (!aggregate_of_signals(c->expr->operand)) return false;
+            continue;
+        }
         const decl_node* object = name_object(c->expr->operand);
         if (!object || object->kind != kind_signal) return false;
     }

@@ -831,12 +831,49 @@ begin
   end process;
 end;
 """
+PARTS_OF_PORTS = PARTS_PACKAGE.replace("end;\n", """\
+  type bits is array (0 to 1) of bit_vector(0 to 1);
+  type recs is array (0 to 1) of rec;
+end;
+""") + """\
+use work.p.all;
+entity cross is
+  port (d : in bits; q : out bits);
+end;
+architecture a of cross is
+begin
+  q <= (d(1), d(0));
+end;
+use work.p.all;
+entity pick is
+  port (d : in recs; q : out rec);
+end;
+architecture a of pick is
+begin
+  q <= d(1);
+end;
+use work.p.all;
+entity top is end;
+architecture s of top is
+  signal a, b, c, x, w, y, z, v : bit;
+  signal t : bit_vector(1 to 2);
+  signal n : integer;
+begin
+  u : entity work.cross port map (d(0)(0) => a, d(0)(1) => b, d(1)(0) => c, d(1)(1) => x,
+                                  q(0)(0) => w, q(0)(1) => y, q(1)(0) => z, q(1)(1) => v);
+  k : entity work.pick port map (d(0).v(1) => a, d(0).v(2) => b, d(0).n => n, d(1).v => t,
+                                 d(1).n => n, q.v(1) => w, q.v(2) => y, q.n => n);
+end;
+"""
+PORT_UNITS = ["package p", "entity cross", "architecture a of entity cross", "entity pick",
+              "architecture a of entity pick", "entity top", "architecture s of entity top"]
 FORMAL_PARTS += [
     legal("parts of parts of formals and aggregates for their parts in calls", PARTS_OF_PARAMETERS,
           ["package p"] + ARCH),
     legal("parts of parts of generics and aggregates for their parts in a generic map",
           PARTS_OF_GENERICS, ["package p", "entity leaf", "architecture a of entity leaf", "entity top",
                               "architecture s of entity top"]),
+    legal("parts of parts of ports in port maps", PARTS_OF_PORTS, PORT_UNITS),
     illegal("an index of a part of a formal that is a record",
             PARTS_OF_PARAMETERS.replace("take(g(1) => (1, 2.0),", "take(g(1)(1) => 1,"),
             ["package p"] + ARCH, [(25, "C0091 : Indexed name g must denote an array object")]),

@@ -8,7 +8,7 @@ import re
 import subprocess
 
 from e2e import Case
-from tarnc_conformance import CONVERSIONS, PARTS_OF_GENERICS
+from tarnc_conformance import CONVERSIONS, PARTS_OF_GENERICS, PARTS_OF_PORTS
 from tarnlink_designs import BANNER, FAILED, done, elaborated, image, refused
 
 LEAF = ("entity leaf is\n  generic (w : integer := 1);\n  port (a : in bit; y : out bit);\nend leaf;\n"
@@ -323,6 +323,16 @@ def generics_from_parts(n):
     return check
 
 
+# Open parts of parts of an output port.
+OPEN_PARTS_OF_PARTS = PARTS_OF_PORTS.replace("q(0)(1) => y, q(1)(0) => z,", "q(0)(1) => open, q(1)(0) => open,")
+
+
+def open_parts_of_parts(d):
+    """Check: a signal of its own for each open part of a part."""
+    signals = re.findall(r'symbol \d+"open_actual" kind=17 ', image(d).text)
+    assert len(signals) == 2, image(d).text
+
+
 CASES = [
     *[elaborated(f"a three-level hierarchy at level {n}", THREE, [["tarnc", "h.vhd"]],
                  ["h.an", "top"], done("h.an"), check=level(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
@@ -402,6 +412,9 @@ CASES = [
     *[elaborated(f"generics given part by part and by parts of parts, at level {n}",
                  {"t.vhd": PARTS_OF_GENERICS}, [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"),
                  check=generics_from_parts(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"ports associated by parts of parts, some open, at level {n}",
+                 {"t.vhd": OPEN_PARTS_OF_PARTS}, [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"),
+                 check=open_parts_of_parts, options=[f"-D{n}"]) for n in (0, 1, 2)],
     refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
             ["u.an", "top"],
             BANNER + "Design elaboration:\nloading u.an\n"
