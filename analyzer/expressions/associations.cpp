@@ -443,9 +443,9 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
         element_cell* cell = alloc_record<element_cell>();
         cell->choices = part.choice;
         {
-            // An element's actual is typed by the element; a slice's by the
-            // formal's type.
-            ExpectedType context(part.choice->kind == choice_range ? formal_type : part.type);
+            // An element's actual is typed by the element, a slice's by the
+            // array it is a slice of.
+            ExpectedType context(part.type);
             actual_part(a, declare_undefined, local);
         }
         if (p->actual_kind == actual_name) {
