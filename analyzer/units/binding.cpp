@@ -119,6 +119,11 @@ decl_node* converted_actual_type(decl_node* a) {
     return first_parameter_type(call->as<call_payload>()->subprogram);
 }
 
+void report_type_mismatch(decl_node* formal, const char* what) {
+    print_error(format_message("C0050 : Type mismatch of formal %s \"%s\" with actual of instance %s",
+                               what, get_name(formal->name), label_text()));
+}
+
 // Steps 2 and 3 of the instance checks, with the formal's class word.
 void check_association_types(decl_node* formal, decl_node* a, const char* what) {
     association_payload* p = assoc(a);
@@ -134,22 +139,23 @@ void check_association_types(decl_node* formal, decl_node* a, const char* what) 
             f->kind == kind_subprogram ? f->as<subprogram_payload>()->result_type : nullptr;
         // Both sides converted: the formal's conversion yields the type of
         // the object that the actual's conversion takes.
-        decl_node* actual = a->flags & association_flag::actual_conversion
-                                ? converted_actual_type(a)
-                                : ident_type(a);
+        const bool converted = a->flags & association_flag::actual_conversion;
+        decl_node* actual = converted ? converted_actual_type(a) : ident_type(a);
         if (result && actual && !is_compatible(result, actual))
             print_error(
                 format_message("C0050 : Type mismatch of formal %s conversion of \"%s\" with "
                                "actual of instance %s",
                                what, get_name(formal->name), label_text()));
+        // ... and the actual's conversion yields the formal's type.
+        decl_node* converted_type = ident_type(a);
+        if (converted && converted_type && !is_compatible(ident_type(formal), converted_type))
+            report_type_mismatch(formal, what);
         return;
     }
     decl_node* formal_type = ident_type(formal);
     decl_node* actual_type = actual_type_of(a);
     if (formal_type && actual_type && !is_compatible(formal_type, actual_type))
-        print_error(
-            format_message("C0050 : Type mismatch of formal %s \"%s\" with actual of instance %s",
-                           what, get_name(formal->name), label_text()));
+        report_type_mismatch(formal, what);
 }
 
 void check_instance_port(decl_node* port, decl_node* a) {

@@ -728,7 +728,8 @@ end;
 ROWS += HELD_BACK_ROWS
 
 # Conversion functions on both sides of a port association: the formal's
-# conversion yields the type of the object that the actual's conversion takes.
+# conversion yields the type of the object that the actual's conversion
+# takes, and the actual's conversion yields the port's type.
 CONVERSIONS = """\
 entity leaf is
   port (q : inout integer);
@@ -766,6 +767,11 @@ FORMAL_PARTS = [
             CONVERSIONS.replace("to_int(t)", "to_int(c)"),
             LEAF_TOP, [(28, 'C0050 : Type mismatch of formal port conversion of "q" with actual of '
                             'instance v')]),
+    illegal("an actual conversion whose result is not the port's type",
+            CONVERSIONS.replace("  component leaf", "  function to_char(b : bit) return character is\n"
+                                "  begin\n    return 'x';\n  end;\n  component leaf").replace(
+                                "to_int(t)", "to_char(t)"),
+            LEAF_TOP, [(32, 'C0050 : Type mismatch of formal port "q" with actual of instance v')]),
 ]
 
 # Parts of parts of a formal, and aggregates for the parts of a formal: the
