@@ -806,6 +806,11 @@ begin
     generic map (g(1) => (1, 2.0), g(2) => (3, 4.0), h(1) => 5, h(2) => 6,
                  m(1)(1) => 7, m(1)(2) => 8, m(2)(1) => 9, m(2)(2) => 10)
     port map (y => y);
+  b : block
+    generic (m : grid);
+    generic map (m(2)(2) => 10, m(2)(1) => 9, m(1) => (7, 8));
+  begin
+  end block;
 end;
 """
 PARTS_OF_PARAMETERS = PARTS_PACKAGE + """\

@@ -312,7 +312,8 @@ def converted_both_ways(n):
 
 def generics_from_parts(n):
     """Check: at level 2 the instance's copy holds the generics given part
-    by part as constants of their whole values."""
+    by part as constants of their whole values, and the block's generic map
+    the whole value of its generic."""
     def check(d):
         if n != 2:
             return
@@ -320,8 +321,11 @@ def generics_from_parts(n):
         for name, values in (("h", "[5,6]"), ("m", "[7,8,9,10]")):
             assert re.search(rf'value kind=5 expr=#\d+ type=#\d+ {re.escape(values)}\n'
                              rf'47 #\d+ symbol \d+"{name}" kind=16 ', text), (name, text)
+        formals = re.findall(r'50 #(\d+) formal \d+"m"\n', text)
+        values = dict(re.findall(r'55 #(\d+) expr \[0 =5:#\d+:(\[[\d,]+\])\]\n', text))
+        mapped = re.findall(r'34 #\d+ kind=2 name=#0 formal=#(\d+) type=#\d+ expr=#(\d+)\n', text)
+        assert [values.get(e) for f, e in mapped if f in formals] == ["[7,8,9,10]"], text
     return check
-
 
 # Open parts of parts of an output port.
 OPEN_PARTS_OF_PARTS = PARTS_OF_PORTS.replace("q(0)(1) => y, q(1)(0) => z,", "q(0)(1) => open, q(1)(0) => open,")
