@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/expressions/expression_state.h"
 #include "analyzer/expressions/expressions.h"
 #include "analyzer/expressions/names.h"
+#include "analyzer/semantics/call_name_checks.h"
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer/syntax/parser_sets.h"
 #include "analyzer/semantics/range_queries.h"
@@ -144,8 +146,9 @@ decl_node* named_formal(int name) {
 }
 
 // Whether the current name, followed by a parenthesised part, is the
-// formal designator of a named element: "B ( ... ) =>". Looks as far ahead
-// as the scanner's ring reaches.
+// formal designator of a named element: "B ( ... ) =>", also with further
+// parts such as "B ( ... ) ( ... ) =>" or "B ( ... ) . e =>". Looks as far
+// ahead as the scanner's ring reaches.
 bool indexed_formal_follows() {
     peek_tokens(1);
     if (peeked_token(0).kind != tok_lparen) return false;
@@ -156,14 +159,17 @@ bool indexed_formal_follows() {
         if (kind == tok_lparen) {
             ++depth;
         } else if (kind == tok_rparen) {
-            if (--depth == 0) {
-                if (k + 2 > Scanner::ring_size) return false;
-                peek_tokens(k + 2);
-                return peeked_token(k + 1).kind == tok_arrow;
-            }
+            --depth;
         } else if (kind == tok_semicolon || kind == tok_eof) {
             return false;
         }
+        if (depth > 0 || kind == tok_dot) continue;
+        // After a closing parenthesis or an element name at the outer level.
+        if (k + 2 > Scanner::ring_size) return false;
+        peek_tokens(k + 2);
+        const int next = peeked_token(k + 1).kind;
+        if (next == tok_arrow) return true;
+        if (next != tok_lparen && next != tok_dot) return false;
     }
     return false;
 }
@@ -305,6 +311,77 @@ choice_record* part_choice(decl_node* formal_name, decl_node* formal_type) {
     return choice;
 }
 
+// The whole formal that a formal part names a part of, through parts of
+// parts: g for g(1)(2) and for g(1).x.
+decl_node* whole_formal(decl_node* formal_name) {
+    decl_node* whole = composite_name_prefix(formal_name);
+    while (whole && composite_name_prefix(whole)) whole = composite_name_prefix(whole);
+    return whole;
+}
+
+// The type of the part that a choice of `formal_name` reaches in a value
+// of `type`: the element of an index or of a record element, the array
+// itself for a slice.
+decl_node* part_type(decl_node* formal_name, decl_node* type, const choice_record* choice) {
+    switch (choice->kind) {
+    case choice_name: return choice->name ? ident_type(choice->name) : error_type();
+    case choice_expr: {
+        decl_node* array = base_type(type);
+        if (array && is_array_kind(array->kind)) return array->as<array_type_payload>()->element_type;
+        if (type != error_type())
+            print_error(format_message("C0091 : Indexed name %s must denote an array object",
+                                       get_name(whole_formal(formal_name)->name)));
+        return error_type();
+    }
+    default: return type;
+    }
+}
+
+// One step of a formal part below the whole formal: the choice it makes in
+// the value it is applied to, and the type of the part it reaches.
+struct part_step {
+    choice_record* choice;
+    decl_node* type;
+};
+
+// The steps from the whole formal (of type `formal_type`) down to
+// `formal_name`, outermost first, into `steps`; the type of the part.
+decl_node* part_steps(decl_node* formal_name, decl_node* formal_type,
+                      std::vector<part_step>& steps) {
+    decl_node* prefix = composite_name_prefix(formal_name);
+    if (!prefix) return formal_type;
+    decl_node* outer = part_steps(prefix, formal_type, steps);
+    choice_record* choice = part_choice(formal_name, outer);
+    steps.push_back({choice, part_type(formal_name, outer, choice)});
+    return steps.back().type;
+}
+
+// Whether two choices of parts name the same index or record element.
+bool same_part(const choice_record* a, const choice_record* b) {
+    if (!a || !b || a->kind != b->kind || a->next || b->next) return false;
+    if (a->kind == choice_name) return a->name && a->name == b->name;
+    return a->kind == choice_expr && locally_static(a->expr) && locally_static(b->expr) &&
+           static_value(a->expr) == static_value(b->expr);
+}
+
+// The chain of the aggregate that stands for the part `step` reaches
+// within the chain `*head`: found among the parts given before, else made.
+element_cell** inner_chain(element_cell** head, const part_step& step) {
+    for (element_cell* c = *head; c; c = c->next)
+        if (same_part(c->choices, step.choice) && c->expr && c->expr->op == 0 && c->expr->operand &&
+            c->expr->operand->kind == kind_aggregate && c->expr->operand->name == id_anonymous)
+            return &c->expr->operand->as<aggregate_payload>()->elements;
+    decl_node* aggregate = new_anon_node(kind_aggregate);
+    aggregate->as<aggregate_payload>()->type = step.type;
+    element_cell* cell = alloc_record<element_cell>();
+    cell->choices = step.choice;
+    cell->expr = new_leaf(aggregate);
+    cell->type = step.type;
+    cell->next = *head;
+    *head = cell;
+    return &aggregate->as<aggregate_payload>()->elements;
+}
+
 decl_node* individual_formal_name(const token_set* stop) {
     const int id = analyzer().scanner.current.value;
     expressions().last_identifier = id;
@@ -322,23 +399,15 @@ bool another_part_follows(int formal) {
     return name.kind == tok_name && name.value == formal && (next == tok_lparen || next == tok_dot);
 }
 
-decl_node* prefix_of_part(decl_node* formal_name) {
-    switch (formal_name->kind) {
-    case kind_indexed_name: return formal_name->as<indexed_name_payload>()->prefix;
-    case kind_slice_name: return formal_name->as<slice_name_payload>()->prefix;
-    case kind_selected_name: return formal_name->as<selected_name_payload>()->prefix;
-    default: return nullptr;
-    }
-}
-
 // A formal part that names a part of a formal: an element, a slice, or a
-// record element of a formal that is not visible here.
+// record element of a formal that is not visible here, or a part of such
+// a part.
 bool names_formal_part(decl_node* formal_name) {
     if (!formal_name) return false;
     if (formal_name->kind == kind_indexed_name || formal_name->kind == kind_slice_name)
         return true;
     return formal_name->kind == kind_selected_name &&
-           formal_name->as<selected_name_payload>()->prefix == associations().unresolved_formal;
+           whole_formal(formal_name) == associations().unresolved_formal;
 }
 
 std::int32_t choice_count(const choice_record* c) {
@@ -350,7 +419,7 @@ std::int32_t choice_count(const choice_record* c) {
 decl_node* individual_association(decl_node* a, bool declare_undefined, const token_set* stop) {
     association_payload* p = payload_of(a);
     decl_node* formal_name = p->actual_name;
-    decl_node* whole = prefix_of_part(formal_name);
+    decl_node* whole = whole_formal(formal_name);
     const int formal = whole->name;
     decl_node* conversion = p->conversion;
     decl_node* formal_type = ident_type(whole);
@@ -362,11 +431,21 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
     signal_run run;
     LocalSet local;
     stop_set(local, stop, {}, {tok_comma, tok_arrow});
+    std::vector<part_step> steps;
     for (;;) {
+        steps.clear();
+        part_steps(formal_name, formal_type, steps);
+        // A part of a part lies in an aggregate of the outer part.
+        element_cell** head = &chain;
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i) head = inner_chain(head, steps[i]);
+        if (steps.size() > 1) run.contiguous = false;
+        const part_step& part = steps.back();
         element_cell* cell = alloc_record<element_cell>();
-        cell->choices = part_choice(formal_name, formal_type);
+        cell->choices = part.choice;
         {
-            ExpectedType context(formal_type);
+            // An element's actual is typed by the element, a slice's by the
+            // array it is a slice of.
+            ExpectedType context(part.type);
             actual_part(a, declare_undefined, local);
         }
         if (p->actual_kind == actual_name) {
@@ -378,8 +457,8 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
             cell->expr = p->actual_kind == actual_open ? nullptr : p->actual_expr;
             cell->type = p->actual_type;
         }
-        cell->next = chain;
-        chain = cell;
+        cell->next = *head;
+        *head = cell;
         if (cell->expr) all_open = false;
         if (conversion || !another_part_follows(formal)) break;
         accept_token();
@@ -598,12 +677,17 @@ bool is_object_operand(const expr_node* e) {
            (e->operand->kind == kind_variable || e->operand->kind == kind_constant);
 }
 
-// An aggregate whose values, `open` aside, all name signals.
+// An aggregate whose values, `open` aside, all name signals, also through
+// the inner aggregates of parts of parts.
 bool aggregate_of_signals(const decl_node* name) {
     if (!name || name->kind != kind_aggregate) return false;
     for (const element_cell* c = name->as<aggregate_payload>()->elements; c; c = c->next) {
         if (!c->expr) continue;
         if (!plain_operand(c->expr) || !c->expr->operand) return false;
+        if (c->expr->operand->kind == kind_aggregate) {
+            if (!aggregate_of_signals(c->expr->operand)) return false;
+            continue;
+        }
         const decl_node* object = name_object(c->expr->operand);
         if (!object || object->kind != kind_signal) return false;
     }

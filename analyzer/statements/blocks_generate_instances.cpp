@@ -99,6 +99,13 @@ decl_node* check_port_actual(decl_node* a, decl_node* port) {
 
 decl_node* check_generic_actual(decl_node* a, decl_node* generic) {
     association_payload* p = assoc(a);
+    if (p->actual_kind == actual_name && p->actual_name && p->actual_name->kind == kind_aggregate) {
+        // The parts of the generic given one by one: their aggregate is
+        // the generic's value.
+        p->actual_kind = actual_expression;
+        p->actual_expr = new_leaf(p->actual_name);
+        p->actual_name = nullptr;
+    }
     switch (p->actual_kind) {
     case actual_expression: {
         compatible_type(p->actual_type, ident_type(generic), true);

@@ -102,14 +102,34 @@ decl_node* actual_type_of(decl_node* a) {
     return ident_type(a);
 }
 
+// The type of the first parameter of a subprogram, or none.
+decl_node* first_parameter_type(const decl_node* f) {
+    item_cell* parameters =
+        f && f->kind == kind_subprogram ? f->as<subprogram_payload>()->parameters : nullptr;
+    return parameters && parameters->node ? ident_type(parameters->node) : nullptr;
+}
+
+// The type of the object an actual conversion function converts: the
+// type its one parameter takes.
+decl_node* converted_actual_type(decl_node* a) {
+    const association_payload* p = assoc(a);
+    const expr_node* e = p->actual_kind == actual_expression ? p->actual_expr : nullptr;
+    const decl_node* call = e && e->op == 0 ? e->operand : nullptr;
+    if (!call || call->kind != kind_call) return nullptr;
+    return first_parameter_type(call->as<call_payload>()->subprogram);
+}
+
+void report_type_mismatch(decl_node* formal, const char* what) {
+    print_error(format_message("C0050 : Type mismatch of formal %s \"%s\" with actual of instance %s",
+                               what, get_name(formal->name), label_text()));
+}
+
 // Steps 2 and 3 of the instance checks, with the formal's class word.
 void check_association_types(decl_node* formal, decl_node* a, const char* what) {
     association_payload* p = assoc(a);
     if (p->formal && p->formal->conversion) {
         decl_node* f = p->formal->conversion;
-        item_cell* parameters =
-            f->kind == kind_subprogram ? f->as<subprogram_payload>()->parameters : nullptr;
-        decl_node* first = parameters && parameters->node ? ident_type(parameters->node) : nullptr;
+        decl_node* first = first_parameter_type(f);
         if (first && !is_compatible(ident_type(formal), first))
             print_error(
                 format_message("C0222 : Type mismatch of formal %s \"%s\" with actual of "
@@ -117,20 +137,25 @@ void check_association_types(decl_node* formal, decl_node* a, const char* what) 
                                what, get_name(formal->name), label_text()));
         decl_node* result =
             f->kind == kind_subprogram ? f->as<subprogram_payload>()->result_type : nullptr;
-        decl_node* actual = ident_type(a);
+        // Both sides converted: the formal's conversion yields the type of
+        // the object that the actual's conversion takes.
+        const bool converted = a->flags & association_flag::actual_conversion;
+        decl_node* actual = converted ? converted_actual_type(a) : ident_type(a);
         if (result && actual && !is_compatible(result, actual))
             print_error(
                 format_message("C0050 : Type mismatch of formal %s conversion of \"%s\" with "
                                "actual of instance %s",
                                what, get_name(formal->name), label_text()));
+        // ... and the actual's conversion yields the formal's type.
+        decl_node* converted_type = ident_type(a);
+        if (converted && converted_type && !is_compatible(ident_type(formal), converted_type))
+            report_type_mismatch(formal, what);
         return;
     }
     decl_node* formal_type = ident_type(formal);
     decl_node* actual_type = actual_type_of(a);
     if (formal_type && actual_type && !is_compatible(formal_type, actual_type))
-        print_error(
-            format_message("C0050 : Type mismatch of formal %s \"%s\" with actual of instance %s",
-                           what, get_name(formal->name), label_text()));
+        report_type_mismatch(formal, what);
 }
 
 void check_instance_port(decl_node* port, decl_node* a) {

@@ -76,6 +76,16 @@ void store(std::vector<double>& buffer, std::size_t at, std::int32_t stride, con
     }
 }
 
+// The value of a static index expression, such as the index of a part of
+// a formal in an individual association.
+std::int64_t index_value(expr_node* index) {
+    if (index && index->op != 0) index = fold_expr(index);
+    const decl_node* operand = index && index->op == 0 ? index->operand : nullptr;
+    if (!operand || !value_record::fits(operand->kind))
+        fatal("C0034 : Internal error static_array_aggregate");
+    return real_to_integer(static_value(index));
+}
+
 int array_kind_of(int element_kind) {
     switch (element_kind) {
     case value_time: return value_time_array;
@@ -193,7 +203,7 @@ value_record* static_array_aggregate(decl_node* aggregate) {
                                                       : c->name->as<value_record>()->real),
                                   static_constant(e->expr));
                 break;
-            case choice_expr: fatal("C0034 : Internal error static_array_aggregate");
+            case choice_expr: put(index_value(c->expr), static_constant(e->expr)); break;
             default: break;
             }
         }

@@ -394,25 +394,36 @@ decl_node* part_type(decl_node* port_type, const choice_record* choice) {
     return slice;
 }
 
+bool is_aggregate(const decl_node* n) { return n && n->kind == kind_aggregate && n->payload; }
+
+// Each open element of an aggregate actual of a value of `type` gets a
+// signal of its own, also within the inner aggregates of parts of parts.
+void open_parts_to_signals(decl_list* region, decl_node* aggregate, decl_node* type, int name) {
+    for (element_cell* e = aggregate->as<aggregate_payload>()->elements; e; e = e->next) {
+        if (e->expr) {
+            if (e->expr->op != 0 || !is_aggregate(e->expr->operand)) continue;
+            if (decl_node* part = part_type(type, e->choices))
+                open_parts_to_signals(region, e->expr->operand, part, name);
+            continue;
+        }
+        decl_node* part = part_type(type, e->choices);
+        if (!part) continue;
+        decl_node* signal = new_signal(name, part, nullptr);
+        add_decl(region, signal);
+        e->expr = new_leaf(signal);
+        e->type = part;
+    }
+}
+
 }  // namespace
 
 void make_open_actuals(decl_list* region, item_cell* port_map, item_cell* ports) {
     int open_actual = lookup_name("open_actual");
     for (item_cell* m = port_map; m; m = m->next, ports = ports ? ports->next : nullptr) {
         association_payload* p = assoc(m->node);
-        if (!p || p->actual_kind != actual_name || !p->actual_name ||
-            p->actual_name->kind != kind_aggregate || !p->actual_name->payload)
-            continue;
+        if (!p || p->actual_kind != actual_name || !is_aggregate(p->actual_name)) continue;
         decl_node* port_type = ports && ports->node ? ident_type(ports->node) : nullptr;
-        for (element_cell* e = p->actual_name->as<aggregate_payload>()->elements; e; e = e->next) {
-            if (e->expr) continue;
-            decl_node* type = part_type(port_type, e->choices);
-            if (!type) continue;
-            decl_node* signal = new_signal(open_actual, type, nullptr);
-            add_decl(region, signal);
-            e->expr = new_leaf(signal);
-            e->type = type;
-        }
+        open_parts_to_signals(region, p->actual_name, port_type, open_actual);
     }
 }
 

@@ -727,6 +727,170 @@ end;
     "Compiling configuration topcfg\n \n1 warning(s)\n", present=["t.an"], absent=NO_TEMPS))
 ROWS += HELD_BACK_ROWS
 
+# Conversion functions on both sides of a port association: the formal's
+# conversion yields the type of the object that the actual's conversion
+# takes, and the actual's conversion yields the port's type.
+CONVERSIONS = """\
+entity leaf is
+  port (q : inout integer);
+end;
+architecture a of leaf is
+begin
+  q <= q + 1 after 1 ns;
+end;
+entity top is end;
+architecture s of top is
+  function to_bit(i : integer) return bit is
+  begin
+    if i = 0 then return '0'; else return '1'; end if;
+  end;
+  function to_int(b : bit) return integer is
+  begin
+    if b = '0' then return 0; else return 1; end if;
+  end;
+  function to_int(c : character) return integer is
+  begin
+    return character'pos(c);
+  end;
+  component leaf port (q : inout integer); end component;
+  signal s, t : bit;
+  signal c : character;
+begin
+  u : leaf port map (to_bit(q) => to_int(s));
+  v : entity work.leaf port map (to_bit(q) => to_int(t));
+end;
+"""
+LEAF_TOP = ["entity leaf", "architecture a of entity leaf", "entity top", "architecture s of entity top"]
+FORMAL_PARTS = [
+    legal("an inout port with conversion functions on both sides", CONVERSIONS, LEAF_TOP),
+    illegal("a formal conversion whose result is not the type the actual's conversion takes",
+            CONVERSIONS.replace("to_int(t)", "to_int(c)"),
+            LEAF_TOP, [(28, 'C0050 : Type mismatch of formal port conversion of "q" with actual of '
+                            'instance v')]),
+    illegal("an actual conversion whose result is not the port's type",
+            CONVERSIONS.replace("  component leaf", "  function to_char(b : bit) return character is\n"
+                                "  begin\n    return 'x';\n  end;\n  component leaf").replace(
+                                "to_int(t)", "to_char(t)"),
+            LEAF_TOP, [(32, 'C0050 : Type mismatch of formal port "q" with actual of instance v')]),
+]
+
+# Parts of parts of a formal, and aggregates for the parts of a formal: the
+# actuals are gathered into an aggregate of the whole formal, one inner
+# aggregate per outer part. A formal named like a visible variable is still
+# the formal before "=>".
+PARTS_PACKAGE = """\
+package p is
+  type row is array (1 to 2) of integer;
+  type grid is array (1 to 2) of row;
+  type pair is record i : integer; r : real; end record;
+  type pairs is array (1 to 2) of pair;
+  type rec is record v : bit_vector(1 to 2); n : integer; end record;
+end;
+"""
+PARTS_OF_GENERICS = PARTS_PACKAGE + """\
+use work.p.all;
+entity leaf is
+  generic (g : pairs; h : row; m : grid);
+  port (y : out integer);
+end;
+architecture a of leaf is
+begin
+  y <= g(2).i + h(2) + m(2)(1);
+end;
+use work.p.all;
+entity top is end;
+architecture s of top is
+  signal y : integer;
+begin
+  u : entity work.leaf
+    generic map (g(1) => (1, 2.0), g(2) => (3, 4.0), h(1) => 5, h(2) => 6,
+                 m(1)(1) => 7, m(1)(2) => 8, m(2)(1) => 9, m(2)(2) => 10)
+    port map (y => y);
+  b : block
+    generic (m : grid);
+    generic map (m(2)(2) => 10, m(2)(1) => 9, m(1) => (7, 8));
+  begin
+  end block;
+end;
+"""
+PARTS_OF_PARAMETERS = PARTS_PACKAGE + """\
+use work.p.all;
+entity e is end;
+architecture a of e is
+  procedure fill(g : out grid) is begin g := ((1, 2), (3, 4)); end;
+  function sum(g : grid) return integer is begin return g(1)(1) + g(2)(2); end;
+  function take(g : pairs) return integer is begin return g(1).i + g(2).i; end;
+  function pick(q : rec) return integer is begin return q.n; end;
+  signal b : bit;
+  signal k : integer;
+begin
+  process
+    variable w, x, y, z, n : integer;
+  begin
+    fill(g(1)(1) => w, g(1)(2) => x, g(2)(1) => y, g(2)(2) => z);
+    n := sum(g(2)(2) => 4, g(1)(1) => 1, g(2)(1) => 3, g(1)(2) => 2);
+    wait;
+  end process;
+  k <= take(g(1) => (1, 2.0), g(2) => (3, 4.0));
+  k <= take(g(1).i => 1, g(1).r => 2.0, g(2) => (i => 3, r => 4.0));
+  k <= pick(q.v(1) => b, q.v(2) => '0', q.n => 3);
+  process
+    variable g : grid;
+  begin
+    fill(g(1)(1) => g(2)(2), g(1)(2) => g(2)(1), g(2)(1) => g(1)(2), g(2)(2) => g(1)(1));
+    wait;
+  end process;
+end;
+"""
+PARTS_OF_PORTS = PARTS_PACKAGE.replace("end;\n", """\
+  type bits is array (0 to 1) of bit_vector(0 to 1);
+  type recs is array (0 to 1) of rec;
+end;
+""") + """\
+use work.p.all;
+entity cross is
+  port (d : in bits; q : out bits);
+end;
+architecture a of cross is
+begin
+  q <= (d(1), d(0));
+end;
+use work.p.all;
+entity pick is
+  port (d : in recs; q : out rec);
+end;
+architecture a of pick is
+begin
+  q <= d(1);
+end;
+use work.p.all;
+entity top is end;
+architecture s of top is
+  signal a, b, c, x, w, y, z, v : bit;
+  signal t : bit_vector(1 to 2);
+  signal n : integer;
+begin
+  u : entity work.cross port map (d(0)(0) => a, d(0)(1) => b, d(1)(0) => c, d(1)(1) => x,
+                                  q(0)(0) => w, q(0)(1) => y, q(1)(0) => z, q(1)(1) => v);
+  k : entity work.pick port map (d(0).v(1) => a, d(0).v(2) => b, d(0).n => n, d(1).v => t,
+                                 d(1).n => n, q.v(1) => w, q.v(2) => y, q.n => n);
+end;
+"""
+PORT_UNITS = ["package p", "entity cross", "architecture a of entity cross", "entity pick",
+              "architecture a of entity pick", "entity top", "architecture s of entity top"]
+FORMAL_PARTS += [
+    legal("parts of parts of formals and aggregates for their parts in calls", PARTS_OF_PARAMETERS,
+          ["package p"] + ARCH),
+    legal("parts of parts of generics and aggregates for their parts in a generic map",
+          PARTS_OF_GENERICS, ["package p", "entity leaf", "architecture a of entity leaf", "entity top",
+                              "architecture s of entity top"]),
+    legal("parts of parts of ports in port maps", PARTS_OF_PORTS, PORT_UNITS),
+    illegal("an index of a part of a formal that is a record",
+            PARTS_OF_PARAMETERS.replace("take(g(1) => (1, 2.0),", "take(g(1)(1) => 1,"),
+            ["package p"] + ARCH, [(25, "C0091 : Indexed name g must denote an array object")]),
+]
+ROWS += FORMAL_PARTS
+
 # Texts the peer refuses for reasons of its own, which tarnc takes without an
 # internal error.
 PEER_REFUSED = [

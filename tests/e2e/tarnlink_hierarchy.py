@@ -8,6 +8,7 @@ import re
 import subprocess
 
 from e2e import Case
+from tarnc_conformance import CONVERSIONS, PARTS_OF_GENERICS, PARTS_OF_PORTS
 from tarnlink_designs import BANNER, FAILED, done, elaborated, image, refused
 
 LEAF = ("entity leaf is\n  generic (w : integer := 1);\n  port (a : in bit; y : out bit);\nend leaf;\n"
@@ -296,6 +297,46 @@ def configured(*pairs):
     return check
 
 
+def converted_both_ways(n):
+    """Check: at levels 0 and 1 each instance's port association keeps
+    to_bit on the formal and a call of to_int as the actual."""
+    def check(d):
+        if n == 2:
+            return
+        text = code(d)
+        names = dict(re.findall(r'#(\d+) symbol \d+"(\w+)" kind=25 ', image(d).text))
+        pairs = re.findall(r'\(34 k2 formal=\d+"q" conv=#(\d+) \[0 \(36 #(\d+) ', text)
+        assert [(names[f], names[a]) for f, a in pairs] == [("to_bit", "to_int")] * 2, text
+    return check
+
+
+def generics_from_parts(n):
+    """Check: at level 2 the instance's copy holds the generics given part
+    by part as constants of their whole values, and the block's generic map
+    the whole value of its generic."""
+    def check(d):
+        if n != 2:
+            return
+        text = image(d).text
+        for name, values in (("h", "[5,6]"), ("m", "[7,8,9,10]")):
+            assert re.search(rf'value kind=5 expr=#\d+ type=#\d+ {re.escape(values)}\n'
+                             rf'47 #\d+ symbol \d+"{name}" kind=16 ', text), (name, text)
+        formals = re.findall(r'50 #(\d+) formal \d+"m"\n', text)
+        values = dict(re.findall(r'55 #(\d+) expr \[0 =5:#\d+:(\[[\d,]+\])\]\n', text))
+        mapped = re.findall(r'34 #\d+ kind=2 name=#0 formal=#(\d+) type=#\d+ expr=#(\d+)\n', text)
+        assert [values.get(e) for f, e in mapped if f in formals] == ["[7,8,9,10]"], text
+    return check
+
+# Open parts of parts of an output port.
+OPEN_PARTS_OF_PARTS = PARTS_OF_PORTS.replace("q(0)(1) => y, q(1)(0) => z,", "q(0)(1) => open, q(1)(0) => open,")
+
+
+def open_parts_of_parts(d):
+    """Check: a signal of its own for each open part of a part."""
+    signals = re.findall(r'symbol \d+"open_actual" kind=17 ', image(d).text)
+    assert len(signals) == 2, image(d).text
+
+
 CASES = [
     *[elaborated(f"a three-level hierarchy at level {n}", THREE, [["tarnc", "h.vhd"]],
                  ["h.an", "top"], done("h.an"), check=level(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
@@ -369,6 +410,15 @@ CASES = [
     *[elaborated(f"open parts of an aggregate port actual get signals of their own, at level {n}",
                  {"o.vhd": OPEN_PARTS}, [["tarnc", "o.vhd"]], ["o.an", "top"], done("o.an"),
                  check=open_actuals, options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"an inout port converted on both sides, at level {n}", {"t.vhd": CONVERSIONS},
+                 [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"), check=converted_both_ways(n),
+                 options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"generics given part by part and by parts of parts, at level {n}",
+                 {"t.vhd": PARTS_OF_GENERICS}, [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"),
+                 check=generics_from_parts(n), options=[f"-D{n}"]) for n in (0, 1, 2)],
+    *[elaborated(f"ports associated by parts of parts, some open, at level {n}",
+                 {"t.vhd": OPEN_PARTS_OF_PARTS}, [["tarnc", "t.vhd"]], ["t.an", "top"], done("t.an"),
+                 check=open_parts_of_parts, options=[f"-D{n}"]) for n in (0, 1, 2)],
     refused("a nested instance left unbound", {"u.vhd": UNBOUND}, [["tarnc", "u.vhd"]],
             ["u.an", "top"],
             BANNER + "Design elaboration:\nloading u.an\n"
