@@ -676,6 +676,57 @@ begin
   s <= -s;
 end;
 """, ARCH),
+    # Each bound names literals of two types; the positions differ between
+    # the types, so a bound typed alone would also make the loops empty.
+    legal("ranges between enumeration literals of several types take the type of both", """\
+package compass is
+  type dir is (north, east, south, west);
+  type side is (west, east);
+  type pole is (south, north);
+  type span is array (east to south) of bit;
+  type grid is array (south downto east, north to west) of integer;
+  subtype middle is dir range east to south;
+  type bearings is array (dir range <>) of bit;
+  subtype back is bearings(south downto east);
+end;
+entity e is end;
+architecture a of e is
+  type dir is (north, east, south, west);
+  type side is (west, east);
+  type pole is (south, north);
+  type bearings is array (dir range <>) of bit;
+  signal t : bearings(west downto north);
+  signal m : dir;
+begin
+  g : for k in east to south generate
+    t(k) <= '1';
+  end generate;
+  process
+    variable n : integer;
+  begin
+    for k in south downto east loop n := dir'pos(k); end loop;
+    for k in north to west loop n := dir'pos(k); end loop;
+    case m is
+      when east to south => n := 1;
+      when others => n := 0;
+    end case;
+    wait;
+  end process;
+end;
+""", ["package compass"] + ARCH),
+    illegal("a range between enumeration literals that no one type has", """\
+entity e is end;
+architecture a of e is
+  type side is (east, west);
+  type pole is (north, south);
+begin
+  process
+  begin
+    for k in south downto east loop end loop;
+    wait;
+  end process;
+end;
+""", ARCH, [(8, "C0050 : Type mismatch")]),
     illegal("a selected name after a call's record result that is no element", """\
 entity e is end;
 architecture a of e is
