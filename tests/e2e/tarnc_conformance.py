@@ -714,6 +714,22 @@ begin
   end process;
 end;
 """, ["package compass"] + ARCH),
+    library_case("ranges between enumeration literals of several types from a library", {
+        "compass.vhd": "package compass is\n  type pole is (south, north);\n  type side is (west, east);\n"
+                       "  type dir is (north, east, south, west);\nend;\n"}, """\
+use work.compass.all;
+entity e is end;
+architecture a of e is
+  type span is array (east to south) of bit;
+begin
+  process
+    variable n : integer;
+  begin
+    for k in south downto east loop n := dir'pos(k); end loop;
+    wait;
+  end process;
+end;
+""", "Compiling entity e\nCompiling architecture a of entity e\nt.vhd compiled successfully\n"),
     illegal("a range between enumeration literals that no one type has", """\
 entity e is end;
 architecture a of e is
