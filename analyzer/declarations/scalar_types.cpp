@@ -80,6 +80,46 @@ expr_node* literal_of_type(int name, decl_node* type) {
     return primary_leaf(k);
 }
 
+// The name id of a bound that is a lone enumeration literal; -1 otherwise.
+int bound_literal(const expr_node* bound) {
+    return plain_operand(bound) ? enum_literal_name(bound->operand) : -1;
+}
+
+// The one enumeration type among the visible literals named `left` that
+// also has a literal named `right`; none when no type or several have both.
+decl_node* common_literal_type(int left, int right) {
+    decl_node* common = nullptr;
+    visible_iteration it;
+    for (decl_node* d = visible_begin(it, left); d; d = visible_next(it)) {
+        decl_node* literal = unalias(d);
+        if (!literal || literal->kind != kind_enum_literal) continue;
+        decl_node* type = base_type(ident_type(literal));
+        if (type == common || !enum_has_literal(right, type)) continue;
+        if (common) return nullptr;
+        common = type;
+    }
+    return common;
+}
+
+// Both bounds lone enumeration literals of different types, each resolved
+// on its own: they take the one type that has both literals, as in
+// south downto east where each name is a literal of two types.
+bool retype_literal_bounds(expr_node*& left, expr_node*& right, decl_node*& left_type,
+                           decl_node*& right_type) {
+    int left_name = bound_literal(left);
+    int right_name = bound_literal(right);
+    if (left_name < 0 || right_name < 0) return false;
+    decl_node* common = common_literal_type(left_name, right_name);
+    if (!common) return false;
+    expr_node* new_left = literal_of_type(left_name, common);
+    expr_node* new_right = literal_of_type(right_name, common);
+    if (!new_left || !new_right) return false;
+    left = new_left;
+    right = new_right;
+    left_type = right_type = ident_type(new_left->operand);
+    return true;
+}
+
 // The rest of a range after its folded left bound: direction, right bound
 // and the type check. `left_typed` says which bound gives the range type.
 // A left bound that is the enumeration literal `left_literal` typed without
@@ -112,6 +152,9 @@ range_record* finish_range(expr_node* left, decl_node* left_type, bool right_typ
             set_bound(range, left, true);
         }
     }
+    if (right_type && !is_compatible(left_type, right_type) &&
+        retype_literal_bounds(left, right, left_type, right_type))
+        set_bound(range, left, true);
     set_bound(range, right, false);
     compatible_type(left_type, right_type, true);
     range->range_type = right_typed ? right_type : left_type;

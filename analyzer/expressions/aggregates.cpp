@@ -415,7 +415,10 @@ decl_node* redimension_array(decl_node* element, decl_node* array, element_cell*
     } else {
         return inner;
     }
-    if (dimension_count(result) >= r + 2) {
+    // A result for one index of a multi-dimensional array takes the
+    // array's further indexes from its element type; an array whose
+    // elements are arrays keeps them as its element type.
+    if (ia->dimensions - r >= 2 && dimension_count(result) >= r + 2) {
         array_type_payload* ra = result->as<array_type_payload>();
         decl_node* e = array_base(ra->element_type);
         if (!e || dimension_count(e) != dimension_count(result) - ra->dimensions)

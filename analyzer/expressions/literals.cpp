@@ -141,19 +141,25 @@ int character_literal(const token_set* stop) {
     return id;
 }
 
-decl_node* literal_of_type(const decl_node* literal, decl_node* type) {
-    if (!literal || literal->kind != kind_constant || !literal->payload) return nullptr;
+int enum_literal_name(const decl_node* literal) {
+    if (!literal || !literal->payload) return -1;
+    if (literal->kind == kind_enum_literal) return literal->name;
+    if (literal->kind != kind_constant) return -1;
     const value_record* v = literal->as<value_record>();
     const decl_node* own = base_type(v->type);
-    if (!own || own->kind != kind_enum_type || v->integer < 0) return nullptr;
-    int name = -1;
-    if (is_predefined_character_type(own)) {
-        name = char_literal_id(static_cast<unsigned char>(v->integer), vhdl93_mode());
-    } else {
-        const item_cell* c = own->as<enum_type_payload>()->literals;
-        for (std::int32_t i = 0; c && i < v->integer; ++i) c = c->next;
-        if (c && c->node) name = c->node->name;
-    }
+    if (!own || own->kind != kind_enum_type || v->integer < 0) return -1;
+    if (is_predefined_character_type(own))
+        return char_literal_id(static_cast<unsigned char>(v->integer), vhdl93_mode());
+    // The list holds the latest literal first: match the position.
+    for (const item_cell* c = own->as<enum_type_payload>()->literals; c; c = c->next)
+        if (c->node && c->node->payload && c->node->as<value_record>()->integer == v->integer)
+            return c->node->name;
+    return -1;
+}
+
+decl_node* literal_of_type(const decl_node* literal, decl_node* type) {
+    if (!literal || literal->kind != kind_constant) return nullptr;
+    int name = enum_literal_name(literal);
     if (name < 0) return nullptr;
     decl_node* found;
     {

@@ -42,6 +42,9 @@ bool rebind_string_literal(decl_node* literal, decl_node* target);
 // True when the enumeration type has a literal of that name id.
 bool enum_has_literal(int name, const decl_node* type);
 
+// The name id of an enumeration literal, or of the character or enumeration
+// literal constant made of one; -1 for another node.
+int enum_literal_name(const decl_node* literal);
 // The literal constant of the enumeration type `type` named like the
 // character or enumeration literal constant `literal` of another type, or
 // none when `type` has no literal of that name.

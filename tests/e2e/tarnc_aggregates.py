@@ -141,6 +141,26 @@ def declared_values(d, bindir=None):
     assert found == EXPECTED_VALUES, found
 
 
+# Literals typed before their record element was known are named again in
+# the element's type: 'U' stays 'U' in CHARACTER, idle stays idle in mode.
+RETYPED_LITERALS = arch(
+    "type ul is ('U', '0', '1');",
+    "type mode is (idle, run, halt);",
+    "type other is (halt, idle);",
+    "type r is record f : ul; g : integer; h : character; m : mode; n : other; end record;",
+    "constant c : r := ('1', 1, 'U', idle, idle);")
+
+
+def retyped_literal_values(d, bindir=None):
+    """The element values of the record aggregate: 'U' is 85 in CHARACTER,
+    idle is 0 in mode and 1 in other."""
+    text = objdump.dump_file(os.path.join(d, "e.an"))
+    aggregate = re.search(r"^55 #\d+ expr \[0 \(35 #\d+ (.*)\)\]$", text, re.M)
+    assert aggregate, "no record aggregate in the object file"
+    values = re.findall(r"=0:#\d+:(-?\d+)", aggregate.group(1))
+    assert values == ["2", "1", "85", "0", "1"], values
+
+
 # ---------------------------------------------------------------- IEEE std_logic_1164
 IEEE = "/usr/lib/ghdl/src/ieee/v93"
 DECLARATION = f"{IEEE}/std_logic_1164.vhdl"
@@ -233,6 +253,8 @@ CASES = [
          error(11, "C0115 : OTHERS case must be the last case")),
     case("static array aggregates fold into constant values",
          VALUES, OK, check=declared_values),
+    case("positional literals of a record aggregate keep their names in their element types",
+         RETYPED_LITERALS, OK, check=retyped_literal_values),
     case("record aggregates by position and by element names in any order",
          arch("type r is record x : integer; y : bit; end record;",
               "constant c : r := (y => '1', x => 2);",

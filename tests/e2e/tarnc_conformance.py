@@ -676,6 +676,111 @@ begin
   s <= -s;
 end;
 """, ARCH),
+    # Each bound names literals of two types; the positions differ between
+    # the types, so a bound typed alone would also make the loops empty.
+    legal("ranges between enumeration literals of several types take the type of both", """\
+package compass is
+  type dir is (north, east, south, west);
+  type side is (west, east);
+  type pole is (south, north);
+  type span is array (east to south) of bit;
+  type grid is array (south downto east, north to west) of integer;
+  subtype middle is dir range east to south;
+  type bearings is array (dir range <>) of bit;
+  subtype back is bearings(south downto east);
+end;
+entity e is end;
+architecture a of e is
+  type dir is (north, east, south, west);
+  type side is (west, east);
+  type pole is (south, north);
+  type bearings is array (dir range <>) of bit;
+  signal t : bearings(west downto north);
+  signal m : dir;
+begin
+  g : for k in east to south generate
+    t(k) <= '1';
+  end generate;
+  process
+    variable n : integer;
+  begin
+    for k in south downto east loop n := dir'pos(k); end loop;
+    for k in north to west loop n := dir'pos(k); end loop;
+    case m is
+      when east to south => n := 1;
+      when others => n := 0;
+    end case;
+    wait;
+  end process;
+end;
+""", ["package compass"] + ARCH),
+    library_case("ranges between enumeration literals of several types from a library", {
+        "compass.vhd": "package compass is\n  type pole is (south, north);\n  type side is (west, east);\n"
+                       "  type dir is (north, east, south, west);\nend;\n"}, """\
+use work.compass.all;
+entity e is end;
+architecture a of e is
+  type span is array (east to south) of bit;
+begin
+  process
+    variable n : integer;
+  begin
+    for k in south downto east loop n := dir'pos(k); end loop;
+    wait;
+  end process;
+end;
+""", "Compiling entity e\nCompiling architecture a of entity e\nt.vhd compiled successfully\n"),
+    illegal("a range between enumeration literals that no one type has", """\
+entity e is end;
+architecture a of e is
+  type side is (east, west);
+  type pole is (north, south);
+begin
+  process
+  begin
+    for k in south downto east loop end loop;
+    wait;
+  end process;
+end;
+""", ARCH, [(8, "C0050 : Type mismatch")]),
+    legal("constants of an unconstrained array of arrays take their index range from the aggregate", """\
+package tables is
+  type vec is array (natural range <>) of bit_vector(1 to 2);
+  constant tbl : vec := ("01", "10");
+  constant named : vec := (0 => "01", 1 => "10");
+  constant b : bit := tbl(1)(2);
+  constant row : bit_vector(1 to 2) := named(0);
+  type names is array (positive range <>) of string(1 to 3);
+  constant days : names := ("mon", "tue");
+  constant t : character := days(2)(1);
+end;
+use work.tables.all;
+entity leaf is port (t : in vec(0 to 1); d : in bit_vector(1 to 2); q : out bit); end;
+architecture a of leaf is begin q <= d(1) xor t(0)(2) xor tbl(0)(2); end;
+use work.tables.all;
+entity top is end;
+architecture s of top is
+  function f (k : integer) return bit_vector is begin return "10"; end;
+  constant up : vec := (3 => "11", 4 => "00");
+  constant mixed : vec := ("01", f(1));
+  signal q : bit;
+  signal v : bit_vector(1 to 2) := tbl(1);
+  signal w : vec(0 to 1) := ("01", "10");
+begin
+  u : entity work.leaf port map (t => tbl, d => v, q => q);
+  v <= tbl(0) and named(1) when q = tbl(1)(1) else up(4);
+  w <= (v, mixed(1));
+  process
+    variable x : bit_vector(1 to 2);
+  begin
+    for i in tbl'range loop
+      x := tbl(i) or x;
+    end loop;
+    wait;
+  end process;
+end;
+""", ["package tables", "entity leaf", "architecture a of entity leaf", "entity top",
+      "architecture s of entity top"]),
     illegal("a selected name after a call's record result that is no element", """\
 entity e is end;
 architecture a of e is

@@ -133,6 +133,18 @@ begin
 end a;
 """
 
+# Constants of an unconstrained array of arrays: the aggregate gives the
+# index range, the elements keep their array type.
+TABLES = """entity top is end;
+architecture a of top is
+  type vec is array (natural range <>) of bit_vector(1 to 2);
+  constant tbl : vec := ("01", "10");
+  constant named : vec := (0 => "11", 1 => "10");
+  constant sizes : integer := tbl'length * 10 + tbl(1)'length;
+begin
+end;
+"""
+
 
 def indexes_are(*pairs):
     """Check: the signal assignments read these (signal, index) pairs."""
@@ -176,6 +188,11 @@ CASES = [
          run=["tarnlink", "out.img", "t.an", "t"], files={"t.vhd": ALIASES},
          setup=[["tarnc", "t.vhd"]], stdout=BANNER + "Design elaboration:\nloading t.an\ndone\n",
          present=["out.img"], check=indexes_are(("v", 6), ("u", 7), ("v", 6), ("v", 3))),
+    Case("tables of array constants set by aggregates keep their rows",
+         run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": TABLES},
+         setup=[["tarnc", "top.vhd"]], stdout=BANNER + "Design elaboration:\nloading top.an\ndone\n",
+         present=["out.img"], check=constants_are({"tbl": (5, "[0,1,1,0]"), "named": (5, "[1,1,1,0]"),
+                                                   "sizes": (0, "22")})),
     Case("a division by zero in a called function ends the run",
          run=["tarnlink", "out.img", "top.an", "top"], files={"top.vhd": ZERO},
          setup=[["tarnc", "top.vhd"]], stdout=stopped("Error C0033 : Divide by Zero.\n"),
