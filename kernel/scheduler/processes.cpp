@@ -383,7 +383,7 @@ void wake_sensitive_processes(const uint8_t* place) {
     }
 }
 
-void wake_timed_processes() {
+ORV_HOT_PATH void wake_timed_processes() {
     const sim_time now = sim_now();
     const sim_time previous = kernel().cycle.previous_time;
     for (sim_process* p = ps().wait_queue; p && p->wake_time <= now;) {
@@ -453,7 +453,7 @@ ORV_SERVICE_ENTRY void wait_resume(uint32_t continuation, uint32_t timed) {
     wait_queue_insert(p);
 }
 
-ORV_SERVICE_ENTRY void wait_header() {
+ORV_SERVICE_ENTRY ORV_HOT_PATH void wait_header() {
     sim_process* p = waiting_process("wait_header");
     auto* list = header_pointer<uint32_t>(vx::ARG_EVENT_LIST);
     if (list != p->sensitivity || !p->entries) {

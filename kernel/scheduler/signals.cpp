@@ -211,9 +211,9 @@ void clear_changed_signals() {
 
 // ---- transactions -----------------------------------------------------------
 
-ORV_SERVICE_ENTRY transaction* new_transaction(uint32_t size) { return take_transaction(size); }
+ORV_SERVICE_ENTRY ORV_HOT_PATH transaction* new_transaction(uint32_t size) { return take_transaction(size); }
 
-ORV_SERVICE_ENTRY void schedule_transaction(transaction* t) {
+ORV_SERVICE_ENTRY ORV_HOT_PATH void schedule_transaction(transaction* t) {
     t->value = t->inline_data();
     t->time = time_sum(t->time, sim_now());
     transaction* p = preempt_transactions(t->target, t->time);
@@ -224,7 +224,7 @@ ORV_SERVICE_ENTRY void schedule_transaction(transaction* t) {
 
 ORV_SERVICE_ENTRY void service_nothing() {}
 
-ORV_SERVICE_ENTRY void signal_assignment(uint32_t flags, uint32_t size, uint8_t* target,
+ORV_SERVICE_ENTRY ORV_HOT_PATH void signal_assignment(uint32_t flags, uint32_t size, uint8_t* target,
                                          uint8_t* flag_place, const uint8_t* value) {
     auto* attribute_place = header_pointer<uint8_t>(vx::ARG_ATTRIBUTE_PLACE);
     auto* second_signal = header_pointer<uint8_t>(vx::ARG_SECOND_SIGNAL);
@@ -357,7 +357,7 @@ void end_deferred_delta() {
     current_deferred() = s.first;
 }
 
-void apply_deferred_assignments() {
+ORV_HOT_PATH void apply_deferred_assignments() {
     visit_deferred([](deferred_assignment* r) {
         set_bucket(r->target) = nullptr;
         apply_value(r->flags, r->size, r->inline_value, r->target, r->flag_place,
