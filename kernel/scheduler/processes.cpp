@@ -63,7 +63,7 @@ void free_saved_stack(sim_process* p) {
     p->saved_size = 0;
 }
 
-void give_process(sim_process* p) {
+ORV_OFF_HOT_PATH void give_process(sim_process* p) {
     free_saved_stack(p);
     ps().process_pool.give(p);
 }
@@ -284,7 +284,7 @@ void push_unique_run_entry(run_entry* e) {
     push_entry(ps().wake, e);
 }
 
-void schedule_list_entries(const uint32_t* list) {
+ORV_OFF_HOT_PATH void schedule_list_entries(const uint32_t* list) {
     const uint32_t skip = kernel().cycle.skip_continuation;
     for (; *list; ++list) {
         if (*list == skip) continue;
@@ -344,7 +344,7 @@ void register_sensitivity(sim_process* p) {
     }
 }
 
-void unregister_sensitivity(sim_process* p) {
+ORV_OFF_HOT_PATH void unregister_sensitivity(sim_process* p) {
     for (sensitivity_entry* e = p->entries; e;) {
         sensitivity_entry* next = e->process_next;
         if (e->bucket_prev)
