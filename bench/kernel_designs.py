@@ -21,8 +21,11 @@ The processes of a design share their bodies, as the processes of a
 generate statement do in compiled code: each starts from the second start
 list with instance data naming its signal, its sensitivity list (and its
 counter).  delta-own and clock-own give every process a body of its own
-instead; under an emulator that costs more as N grows, as the emulator's
-caches of translated code hold less of it.
+instead, and so do their VHDL counterparts: N process statements, each
+with a text of its own, where the other designs use a generate statement
+(whose processes the peer compiles once).  Under an emulator own bodies
+cost more as N grows, for both simulators: the emulator's cache of jump
+targets holds less of the code.
 """
 import os
 import sys
@@ -296,6 +299,40 @@ end architecture;
 """
 
 
+def _own_architecture(n, process):
+    """An architecture with signals s0 .. s<N-1> and N process statements,
+    each with a text of its own from `process(i)`: no generate, so that the
+    peer compiles a body per process as ours runs one."""
+    signals = "".join(f"  signal s{i} : bit := '0';\n" for i in range(n))
+    processes = "".join(process(i) for i in range(n))
+    return f"""entity top is end entity;
+architecture bench of top is
+{signals}begin
+{processes}end architecture;
+"""
+
+
+def delta_own_vhdl(n):
+    return _own_architecture(n, lambda i: f"""  p{i}: process
+  begin
+    wait for 1 ns;
+    for k in 1 to {DELTAS} loop
+      s{i} <= not s{i};
+      wait on s{i};
+    end loop;
+  end process;
+""")
+
+
+def clock_own_vhdl(n):
+    return _own_architecture(n, lambda i: f"""  p{i}: process
+  begin
+    s{i} <= not s{i} after {PERIOD} ns;
+    wait on s{i};
+  end process;
+""")
+
+
 def ring_vhdl(n):
     return f"""entity top is end entity;
 architecture bench of top is
@@ -435,5 +472,5 @@ def per_ns(design, n):
 
 
 DESIGNS = {"delta": (delta_vx, delta_vhdl), "clock": (clock_vx, clock_vhdl),
-           "delta-own": (delta_own_vx, delta_vhdl), "clock-own": (clock_own_vx, clock_vhdl), "ring": (ring_vx, ring_vhdl),
+           "delta-own": (delta_own_vx, delta_own_vhdl), "clock-own": (clock_own_vx, clock_own_vhdl), "ring": (ring_vx, ring_vhdl),
            "fanout": (fanout_vx, fanout_vhdl), "idle": (idle_vx, idle_vhdl), "sweep": (sweep_vx, sweep_vhdl)}

@@ -4,7 +4,9 @@
 // compiled design code runs; the kernel's own allocation and stdio calls
 // made on behalf of design code disable it again, since a thread cancelled
 // inside malloc or stdio leaves libc's locks held.  On other threads, which
-// are never cancelled, these calls change nothing that matters.
+// are never cancelled, these calls would change nothing that matters, so
+// they are left out there: under an emulator each costs a good share of a
+// process resumption.
 //
 // A cancellation that came meanwhile acts when the old state is restored:
 // that happens in these functions, never in a destructor, because unwinding
@@ -16,8 +18,12 @@
 #include <type_traits>
 #include <utility>
 
+// Set on the thread that may be cancelled, for as long as it runs.
+inline thread_local bool cancellable_thread = false;
+
 template <class Body>
 decltype(auto) with_cancel_state(int state, Body&& body) {
+    if (!cancellable_thread) return body();
     int old = 0;
     pthread_setcancelstate(state, &old);
     if constexpr (std::is_void_v<decltype(body())>) {

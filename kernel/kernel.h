@@ -18,6 +18,17 @@ static_assert(sizeof(void*) == 4, "the kernel runs i386 code images in its own a
 // cdecl and realigns the stack: compiled code keeps only 4-byte alignment.
 #define ORV_SERVICE __attribute__((force_align_arg_pointer))
 
+// The few functions that every event or process resumption runs take in
+// everything they call: under an emulator each call and each return looks
+// up the translated code of its target, which costs more than most of the
+// calls' bodies.  Each starts a page of its own, since a jump to another
+// page costs such a lookup too, and is called once per pass or per delta,
+// not taken into its caller.
+#define ORV_HOT_PATH __attribute__((flatten, aligned(4096), noinline))
+// What those functions call on rare occasions stays out of line, so that
+// their common path fits in that page.
+#define ORV_OFF_HOT_PATH __attribute__((noinline, cold))
+
 // Simulator states.
 enum SimState : uint32_t {
     STATE_RUNNING = 0,

@@ -29,7 +29,7 @@ ArenaBlock* new_arena_block(uint32_t size) {
 
 }  // namespace
 
-ORV_SERVICE void* sim_alloc(uint32_t size) {
+ORV_SERVICE ORV_OFF_HOT_PATH void* sim_alloc(uint32_t size) {
     kernel().runtime.allocated_bytes += size;
     if (size == 0) return nullptr;
     void* p = without_cancellation([&] { return malloc(size); });

@@ -185,9 +185,7 @@ void restart_kwatches() {
     }
 }
 
-void note_signal_change(const uint8_t* place) {
-    WatchState& ws = kernel().watches;
-    if (ws.by_place.empty()) return;
+void note_watched_change(WatchState& ws, const uint8_t* place) {
     auto range = ws.by_place.equal_range(reinterpret_cast<uintptr_t>(place));
     for (auto it = range.first; it != range.second; ++it) mark_changed(it->second);
 }

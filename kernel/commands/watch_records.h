@@ -71,8 +71,11 @@ void restart_kwatches();
 // Every record takes the current value of its signal.
 void record_history();
 // A signal value at `place` changed (called by every application of a value
-// that changes it).
-void note_signal_change(const uint8_t* place);
+// that changes it): inline, so that a run with nothing watched makes no call.
+void note_watched_change(WatchState& ws, const uint8_t* place);
+inline void note_signal_change(WatchState& ws, const uint8_t* place) {
+    if (!ws.by_place.empty()) note_watched_change(ws, place);
+}
 // The name a record made for the node has (a ".hex" node's without ".hex").
 std::string kwatch_name(const interface_t* node);
 // The one-byte bits of a vector as an unsigned number, first element most

@@ -178,7 +178,7 @@ void insert_transaction(transaction* t, transaction* after) {
     }
 }
 
-void remove_time_node(transaction* t) {
+ORV_OFF_HOT_PATH void remove_time_node(transaction* t) {
     time_node* n = t->node;
     t->node = nullptr;
     if (t->prev && t->prev->time == t->time) {

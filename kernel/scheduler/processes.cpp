@@ -63,7 +63,7 @@ void free_saved_stack(sim_process* p) {
     p->saved_size = 0;
 }
 
-void give_process(sim_process* p) {
+ORV_OFF_HOT_PATH void give_process(sim_process* p) {
     free_saved_stack(p);
     ps().process_pool.give(p);
 }
@@ -284,7 +284,7 @@ void push_unique_run_entry(run_entry* e) {
     push_entry(ps().wake, e);
 }
 
-void schedule_list_entries(const uint32_t* list) {
+ORV_OFF_HOT_PATH void schedule_list_entries(const uint32_t* list) {
     const uint32_t skip = kernel().cycle.skip_continuation;
     for (; *list; ++list) {
         if (*list == skip) continue;
@@ -344,7 +344,7 @@ void register_sensitivity(sim_process* p) {
     }
 }
 
-void unregister_sensitivity(sim_process* p) {
+ORV_OFF_HOT_PATH void unregister_sensitivity(sim_process* p) {
     for (sensitivity_entry* e = p->entries; e;) {
         sensitivity_entry* next = e->process_next;
         if (e->bucket_prev)
@@ -383,7 +383,7 @@ void wake_sensitive_processes(const uint8_t* place) {
     }
 }
 
-void wake_timed_processes() {
+ORV_HOT_PATH void wake_timed_processes() {
     const sim_time now = sim_now();
     const sim_time previous = kernel().cycle.previous_time;
     for (sim_process* p = ps().wait_queue; p && p->wake_time <= now;) {
@@ -453,7 +453,7 @@ ORV_SERVICE_ENTRY void wait_resume(uint32_t continuation, uint32_t timed) {
     wait_queue_insert(p);
 }
 
-ORV_SERVICE_ENTRY void wait_header() {
+ORV_SERVICE_ENTRY ORV_HOT_PATH void wait_header() {
     sim_process* p = waiting_process("wait_header");
     auto* list = header_pointer<uint32_t>(vx::ARG_EVENT_LIST);
     if (list != p->sensitivity || !p->entries) {

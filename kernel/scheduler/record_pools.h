@@ -34,7 +34,9 @@ public:
     }
 
 private:
-    void refill() {
+    // Out of line: once per block of records (the kernel's hot path takes in
+    // what it calls, noinline aside).
+    [[gnu::noinline, gnu::cold]] void refill() {
         // sim_alloc ends the operation with "S0004 : Out of memory" on failure.
         T* block = static_cast<T*>(sim_alloc(sizeof(T) * PerBlock));
         for (size_t i = 0; i + 1 < PerBlock; ++i) block[i].*Link = &block[i + 1];

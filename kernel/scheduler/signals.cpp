@@ -98,12 +98,25 @@ bool apply_value(uint32_t flags, uint32_t size, const uint8_t* value, uint8_t* t
     if (has_attribute && (kind & 3))
         record_signal_attributes(kind & 3, attribute_place, changed, nullptr, 0);
     if (changed) {
-        note_signal_change(target);
+        note_signal_change(kernel().watches, target);
         wake_sensitive_processes(target);
         if (second_signal != kNoneAddress) wake_sensitive_processes(second_signal);
         schedule_list(event_list);
     }
     return changed;
+}
+
+// A repeating stimulus transaction comes back after its period. A period
+// of 0 would bring it back at the same time for ever, and so would a period
+// that reaches past the end of time.
+ORV_OFF_HOT_PATH void repeat_stimulus(const transaction* t) {
+    if (!t->repeat || kEndOfTime - t->time <= t->repeat) return;
+    transaction* again = take_transaction(4);
+    std::memcpy(static_cast<void*>(again), t, sizeof(transaction));
+    again->value = again->inline_data();
+    again->time = time_sum(t->time, t->repeat);
+    again->node = nullptr;
+    insert_transaction(again, nullptr);
 }
 
 void push_changed(uint8_t* place) {
@@ -211,9 +224,9 @@ void clear_changed_signals() {
 
 // ---- transactions -----------------------------------------------------------
 
-ORV_SERVICE_ENTRY transaction* new_transaction(uint32_t size) { return take_transaction(size); }
+ORV_SERVICE_ENTRY ORV_HOT_PATH transaction* new_transaction(uint32_t size) { return take_transaction(size); }
 
-ORV_SERVICE_ENTRY void schedule_transaction(transaction* t) {
+ORV_SERVICE_ENTRY ORV_HOT_PATH void schedule_transaction(transaction* t) {
     t->value = t->inline_data();
     t->time = time_sum(t->time, sim_now());
     transaction* p = preempt_transactions(t->target, t->time);
@@ -224,7 +237,7 @@ ORV_SERVICE_ENTRY void schedule_transaction(transaction* t) {
 
 ORV_SERVICE_ENTRY void service_nothing() {}
 
-ORV_SERVICE_ENTRY void signal_assignment(uint32_t flags, uint32_t size, uint8_t* target,
+ORV_SERVICE_ENTRY ORV_HOT_PATH void signal_assignment(uint32_t flags, uint32_t size, uint8_t* target,
                                          uint8_t* flag_place, const uint8_t* value) {
     auto* attribute_place = header_pointer<uint8_t>(vx::ARG_ATTRIBUTE_PLACE);
     auto* second_signal = header_pointer<uint8_t>(vx::ARG_SECOND_SIGNAL);
@@ -265,16 +278,7 @@ void apply_transaction(transaction* t) {
     apply_value(t->flags, t->size, t->value, t->target, t->flag_place, t->attribute_place,
                 t->second_signal, t->event_list, true);
     schedule_list(t->active_list);
-    // A period of 0 would bring the stimulus back at the same time for ever,
-    // and so would a period that reaches past the end of time.
-    if ((t->flags & vx::TF_REPEAT) && t->repeat && kEndOfTime - t->time > t->repeat) {
-        transaction* again = take_transaction(4);
-        std::memcpy(static_cast<void*>(again), t, sizeof(transaction));
-        again->value = again->inline_data();
-        again->time = time_sum(t->time, t->repeat);
-        again->node = nullptr;
-        insert_transaction(again, nullptr);
-    }
+    if (t->flags & vx::TF_REPEAT) repeat_stimulus(t);
 }
 
 ORV_SERVICE_ENTRY void cancel_signal_transactions(uint8_t* target) {
@@ -322,17 +326,23 @@ ORV_SERVICE_ENTRY void assign_now(uint32_t* active_list) {
 
 namespace {
 
-// The records of the current delta in the order they were made.
+// The records of the current delta in the order they were made: the first
+// array, then the overflow blocks, through one loop, so that `f` is taken
+// in once.
 template <class F>
 void visit_deferred(F f) {
     SignalState& s = ss();
-    uint32_t n = s.used;
-    for (uint32_t i = 0; i < n && i < s.capacity; ++i) f(&s.first[i]);
-    uint32_t left = n > s.capacity ? n - s.capacity : 0;
-    for (DeferredBlock* b = s.overflow; b && left; b = b->next) {
-        uint32_t m = left < DeferredBlock::kRecords ? left : DeferredBlock::kRecords;
-        for (uint32_t i = 0; i < m; ++i) f(&b->records[i]);
-        left -= m;
+    uint32_t left = s.used;
+    deferred_assignment* records = s.first;
+    uint32_t count = left < s.capacity ? left : s.capacity;
+    DeferredBlock* next = s.overflow;
+    for (;;) {
+        for (uint32_t i = 0; i < count; ++i) f(&records[i]);
+        left -= count;
+        if (!left || !next) break;
+        records = next->records;
+        count = left < DeferredBlock::kRecords ? left : DeferredBlock::kRecords;
+        next = next->next;
     }
 }
 
@@ -357,7 +367,7 @@ void end_deferred_delta() {
     current_deferred() = s.first;
 }
 
-void apply_deferred_assignments() {
+ORV_HOT_PATH void apply_deferred_assignments() {
     visit_deferred([](deferred_assignment* r) {
         set_bucket(r->target) = nullptr;
         apply_value(r->flags, r->size, r->inline_value, r->target, r->flag_place,

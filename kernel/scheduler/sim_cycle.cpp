@@ -76,7 +76,7 @@ void next_phase(bool verbose) {
     start_delta(false, verbose);
 }
 
-void run_current_list() {
+ORV_HOT_PATH void run_current_list() {
     ProcessState& p = kernel().processes;
     CycleState& c = cy();
     while (!c.halt_request && !c.stop_request && p.current) {
@@ -157,7 +157,7 @@ void run_for(sim_time duration) {
     }
 }
 
-void apply_current_transactions() {
+ORV_HOT_PATH void apply_current_transactions() {
     EventQueueState& q = event_queue();
     const sim_time now = sim_now();
     while (q.head && q.head->time == now) {

@@ -208,6 +208,28 @@ TEST(SignalAssignment, ADeltaOfThousandsOfDeferredAssignmentsAppliesThemAll) {
     clear_changed_signals();
 }
 
+// Record counts at and across the ends of the first chunk and of several
+// overflow blocks; the second delta runs on the chunk grown by the first.
+TEST(SignalAssignment, DeferredAssignmentsOfEveryBlockApplyInBothDeltas) {
+    const uint32_t block = DeferredBlock::kRecords;
+    for (uint32_t count : {block - 1, block, block + 1, 3 * block + 7}) {
+        SchedulerScope scope;
+        std::vector<Bit> signals(count);
+        for (uint8_t value : {1, 0}) {
+            for (Bit& s : signals) {
+                fill_record(current_deferred(), s, value);
+                defer_assignment(no_entries());
+            }
+            ASSERT_EQ(kernel().signals.used, count);
+            apply_deferred_assignments();
+            for (uint32_t i = 0; i < count; ++i)
+                ASSERT_EQ(signals[i].value, value) << count << " records, signal " << i;
+            EXPECT_EQ(current_deferred(), kernel().signals.first);
+            clear_changed_signals();
+        }
+    }
+}
+
 TEST(SignalAssignment, ImmediateAssignmentsApplyAtOnce) {
     SchedulerScope scope;
     Bit s{1, 0};

@@ -24,8 +24,6 @@ constexpr int kJoinSeconds = 5;
 // The alternate signal stack, so that a stack overflow is reported too.
 constexpr size_t kAltStackSize = 64 * 1024;
 
-thread_local bool kernel_thread_here = false;
-
 // Where the fault handler reports a fault of the kernel thread.
 std::atomic<int> fault_event_fd{-1};
 std::atomic<bool> fault_returned{false};
@@ -64,7 +62,7 @@ void write_code(int fd, uint32_t code) { write_full(fd, &code, 4); }
 // program's own: the previous handling takes it when the instruction runs
 // again.
 void on_fault(int) {
-    if (kernel_thread_here) {
+    if (cancellable_thread) {
         const int fd = fault_event_fd.load();
         const uint32_t code = EVENT_EXCEPTION;
         if (fd >= 0) (void)!write(fd, &code, 4);
@@ -100,7 +98,7 @@ void remove_fault_handler() {
 
 }  // namespace
 
-bool RunControl::on_kernel_thread() { return kernel_thread_here; }
+bool RunControl::on_kernel_thread() { return cancellable_thread; }
 
 bool RunControl::take_fault() { return fault_returned.exchange(false); }
 
@@ -166,7 +164,7 @@ void RunControl::stop_thread() {
 }
 
 void* RunControl::thread_main(void* self) {
-    kernel_thread_here = true;
+    cancellable_thread = true;  // the kernel thread is the one cancelled
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
     give_thread_alt_stack();
