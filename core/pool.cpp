@@ -4,9 +4,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "core/context.h"
 #include "core/memory.h"
@@ -129,6 +133,8 @@ bool take_reclaimed_chunk(std::size_t size, pool_chunk& chunk) {
             continue;
         }
         const pool_block& b = c.chunk_source.blocks()[h.block];
+        // The sweep zero-filled the run but for its header.
+        std::memset(run, 0, sizeof(run_header));
         chunk = pool_chunk{run, h.size, 0, b.base, b.starts};
         return true;
     }
@@ -145,7 +151,6 @@ struct address_range {
 };
 
 bool test_bit(const std::uint64_t* bits, std::size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
-void set_bit(std::uint64_t* bits, std::size_t i) { bits[i / 64] |= std::uint64_t{1} << (i % 64); }
 
 // Clears bits first .. last - 1.
 void clear_bits(std::uint64_t* bits, std::size_t first, std::size_t last) {
@@ -174,34 +179,89 @@ bool find_start_at_or_below(const std::uint64_t* bits, std::size_t i, std::size_
     }
 }
 
-// One collection. Marking walks the blocks in the order they were made and
-// each block upward, scanning the marked records it meets; a record marked
-// behind the walk is scanned from a pending list. Addresses found are
-// looked up in batches, their bits fetched ahead.
-class Collection {
-public:
-    explicit Collection(CoreContext& c) : c_(c), blocks_(c.chunk_source.blocks()) {}
+// The pool's blocks as the markers see them: read-only while marking, but
+// for the mark and scan bits, which markers set atomically. The blocks are
+// walked in segments, which the markers take in turn.
+struct MarkSpace {
+    static constexpr std::size_t segment_granules = std::size_t{1} << 17;  // 1 MiB
 
-    void run();
+    struct segment {
+        std::size_t block;
+        std::size_t first;  // granules of the block
+        std::size_t end;
+    };
+
+    std::vector<pool_block>* blocks = nullptr;  // in the order they were made
+    std::vector<std::size_t> by_address;        // block indexes by base address
+    std::vector<std::uint64_t*> marks;          // a bit per record found, parallel to blocks
+    std::vector<std::uint64_t*> scanned;        // a bit per record scanned
+    std::uintptr_t lowest = 0;
+    std::uintptr_t highest = 0;
+    std::vector<segment> segments;            // in the order of the blocks
+    std::vector<std::size_t> first_segment;   // of each block
+    // For each segment the granule its walk has reached: records below it
+    // are left to whoever marks them.
+    struct alignas(64) walk_place {  // a cache line each: written often
+        std::atomic<std::size_t> granule;
+    };
+    std::unique_ptr<walk_place[]> reached;
+    std::atomic<std::size_t> next_segment{0};
+
+    std::uintptr_t base_of(std::size_t block) const {
+        return reinterpret_cast<std::uintptr_t>((*blocks)[block].base);
+    }
+    void cut_segments();
+    // Every segment not walked yet.
+    void restart_walks();
+};
+
+void MarkSpace::cut_segments() {
+    for (std::size_t block = 0; block < blocks->size(); ++block) {
+        first_segment.push_back(segments.size());
+        std::size_t limit = ((*blocks)[block].used + pool_granule - 1) / pool_granule;
+        for (std::size_t first = 0; first < limit; first += segment_granules)
+            segments.push_back({block, first, std::min(limit, first + segment_granules)});
+    }
+    reached = std::make_unique<walk_place[]>(segments.size());
+    restart_walks();
+}
+
+void MarkSpace::restart_walks() {
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        reached[i].granule.store(segments[i].first, std::memory_order_relaxed);
+    next_segment.store(0, std::memory_order_relaxed);
+}
+
+// Word `w` of bits other threads may be setting.
+std::uint64_t load_bits(std::uint64_t* bits, std::size_t w) {
+    return std::atomic_ref<std::uint64_t>(bits[w]).load(std::memory_order_relaxed);
+}
+
+// Sets bit `i` of `bits`; false when another thread had set it.
+bool claim_bit(std::uint64_t* bits, std::size_t i) {
+    std::atomic_ref<std::uint64_t> word(bits[i / 64]);
+    std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    if (word.load(std::memory_order_relaxed) & bit) return false;
+    return !(word.fetch_or(bit, std::memory_order_relaxed) & bit);
+}
+
+// One thread's share of the marking: it scans roots, then walks the
+// segments it takes upward, scanning the marked records it meets. A record
+// it marks behind some walk (its own or another's) it scans from a pending
+// list; one marked ahead is left to the walk of its segment. Addresses found
+// are looked up in batches, their bits fetched ahead.
+class Marker {
+public:
+    explicit Marker(MarkSpace& space) : space_(space) {}
+
+    // Marks what the words of `ranges` point to, then walks segments while
+    // any are left.
+    void mark_from(const std::vector<address_range>& ranges);
 
 private:
-    CoreContext& c_;
-    std::vector<pool_block>& blocks_;      // in the order they were made
-    std::vector<std::size_t> by_address_;  // block indexes by base address
-    std::vector<std::uint64_t*> marks_;    // mark bits, parallel to blocks_
-    std::vector<address_range> skipped_;
-    std::vector<address_range> roots_;
+    MarkSpace& space_;
     std::vector<unsigned char*> pending_;
-    std::uintptr_t lowest_ = 0;
-    std::uintptr_t highest_ = 0;
     std::size_t last_block_ = 0;  // the block the last address fell in
-    // The walk's place: records of earlier blocks, and of this block below
-    // this granule, are behind it.
-    std::size_t walk_block_ = 0;
-    std::size_t walk_granule_ = 0;
-    bool walking_ = false;
-    bool walk_over_ = false;
-    // Candidate addresses as block and granule, waiting for their bits.
     static constexpr std::size_t batch_capacity = 32;
     struct candidate {
         std::size_t block;
@@ -210,13 +270,7 @@ private:
     candidate batch_[batch_capacity];
     std::size_t batch_size_ = 0;
 
-    bool read_writable_ranges();
-    void prepare();
-    void scan_roots();
-    void mark_reachable();
-    void sweep();
-    void release();
-
+    void walk(std::size_t segment);
     void scan_range(std::uintptr_t low, std::uintptr_t high);
     void consider(std::uintptr_t word);
     void flush_batch();
@@ -224,9 +278,206 @@ private:
     void scan_record(std::size_t block, std::size_t granule);
     bool find_block(std::uintptr_t address, std::size_t& block);
     std::size_t record_end(std::size_t block, std::size_t granule) const;
-    std::uintptr_t base_of(std::size_t block) const {
-        return reinterpret_cast<std::uintptr_t>(blocks_[block].base);
+};
+
+// The block holding `address` in its used part.
+bool Marker::find_block(std::uintptr_t address, std::size_t& block) {
+    const std::vector<pool_block>& blocks = *space_.blocks;
+    const pool_block* b = &blocks[last_block_];
+    auto low = reinterpret_cast<std::uintptr_t>(b->base);
+    if (address < low || address >= low + b->used) {
+        auto it = std::upper_bound(space_.by_address.begin(), space_.by_address.end(), address,
+                                   [this](std::uintptr_t a, std::size_t i) { return a < space_.base_of(i); });
+        if (it == space_.by_address.begin()) return false;
+        last_block_ = *(it - 1);
+        b = &blocks[last_block_];
+        low = reinterpret_cast<std::uintptr_t>(b->base);
+        if (address >= low + b->used) return false;
     }
+    block = last_block_;
+    return true;
+}
+
+// The end (a granule index) of the record starting at `granule`: the next
+// start or the block's used end.
+std::size_t Marker::record_end(std::size_t block, std::size_t granule) const {
+    const pool_block& b = (*space_.blocks)[block];
+    std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
+    std::size_t i = granule + 1;
+    while (i < limit) {
+        std::uint64_t w = b.starts[i / 64] >> (i % 64);
+        if (w) return std::min(limit, i + static_cast<std::size_t>(__builtin_ctzll(w)));
+        i = (i / 64 + 1) * 64;
+    }
+    return limit;
+}
+
+void Marker::consider(std::uintptr_t word) {
+    if (word < space_.lowest || word >= space_.highest) return;
+    std::size_t block = 0;
+    if (!find_block(word, block)) return;
+    std::size_t granule = (word - space_.base_of(block)) / pool_granule;
+    // The bits are fetched now and read once a batch is full.
+    __builtin_prefetch(&(*space_.blocks)[block].starts[granule / 64]);
+    __builtin_prefetch(&space_.marks[block][granule / 64]);
+    batch_[batch_size_++] = {block, granule};
+    if (batch_size_ == batch_capacity) flush_batch();
+}
+
+void Marker::flush_batch() {
+    for (std::size_t i = 0; i < batch_size_; ++i) {
+        auto [block, granule] = batch_[i];
+        const pool_block& b = (*space_.blocks)[block];
+        std::size_t start = 0;
+        if (!find_start_at_or_below(b.starts, granule, start)) continue;
+        if (!claim_bit(space_.marks[block], start)) continue;
+        std::size_t segment = space_.first_segment[block] + start / MarkSpace::segment_granules;
+        if (start >= space_.reached[segment].granule.load(std::memory_order_relaxed)) continue;
+        unsigned char* record = b.base + start * pool_granule;
+        // Scanned after those pending before it: its memory is on its way.
+        __builtin_prefetch(record);
+        pending_.push_back(record);
+    }
+    batch_size_ = 0;
+}
+
+TARN_SCANS_RAW_MEMORY
+void Marker::scan_range(std::uintptr_t low, std::uintptr_t high) {
+    low = (low + sizeof(std::uintptr_t) - 1) & ~(sizeof(std::uintptr_t) - 1);
+    for (std::uintptr_t p = low; p + sizeof(std::uintptr_t) <= high; p += sizeof(std::uintptr_t))
+        consider(*reinterpret_cast<const std::uintptr_t*>(p));
+}
+
+// Scans the record unless another marker has.
+void Marker::scan_record(std::size_t block, std::size_t granule) {
+    if (!claim_bit(space_.scanned[block], granule)) return;
+    std::uintptr_t start = space_.base_of(block) + granule * pool_granule;
+    scan_range(start, space_.base_of(block) + record_end(block, granule) * pool_granule);
+}
+
+void Marker::drain_pending() {
+    // First in, first out: records are scanned in the order they were found.
+    std::size_t next = 0;
+    while (true) {
+        if (next == pending_.size()) {
+            flush_batch();
+            if (next == pending_.size()) break;
+        }
+        unsigned char* record = pending_[next++];
+        std::size_t at = 0;
+        find_block(reinterpret_cast<std::uintptr_t>(record), at);
+        scan_record(at, static_cast<std::size_t>(record - (*space_.blocks)[at].base) / pool_granule);
+        if (next > 4096 && next * 2 > pending_.size()) {
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(next));
+            next = 0;
+        }
+    }
+    pending_.clear();
+}
+
+// Walks one segment upward. Marks set meanwhile in the word at hand are
+// seen: it is read again after every record.
+void Marker::walk(std::size_t segment) {
+    const MarkSpace::segment& s = space_.segments[segment];
+    const pool_block& b = (*space_.blocks)[s.block];
+    std::uint64_t* marks = space_.marks[s.block];
+    std::uint64_t* scanned = space_.scanned[s.block];
+    std::atomic<std::size_t>& reached = space_.reached[segment].granule;
+    for (std::size_t w = s.first / 64; w < (s.end + 63) / 64; ++w) {
+        // Published a word at a time: others read it for every record they
+        // mark.
+        reached.store(w * 64, std::memory_order_relaxed);
+        std::uint64_t seen = 0;
+        while (true) {
+            std::uint64_t bits = load_bits(marks, w) & b.starts[w] & ~load_bits(scanned, w) & ~seen;
+            if (!bits) break;
+            unsigned low = static_cast<unsigned>(__builtin_ctzll(bits));
+            seen |= (std::uint64_t{2} << low) - 1;
+            std::size_t granule = w * 64 + low;
+            reached.store(granule, std::memory_order_relaxed);
+            scan_record(s.block, granule);
+            drain_pending();
+        }
+    }
+    reached.store(s.end, std::memory_order_relaxed);
+}
+
+// Reads the roots and the pool without allocating but for the pending list:
+// the mappings read from /proc stay as they were while they are scanned.
+TARN_SCANS_RAW_MEMORY
+void Marker::mark_from(const std::vector<address_range>& ranges) {
+    pending_.reserve(1 << 12);
+    for (const address_range& r : ranges) scan_range(r.low, r.high);
+    flush_batch();
+    drain_pending();
+    while (true) {
+        std::size_t segment = space_.next_segment.fetch_add(1, std::memory_order_relaxed);
+        if (segment >= space_.segments.size()) break;
+        walk(segment);
+    }
+    // Whatever is still marked behind the walks.
+    while (batch_size_ != 0 || !pending_.empty()) {
+        flush_batch();
+        drain_pending();
+    }
+}
+
+// How many threads mark: as asked, else the machine's cores up to a few
+// (the scan is bound by memory more than by the cores).
+unsigned marker_count(unsigned asked) {
+    constexpr unsigned most = 4;
+    if (asked) return asked;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
+
+// Splits `ranges` into `parts` lists of about the same number of bytes.
+std::vector<std::vector<address_range>> split_ranges(const std::vector<address_range>& ranges,
+                                                     unsigned parts) {
+    std::size_t total = 0;
+    for (const address_range& r : ranges) total += r.high - r.low;
+    std::size_t share = total / parts + 1;
+    std::vector<std::vector<address_range>> out(parts);
+    std::size_t part = 0;
+    std::size_t room = parts == 1 ? std::numeric_limits<std::size_t>::max() : share;
+    for (address_range r : ranges) {
+        while (r.low < r.high) {
+            std::uintptr_t end = r.high - r.low > room ? r.low + room : r.high;
+            // Parts are split on a word.
+            end = std::min(r.high, (end + 7) & ~std::uintptr_t{7});
+            out[part].push_back({r.low, end});
+            room -= std::min(room, end - r.low);
+            r.low = end;
+            if (room == 0) {
+                // The last part takes whatever is left.
+                ++part;
+                room = part + 1 == parts ? std::numeric_limits<std::size_t>::max() : share;
+            }
+        }
+    }
+    return out;
+}
+
+// One collection: the roots are split among a few markers, which mark
+// everything reachable, then the unmarked records are swept into runs.
+class Collection {
+public:
+    explicit Collection(CoreContext& c) : c_(c), blocks_(c.chunk_source.blocks()) {}
+
+    void run();
+
+private:
+    CoreContext& c_;
+    std::vector<pool_block>& blocks_;  // in the order they were made
+    MarkSpace space_;
+    std::vector<address_range> skipped_;
+    std::vector<address_range> roots_;
+
+    bool read_writable_ranges();
+    void prepare();
+    std::vector<address_range> root_ranges() const;
+    void mark_reachable();
+    void sweep();
+    void release();
 };
 
 // Every readable and writable mapping of the process: static data, heap,
@@ -257,19 +508,23 @@ void Collection::prepare() {
         auto low = reinterpret_cast<std::uintptr_t>(data);
         skipped_.push_back({low, low + bytes});
     };
-    skipped_.reserve(3 * blocks_.size() + 8);
+    space_.blocks = &blocks_;
+    skipped_.reserve(4 * blocks_.size() + 8);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const pool_block& b = blocks_[i];
-        by_address_.push_back(i);
-        marks_.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), false)));
+        space_.by_address.push_back(i);
+        space_.marks.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), false)));
+        space_.scanned.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), false)));
         skip(b.base, b.size);
         skip(b.starts, bitmap_bytes(b.size));
-        skip(marks_.back(), bitmap_bytes(b.size));
+        skip(space_.marks.back(), bitmap_bytes(b.size));
+        skip(space_.scanned.back(), bitmap_bytes(b.size));
     }
-    std::sort(by_address_.begin(), by_address_.end(),
+    space_.cut_segments();
+    std::sort(space_.by_address.begin(), space_.by_address.end(),
               [this](std::size_t a, std::size_t b) { return blocks_[a].base < blocks_[b].base; });
-    lowest_ = base_of(by_address_.front());
-    highest_ = base_of(by_address_.back()) + blocks_[by_address_.back()].size;
+    space_.lowest = space_.base_of(space_.by_address.front());
+    space_.highest = space_.base_of(space_.by_address.back()) + blocks_[space_.by_address.back()].size;
     // The pool's own bookkeeping names chunks and blocks, not records.
     skip(&c_.pool, sizeof c_.pool);
     skip(blocks_.data(), blocks_.capacity() * sizeof(pool_block));
@@ -279,151 +534,48 @@ void Collection::prepare() {
     skip(&c_.collector, sizeof c_.collector);
     std::sort(skipped_.begin(), skipped_.end(),
               [](const address_range& a, const address_range& b) { return a.low < b.low; });
-    pending_.reserve(1 << 12);
 }
 
-// The block holding `address` in its used part.
-bool Collection::find_block(std::uintptr_t address, std::size_t& block) {
-    const pool_block* b = &blocks_[last_block_];
-    auto low = reinterpret_cast<std::uintptr_t>(b->base);
-    if (address < low || address >= low + b->used) {
-        auto it = std::upper_bound(by_address_.begin(), by_address_.end(), address,
-                                   [this](std::uintptr_t a, std::size_t i) { return a < base_of(i); });
-        if (it == by_address_.begin()) return false;
-        last_block_ = *(it - 1);
-        b = &blocks_[last_block_];
-        low = reinterpret_cast<std::uintptr_t>(b->base);
-        if (address >= low + b->used) return false;
-    }
-    block = last_block_;
-    return true;
-}
-
-// The end (a granule index) of the record starting at `granule`: the next
-// start or the block's used end.
-std::size_t Collection::record_end(std::size_t block, std::size_t granule) const {
-    const pool_block& b = blocks_[block];
-    std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
-    std::size_t i = granule + 1;
-    while (i < limit) {
-        std::uint64_t w = b.starts[i / 64] >> (i % 64);
-        if (w) return std::min(limit, i + static_cast<std::size_t>(__builtin_ctzll(w)));
-        i = (i / 64 + 1) * 64;
-    }
-    return limit;
-}
-
-void Collection::consider(std::uintptr_t word) {
-    if (word < lowest_ || word >= highest_) return;
-    std::size_t block = 0;
-    if (!find_block(word, block)) return;
-    std::size_t granule = (word - base_of(block)) / pool_granule;
-    // The bits are fetched now and read once a batch is full.
-    __builtin_prefetch(&blocks_[block].starts[granule / 64]);
-    __builtin_prefetch(&marks_[block][granule / 64]);
-    batch_[batch_size_++] = {block, granule};
-    if (batch_size_ == batch_capacity) flush_batch();
-}
-
-void Collection::flush_batch() {
-    for (std::size_t i = 0; i < batch_size_; ++i) {
-        auto [block, granule] = batch_[i];
-        std::size_t start = 0;
-        if (!find_start_at_or_below(blocks_[block].starts, granule, start)) continue;
-        std::uint64_t* marks = marks_[block];
-        if (test_bit(marks, start)) continue;
-        set_bit(marks, start);
-        bool behind = walk_over_ || (walking_ && (block < walk_block_ ||
-                                                  (block == walk_block_ && start < walk_granule_)));
-        if (behind) {
-            unsigned char* record = blocks_[block].base + start * pool_granule;
-            // Scanned after those pending before it: its memory is on its way.
-            __builtin_prefetch(record);
-            pending_.push_back(record);
-        }
-    }
-    batch_size_ = 0;
-}
-
-TARN_SCANS_RAW_MEMORY
-void Collection::scan_range(std::uintptr_t low, std::uintptr_t high) {
-    low = (low + sizeof(std::uintptr_t) - 1) & ~(sizeof(std::uintptr_t) - 1);
-    for (std::uintptr_t p = low; p + sizeof(std::uintptr_t) <= high; p += sizeof(std::uintptr_t))
-        consider(*reinterpret_cast<const std::uintptr_t*>(p));
-}
-
-void Collection::scan_record(std::size_t block, std::size_t granule) {
-    std::uintptr_t start = base_of(block) + granule * pool_granule;
-    scan_range(start, base_of(block) + record_end(block, granule) * pool_granule);
-}
-
-// Reads the roots without allocating: the mappings read from /proc stay as
-// they were while they are scanned. Roots only mark.
-TARN_SCANS_RAW_MEMORY
-void Collection::scan_roots() {
-    // Values held in callee-saved registers of the callers go to the stack.
-    __builtin_unwind_init();
+// The writable mappings without the skipped ranges.
+std::vector<address_range> Collection::root_ranges() const {
+    std::vector<address_range> out;
     for (const address_range& r : roots_) {
         std::uintptr_t low = r.low;
         for (const address_range& s : skipped_) {
             if (s.high <= low || s.low >= r.high) continue;
-            if (s.low > low) scan_range(low, s.low);
+            if (s.low > low) out.push_back({low, s.low});
             low = std::max(low, s.high);
         }
-        if (low < r.high) scan_range(low, r.high);
+        if (low < r.high) out.push_back({low, r.high});
     }
-    flush_batch();
+    return out;
 }
 
-void Collection::drain_pending() {
-    // First in, first out: records are scanned in the order they were found.
-    std::size_t next = 0;
-    while (true) {
-        if (next == pending_.size()) {
-            flush_batch();
-            if (next == pending_.size()) break;
-        }
-        unsigned char* record = pending_[next++];
-        std::size_t at = 0;
-        find_block(reinterpret_cast<std::uintptr_t>(record), at);
-        scan_record(at, static_cast<std::size_t>(record - blocks_[at].base) / pool_granule);
-        if (next > 4096 && next * 2 > pending_.size()) {
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(next));
-            next = 0;
-        }
-    }
-    pending_.clear();
-}
-
+// The calling thread marks a share of the roots, the helpers the rest; the
+// helpers' own stacks were mapped after the roots were read, so are no roots.
+// A record marked ahead of a walk just as the walk passed it is left
+// unscanned; a last walk by this thread alone scans what is left so.
+TARN_SCANS_RAW_MEMORY
 void Collection::mark_reachable() {
-    walking_ = true;
-    for (std::size_t block = 0; block < blocks_.size(); ++block) {
-        const pool_block& b = blocks_[block];
-        std::size_t words = (b.used / pool_granule + 63) / 64;
-        const std::uint64_t* marks = marks_[block];
-        for (std::size_t w = 0; w < words; ++w) {
-            // Marks set meanwhile in this word are seen: it is read again
-            // after every record.
-            std::uint64_t seen = 0;
-            while (true) {
-                std::uint64_t bits = marks[w] & b.starts[w] & ~seen;
-                if (!bits) break;
-                unsigned low = static_cast<unsigned>(__builtin_ctzll(bits));
-                seen |= (std::uint64_t{2} << low) - 1;
-                walk_block_ = block;
-                walk_granule_ = w * 64 + low;
-                scan_record(block, walk_granule_);
-                drain_pending();
-            }
+    // Values held in callee-saved registers of the callers go to the stack,
+    // which stays as it is until the helpers are done.
+    __builtin_unwind_init();
+    unsigned markers = marker_count(c_.collector.markers);
+    std::vector<std::vector<address_range>> shares = split_ranges(root_ranges(), markers);
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < markers; ++i) {
+        try {
+            helpers.emplace_back([this, &shares, i] { Marker(space_).mark_from(shares[i]); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one scans that share too.
+            shares[0].insert(shares[0].end(), shares[i].begin(), shares[i].end());
         }
     }
-    // Candidates still waiting are behind the walk by now.
-    walk_over_ = true;
-    while (batch_size_ != 0 || !pending_.empty()) {
-        flush_batch();
-        drain_pending();
-    }
-    walking_ = false;
+    Marker(space_).mark_from(shares[0]);
+    for (std::thread& t : helpers) t.join();
+    if (helpers.empty()) return;
+    space_.restart_walks();
+    Marker(space_).mark_from({});
 }
 
 // Neighbouring records nothing points to join into runs; each run keeps
@@ -455,7 +607,7 @@ void Collection::sweep() {
         pool_block& b = blocks_[block];
         std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
         std::size_t words = (limit + 63) / 64;
-        const std::uint64_t* marks = marks_[block];
+        const std::uint64_t* marks = space_.marks[block];
         bool open = false;
         std::size_t first = 0, end = 0;
         // Each record ends where the next starts: the records are taken one
@@ -497,8 +649,10 @@ void Collection::sweep() {
 }
 
 void Collection::release() {
-    for (std::size_t i = 0; i < blocks_.size(); ++i)
-        ::munmap(marks_[i], bitmap_bytes(blocks_[i].size));
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        ::munmap(space_.marks[i], bitmap_bytes(blocks_[i].size));
+        ::munmap(space_.scanned[i], bitmap_bytes(blocks_[i].size));
+    }
 }
 
 void Collection::run() {
@@ -516,7 +670,6 @@ void Collection::run() {
     pc.runs = nullptr;
     pc.free_bytes = 0;
     prepare();
-    scan_roots();
     mark_reachable();
     sweep();
     release();

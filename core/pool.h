@@ -4,7 +4,8 @@
 //
 // The collector is conservative: every aligned word of the program's
 // writable memory (stack, static data, the heap) and of every record it
-// keeps is taken for a pointer when its value lies inside a record. So a
+// keeps is taken for a pointer when its value lies inside a record. A few
+// threads mark at once; the program waits for them. So a
 // record is freed only when no word anywhere holds its address; records
 // need no type information. Neighbouring free records join into runs that
 // records are cut from again, zero-filled, before the pool grows.
@@ -79,6 +80,8 @@ struct PoolCollector {
     unsigned headroom_percent = 20;  // of the kept records, above them
     // Fresh memory taken since the last collection before the next one.
     std::size_t least_fresh = std::size_t{2} << 20;
+    // Threads that mark; 0: one per core, up to a few.
+    unsigned markers = 0;
     int collections = 0;
 };
 
