@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,54 @@ pool_block new_block(std::size_t size) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- PageToucher
+
+PageToucher::~PageToucher() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void PageToucher::touch(unsigned char* base, std::size_t size) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (unsupported_) return;
+        waiting_.push_back({base, size});
+    }
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { serve(); });
+        } catch (const std::system_error&) {
+            // Without the thread the pages are faulted in where they are used.
+            std::lock_guard<std::mutex> hold(lock_);
+            unsupported_ = true;
+            waiting_.clear();
+            return;
+        }
+    }
+    wake_.notify_one();
+}
+
+void PageToucher::serve() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (true) {
+        wake_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) return;
+        range r = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        hold.unlock();
+        // Faults the pages in without writing them: the analysis may be
+        // writing them already.
+        bool done = ::madvise(r.base, r.size, MADV_POPULATE_WRITE) == 0;
+        hold.lock();
+        if (!done && errno == EINVAL) unsupported_ = true;
+    }
+}
+
 // ---------------------------------------------------------------- ChunkSource
 
 ChunkSource::~ChunkSource() {
@@ -78,6 +127,7 @@ pool_chunk ChunkSource::take(std::size_t size) {
         blocks_.push_back(new_block(block_size_));
         current_ = blocks_.size() - 1;
         next_ = blocks_.back().base;
+        touched_ = next_;
         left_ = block_size_;
         // Each block doubles the last, so that a large design takes few.
         block_size_ = std::min(block_size_ * 2, largest_block);
@@ -87,7 +137,22 @@ pool_chunk ChunkSource::take(std::size_t size) {
     next_ += size;
     left_ -= size;
     b.used = static_cast<std::size_t>(next_ - b.base);
+    touch_ahead();
     return pool_chunk{start, size, 0, b.base, b.starts};
+}
+
+// Keeps the pages of the next megabyte or two past the chunks cut faulted
+// in: the next chunks find their pages ready, and little more is faulted in
+// than is about to be used.
+void ChunkSource::touch_ahead() {
+    constexpr std::size_t step = std::size_t{1} << 20;
+    unsigned char* end = next_ + left_;
+    if (touched_ >= end || (touched_ > next_ && static_cast<std::size_t>(touched_ - next_) >= step))
+        return;
+    unsigned char* from = std::max(touched_, next_);
+    std::size_t size = std::min(step, static_cast<std::size_t>(end - from));
+    toucher_.touch(from, size);
+    touched_ = from + size;
 }
 
 std::vector<pool_block>& ChunkSource::blocks() { return blocks_; }
