@@ -4,12 +4,14 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -56,6 +58,33 @@ pool_block new_block(std::size_t size) {
 }  // namespace
 
 // ---------------------------------------------------------------- PageToucher
+
+// The system zero-fills a page when it is first touched; that work is better
+// done beside the analysis than in it.
+class PageToucher {
+public:
+    PageToucher() = default;
+    ~PageToucher();
+    PageToucher(const PageToucher&) = delete;
+    PageToucher& operator=(const PageToucher&) = delete;
+
+    // Has the pages of `size` bytes at `base` faulted in soon.
+    void touch(unsigned char* base, std::size_t size);
+
+private:
+    struct range {
+        unsigned char* base;
+        std::size_t size;
+    };
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<range> waiting_;
+    bool stopping_ = false;
+    bool unsupported_ = false;  // the system cannot fault pages in on request
+
+    void serve();
+};
 
 PageToucher::~PageToucher() {
     if (!thread_.joinable()) return;
@@ -105,7 +134,11 @@ void PageToucher::serve() {
 
 // ---------------------------------------------------------------- ChunkSource
 
+ChunkSource::ChunkSource() : toucher_(std::make_unique<PageToucher>()) {}
+
 ChunkSource::~ChunkSource() {
+    // No page is touched after its block is gone.
+    toucher_.reset();
     for (pool_block& b : blocks_) {
         ::munmap(b.base, b.size);
         ::munmap(b.starts, bitmap_bytes(b.size));
@@ -151,7 +184,7 @@ void ChunkSource::touch_ahead() {
         return;
     unsigned char* from = std::max(touched_, next_);
     std::size_t size = std::min(step, static_cast<std::size_t>(end - from));
-    toucher_.touch(from, size);
+    toucher_->touch(from, size);
     touched_ = from + size;
 }
 

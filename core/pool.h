@@ -12,10 +12,8 @@
 #pragma once
 
 #include <cstddef>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace tarn {
@@ -41,40 +39,15 @@ struct pool_chunk {
 // addresses; the collector keeps a bit per granule.
 constexpr std::size_t pool_granule = 8;
 
-// Faults fresh pages in on a thread of its own, a little ahead of their use:
-// the system zero-fills a page when it is first touched, and that work is
-// better done beside the analysis than in it.
-class PageToucher {
-public:
-    PageToucher() = default;
-    ~PageToucher();
-    PageToucher(const PageToucher&) = delete;
-    PageToucher& operator=(const PageToucher&) = delete;
-
-    // Has the pages of `size` bytes at `base` faulted in soon.
-    void touch(unsigned char* base, std::size_t size);
-
-private:
-    struct range {
-        unsigned char* base;
-        std::size_t size;
-    };
-    std::thread thread_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::vector<range> waiting_;
-    bool stopping_ = false;
-    bool unsupported_ = false;  // the system cannot fault pages in on request
-
-    void serve();
-};
+// Faults fresh pages in on a thread of its own, a little ahead of use.
+class PageToucher;
 
 // Zero-filled memory that the pool's chunks are cut from: large blocks from
 // the system, growing with the work, so that a chunk costs no allocation of
 // its own. Released with the context.
 class ChunkSource {
 public:
-    ChunkSource() = default;
+    ChunkSource();
     ~ChunkSource();
     ChunkSource(const ChunkSource&) = delete;
     ChunkSource& operator=(const ChunkSource&) = delete;
@@ -92,7 +65,7 @@ private:
     std::size_t left_ = 0;
     std::size_t block_size_ = std::size_t{1} << 18;
     unsigned char* touched_ = nullptr;  // of the current block, faulted in below it
-    PageToucher toucher_;
+    std::unique_ptr<PageToucher> toucher_;
 
     void touch_ahead();
 };
