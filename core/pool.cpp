@@ -140,6 +140,9 @@ ChunkSource::~ChunkSource() {
     // No page is touched after its block is gone.
     toucher_.reset();
     for (pool_block& b : blocks_) {
+        // The address sanitizer keeps the runs' poison past the unmapping,
+        // for whatever is mapped there next.
+        TARN_UNPOISON(b.base, b.size);
         ::munmap(b.base, b.size);
         ::munmap(b.starts, bitmap_bytes(b.size));
     }
@@ -278,8 +281,8 @@ bool find_start_at_or_below(const std::uint64_t* bits, std::size_t i, std::size_
 }
 
 // The pool's blocks as the markers see them: read-only while marking, but
-// for the mark and scan bits, which markers set atomically. The blocks are
-// walked in segments, which the markers take in turn.
+// for the mark bits, which markers set atomically. The blocks are walked in
+// segments, which the markers take in turn.
 struct MarkSpace {
     static constexpr std::size_t segment_granules = std::size_t{1} << 17;  // 1 MiB
 
@@ -292,13 +295,12 @@ struct MarkSpace {
     std::vector<pool_block>* blocks = nullptr;  // in the order they were made
     std::vector<std::size_t> by_address;        // block indexes by base address
     std::vector<std::uint64_t*> marks;          // a bit per record found, parallel to blocks
-    std::vector<std::uint64_t*> scanned;        // a bit per record scanned
     std::uintptr_t lowest = 0;
     std::uintptr_t highest = 0;
     std::vector<segment> segments;            // in the order of the blocks
     std::vector<std::size_t> first_segment;   // of each block
     // For each segment the granule its walk has reached: records below it
-    // are left to whoever marks them.
+    // are left to whoever marks them, the rest to the walk.
     struct alignas(64) walk_place {  // a cache line each: written often
         std::atomic<std::size_t> granule;
     };
@@ -309,8 +311,6 @@ struct MarkSpace {
         return reinterpret_cast<std::uintptr_t>((*blocks)[block].base);
     }
     void cut_segments();
-    // Every segment not walked yet.
-    void restart_walks();
 };
 
 void MarkSpace::cut_segments() {
@@ -321,33 +321,30 @@ void MarkSpace::cut_segments() {
             segments.push_back({block, first, std::min(limit, first + segment_granules)});
     }
     reached = std::make_unique<walk_place[]>(segments.size());
-    restart_walks();
-}
-
-void MarkSpace::restart_walks() {
     for (std::size_t i = 0; i < segments.size(); ++i)
         reached[i].granule.store(segments[i].first, std::memory_order_relaxed);
-    next_segment.store(0, std::memory_order_relaxed);
 }
 
-// Word `w` of bits other threads may be setting.
+// Word `w` of mark bits other threads may be setting. Sequentially
+// consistent with the walks' places: see Marker::walk.
 std::uint64_t load_bits(std::uint64_t* bits, std::size_t w) {
-    return std::atomic_ref<std::uint64_t>(bits[w]).load(std::memory_order_relaxed);
+    return std::atomic_ref<std::uint64_t>(bits[w]).load();
 }
 
-// Sets bit `i` of `bits`; false when another thread had set it.
+// Sets bit `i` of `bits`; false when it was set already.
 bool claim_bit(std::uint64_t* bits, std::size_t i) {
     std::atomic_ref<std::uint64_t> word(bits[i / 64]);
     std::uint64_t bit = std::uint64_t{1} << (i % 64);
     if (word.load(std::memory_order_relaxed) & bit) return false;
-    return !(word.fetch_or(bit, std::memory_order_relaxed) & bit);
+    return !(word.fetch_or(bit) & bit);
 }
 
 // One thread's share of the marking: it scans roots, then walks the
 // segments it takes upward, scanning the marked records it meets. A record
 // it marks behind some walk (its own or another's) it scans from a pending
 // list; one marked ahead is left to the walk of its segment. Addresses found
-// are looked up in batches, their bits fetched ahead.
+// are looked up in batches, their bits fetched ahead. (A record may now and
+// then be scanned twice; marking again marks nothing new.)
 class Marker {
 public:
     explicit Marker(MarkSpace& space) : space_(space) {}
@@ -430,7 +427,7 @@ void Marker::flush_batch() {
         if (!find_start_at_or_below(b.starts, granule, start)) continue;
         if (!claim_bit(space_.marks[block], start)) continue;
         std::size_t segment = space_.first_segment[block] + start / MarkSpace::segment_granules;
-        if (start >= space_.reached[segment].granule.load(std::memory_order_relaxed)) continue;
+        if (start >= space_.reached[segment].granule.load()) continue;
         unsigned char* record = b.base + start * pool_granule;
         // Scanned after those pending before it: its memory is on its way.
         __builtin_prefetch(record);
@@ -446,9 +443,7 @@ void Marker::scan_range(std::uintptr_t low, std::uintptr_t high) {
         consider(*reinterpret_cast<const std::uintptr_t*>(p));
 }
 
-// Scans the record unless another marker has.
 void Marker::scan_record(std::size_t block, std::size_t granule) {
-    if (!claim_bit(space_.scanned[block], granule)) return;
     std::uintptr_t start = space_.base_of(block) + granule * pool_granule;
     scan_range(start, space_.base_of(block) + record_end(block, granule) * pool_granule);
 }
@@ -473,31 +468,35 @@ void Marker::drain_pending() {
     pending_.clear();
 }
 
-// Walks one segment upward. Marks set meanwhile in the word at hand are
-// seen: it is read again after every record.
+// Walks one segment upward, a word of start bits at a time, scanning each
+// record marked in the word, also those marked meanwhile. The walk's place
+// moves past a word only once it is done with it, and the word is read once
+// more after that: a marker sets a bit, then reads the place; so either the
+// marker sees the place past its record and scans the record itself, or
+// this read sees the bit.
 void Marker::walk(std::size_t segment) {
     const MarkSpace::segment& s = space_.segments[segment];
     const pool_block& b = (*space_.blocks)[s.block];
     std::uint64_t* marks = space_.marks[s.block];
-    std::uint64_t* scanned = space_.scanned[s.block];
     std::atomic<std::size_t>& reached = space_.reached[segment].granule;
     for (std::size_t w = s.first / 64; w < (s.end + 63) / 64; ++w) {
-        // Published a word at a time: others read it for every record they
-        // mark.
-        reached.store(w * 64, std::memory_order_relaxed);
-        std::uint64_t seen = 0;
+        std::uint64_t done = 0;
+        bool past = false;
         while (true) {
-            std::uint64_t bits = load_bits(marks, w) & b.starts[w] & ~load_bits(scanned, w) & ~seen;
-            if (!bits) break;
+            std::uint64_t bits = load_bits(marks, w) & b.starts[w] & ~done;
+            if (!bits) {
+                if (past) break;
+                reached.store(std::min(s.end, (w + 1) * 64));
+                past = true;
+                continue;
+            }
             unsigned low = static_cast<unsigned>(__builtin_ctzll(bits));
-            seen |= (std::uint64_t{2} << low) - 1;
-            std::size_t granule = w * 64 + low;
-            reached.store(granule, std::memory_order_relaxed);
-            scan_record(s.block, granule);
+            done |= std::uint64_t{1} << low;
+            scan_record(s.block, w * 64 + low);
             drain_pending();
         }
     }
-    reached.store(s.end, std::memory_order_relaxed);
+    reached.store(s.end);
 }
 
 // Reads the roots and the pool without allocating but for the pending list:
@@ -607,16 +606,14 @@ void Collection::prepare() {
         skipped_.push_back({low, low + bytes});
     };
     space_.blocks = &blocks_;
-    skipped_.reserve(4 * blocks_.size() + 8);
+    skipped_.reserve(3 * blocks_.size() + 8);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const pool_block& b = blocks_[i];
         space_.by_address.push_back(i);
         space_.marks.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), false)));
-        space_.scanned.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), false)));
         skip(b.base, b.size);
         skip(b.starts, bitmap_bytes(b.size));
         skip(space_.marks.back(), bitmap_bytes(b.size));
-        skip(space_.scanned.back(), bitmap_bytes(b.size));
     }
     space_.cut_segments();
     std::sort(space_.by_address.begin(), space_.by_address.end(),
@@ -651,8 +648,6 @@ std::vector<address_range> Collection::root_ranges() const {
 
 // The calling thread marks a share of the roots, the helpers the rest; the
 // helpers' own stacks were mapped after the roots were read, so are no roots.
-// A record marked ahead of a walk just as the walk passed it is left
-// unscanned; a last walk by this thread alone scans what is left so.
 TARN_SCANS_RAW_MEMORY
 void Collection::mark_reachable() {
     // Values held in callee-saved registers of the callers go to the stack,
@@ -671,9 +666,6 @@ void Collection::mark_reachable() {
     }
     Marker(space_).mark_from(shares[0]);
     for (std::thread& t : helpers) t.join();
-    if (helpers.empty()) return;
-    space_.restart_walks();
-    Marker(space_).mark_from({});
 }
 
 // Neighbouring records nothing points to join into runs; each run keeps
@@ -749,7 +741,6 @@ void Collection::sweep() {
 void Collection::release() {
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         ::munmap(space_.marks[i], bitmap_bytes(blocks_[i].size));
-        ::munmap(space_.scanned[i], bitmap_bytes(blocks_[i].size));
     }
 }
 
