@@ -154,13 +154,13 @@ pool_chunk ChunkSource::take(std::size_t size) {
     size = (size + align - 1) & ~(align - 1);
     if (size > block_size_ / 4) {
         // A large request gets pages of its own.
-        blocks_.push_back(new_block(size));
+        add_block(new_block(size));
         pool_block& b = blocks_.back();
         b.used = size;
         return pool_chunk{b.base, size, 0, b.base, b.starts};
     }
     if (size > left_) {
-        blocks_.push_back(new_block(block_size_));
+        add_block(new_block(block_size_));
         current_ = blocks_.size() - 1;
         next_ = blocks_.back().base;
         touched_ = next_;
@@ -192,6 +192,20 @@ void ChunkSource::touch_ahead() {
 }
 
 std::vector<pool_block>& ChunkSource::blocks() { return blocks_; }
+
+// A block's base is the address of its first record. The list's own memory
+// is no root, but a copy left behind in freed memory when it grows would be
+// one, keeping every first record for good: the old copy is cleared.
+void ChunkSource::add_block(const pool_block& block) {
+    if (blocks_.size() == blocks_.capacity()) {
+        std::vector<pool_block> grown;
+        grown.reserve(std::max<std::size_t>(16, 2 * blocks_.capacity()));
+        grown.assign(blocks_.begin(), blocks_.end());
+        std::fill(blocks_.begin(), blocks_.end(), pool_block{});
+        blocks_.swap(grown);
+    }
+    blocks_.push_back(block);
+}
 
 // ---------------------------------------------------------------- reclaimed runs
 
@@ -297,6 +311,12 @@ struct MarkSpace {
     std::vector<std::uint64_t*> marks;          // a bit per record found, parallel to blocks
     std::uintptr_t lowest = 0;
     std::uintptr_t highest = 0;
+    // For each slot of the span from lowest to highest, the place in
+    // by_address of the last block starting at or below the slot's end:
+    // where the search for an address in the slot begins. Empty when the
+    // span is too wide for a table.
+    static constexpr unsigned slot_shift = 18;
+    std::vector<std::uint32_t> slot_last;
     std::vector<segment> segments;            // in the order of the blocks
     std::vector<std::size_t> first_segment;   // of each block
     // For each segment the granule its walk has reached: records below it
@@ -311,7 +331,36 @@ struct MarkSpace {
         return reinterpret_cast<std::uintptr_t>((*blocks)[block].base);
     }
     void cut_segments();
+    void fill_slots();
+    // The place in by_address of the last block starting at or below
+    // `address`, which must lie in the span; -1 when there is none.
+    std::ptrdiff_t last_block_below(std::uintptr_t address) const;
 };
+
+void MarkSpace::fill_slots() {
+    constexpr std::uintptr_t widest = std::uintptr_t{1} << 22;  // slots
+    std::uintptr_t slots = ((highest - lowest) >> slot_shift) + 1;
+    if (slots > widest) return;
+    slot_last.resize(slots);
+    std::size_t place = 0;
+    for (std::uintptr_t i = 0; i < slots; ++i) {
+        std::uintptr_t end = lowest + ((i + 1) << slot_shift) - 1;
+        while (place + 1 < by_address.size() && base_of(by_address[place + 1]) <= end) ++place;
+        slot_last[i] = static_cast<std::uint32_t>(place);
+    }
+}
+
+std::ptrdiff_t MarkSpace::last_block_below(std::uintptr_t address) const {
+    if (slot_last.empty()) {
+        auto it = std::upper_bound(by_address.begin(), by_address.end(), address,
+                                   [this](std::uintptr_t a, std::size_t i) { return a < base_of(i); });
+        return (it - by_address.begin()) - 1;
+    }
+    // Blocks are seldom smaller than a slot: the first or second is it.
+    auto place = static_cast<std::ptrdiff_t>(slot_last[(address - lowest) >> slot_shift]);
+    while (place >= 0 && base_of(by_address[static_cast<std::size_t>(place)]) > address) --place;
+    return place;
+}
 
 void MarkSpace::cut_segments() {
     for (std::size_t block = 0; block < blocks->size(); ++block) {
@@ -351,7 +400,7 @@ public:
 
     // Marks what the words of `ranges` point to, then walks segments while
     // any are left.
-    void mark_from(const std::vector<address_range>& ranges);
+    void mark_from(const address_range* first, const address_range* last);
 
 private:
     MarkSpace& space_;
@@ -381,10 +430,10 @@ bool Marker::find_block(std::uintptr_t address, std::size_t& block) {
     const pool_block* b = &blocks[last_block_];
     auto low = reinterpret_cast<std::uintptr_t>(b->base);
     if (address < low || address >= low + b->used) {
-        auto it = std::upper_bound(space_.by_address.begin(), space_.by_address.end(), address,
-                                   [this](std::uintptr_t a, std::size_t i) { return a < space_.base_of(i); });
-        if (it == space_.by_address.begin()) return false;
-        last_block_ = *(it - 1);
+        if (address < space_.lowest || address >= space_.highest) return false;
+        std::ptrdiff_t place = space_.last_block_below(address);
+        if (place < 0) return false;
+        last_block_ = space_.by_address[static_cast<std::size_t>(place)];
         b = &blocks[last_block_];
         low = reinterpret_cast<std::uintptr_t>(b->base);
         if (address >= low + b->used) return false;
@@ -502,9 +551,9 @@ void Marker::walk(std::size_t segment) {
 // Reads the roots and the pool without allocating but for the pending list:
 // the mappings read from /proc stay as they were while they are scanned.
 TARN_SCANS_RAW_MEMORY
-void Marker::mark_from(const std::vector<address_range>& ranges) {
+void Marker::mark_from(const address_range* first, const address_range* last) {
     pending_.reserve(1 << 12);
-    for (const address_range& r : ranges) scan_range(r.low, r.high);
+    for (const address_range* r = first; r != last; ++r) scan_range(r->low, r->high);
     flush_batch();
     drain_pending();
     while (true) {
@@ -523,35 +572,36 @@ void Marker::mark_from(const std::vector<address_range>& ranges) {
 // (the scan is bound by memory more than by the cores).
 unsigned marker_count(unsigned asked) {
     constexpr unsigned most = 4;
-    if (asked) return asked;
+    constexpr unsigned most_asked = 64;
+    if (asked) return std::min(asked, most_asked);
     return std::clamp(std::thread::hardware_concurrency(), 1u, most);
 }
 
-// Splits `ranges` into `parts` lists of about the same number of bytes.
-std::vector<std::vector<address_range>> split_ranges(const std::vector<address_range>& ranges,
-                                                     unsigned parts) {
+// Splits `ranges` into `parts` runs of `out` of about the same number of
+// bytes; `ends` gets the end of each run in `out`. Neither allocates beyond
+// the capacity reserved: their memory was left out of the roots.
+void split_ranges(const std::vector<address_range>& ranges, unsigned parts,
+                  std::vector<address_range>& out, std::vector<std::size_t>& ends) {
     std::size_t total = 0;
     for (const address_range& r : ranges) total += r.high - r.low;
     std::size_t share = total / parts + 1;
-    std::vector<std::vector<address_range>> out(parts);
-    std::size_t part = 0;
     std::size_t room = parts == 1 ? std::numeric_limits<std::size_t>::max() : share;
     for (address_range r : ranges) {
         while (r.low < r.high) {
             std::uintptr_t end = r.high - r.low > room ? r.low + room : r.high;
             // Parts are split on a word.
             end = std::min(r.high, (end + 7) & ~std::uintptr_t{7});
-            out[part].push_back({r.low, end});
+            out.push_back({r.low, end});
             room -= std::min(room, end - r.low);
             r.low = end;
             if (room == 0) {
                 // The last part takes whatever is left.
-                ++part;
-                room = part + 1 == parts ? std::numeric_limits<std::size_t>::max() : share;
+                ends.push_back(out.size());
+                room = ends.size() + 1 == parts ? std::numeric_limits<std::size_t>::max() : share;
             }
         }
     }
-    return out;
+    while (ends.size() < parts) ends.push_back(out.size());
 }
 
 // One collection: the roots are split among a few markers, which mark
@@ -568,10 +618,17 @@ private:
     MarkSpace space_;
     std::vector<address_range> skipped_;
     std::vector<address_range> roots_;
+    unsigned markers_ = 1;
+    // The roots without the skipped ranges, then cut into the markers'
+    // shares. Their bounds may equal the base of a block: their memory is
+    // reserved before the roots are fixed and left out of them.
+    std::vector<address_range> pieces_;
+    std::vector<address_range> shares_;
+    std::vector<std::size_t> share_ends_;
 
     bool read_writable_ranges();
     void prepare();
-    std::vector<address_range> root_ranges() const;
+    void root_ranges();
     void mark_reachable();
     void sweep();
     void release();
@@ -606,7 +663,11 @@ void Collection::prepare() {
         skipped_.push_back({low, low + bytes});
     };
     space_.blocks = &blocks_;
-    skipped_.reserve(3 * blocks_.size() + 8);
+    skipped_.reserve(3 * blocks_.size() + 10);
+    markers_ = marker_count(c_.collector.markers);
+    pieces_.reserve(roots_.size() + skipped_.capacity());
+    shares_.reserve(pieces_.capacity() + markers_);
+    share_ends_.reserve(markers_);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const pool_block& b = blocks_[i];
         space_.by_address.push_back(i);
@@ -620,11 +681,14 @@ void Collection::prepare() {
               [this](std::size_t a, std::size_t b) { return blocks_[a].base < blocks_[b].base; });
     space_.lowest = space_.base_of(space_.by_address.front());
     space_.highest = space_.base_of(space_.by_address.back()) + blocks_[space_.by_address.back()].size;
+    space_.fill_slots();
     // The pool's own bookkeeping names chunks and blocks, not records.
     skip(&c_.pool, sizeof c_.pool);
     skip(blocks_.data(), blocks_.capacity() * sizeof(pool_block));
     skip(roots_.data(), roots_.capacity() * sizeof(address_range));
     skip(skipped_.data(), skipped_.capacity() * sizeof(address_range));
+    skip(pieces_.data(), pieces_.capacity() * sizeof(address_range));
+    skip(shares_.data(), shares_.capacity() * sizeof(address_range));
     skip(&c_.chunk_source, sizeof c_.chunk_source);
     skip(&c_.collector, sizeof c_.collector);
     std::sort(skipped_.begin(), skipped_.end(),
@@ -632,8 +696,8 @@ void Collection::prepare() {
 }
 
 // The writable mappings without the skipped ranges.
-std::vector<address_range> Collection::root_ranges() const {
-    std::vector<address_range> out;
+void Collection::root_ranges() {
+    std::vector<address_range>& out = pieces_;
     for (const address_range& r : roots_) {
         std::uintptr_t low = r.low;
         for (const address_range& s : skipped_) {
@@ -643,7 +707,7 @@ std::vector<address_range> Collection::root_ranges() const {
         }
         if (low < r.high) out.push_back({low, r.high});
     }
-    return out;
+
 }
 
 // The calling thread marks a share of the roots, the helpers the rest; the
@@ -653,18 +717,24 @@ void Collection::mark_reachable() {
     // Values held in callee-saved registers of the callers go to the stack,
     // which stays as it is until the helpers are done.
     __builtin_unwind_init();
-    unsigned markers = marker_count(c_.collector.markers);
-    std::vector<std::vector<address_range>> shares = split_ranges(root_ranges(), markers);
+    root_ranges();
+    split_ranges(pieces_, markers_, shares_, share_ends_);
+    auto share = [this](unsigned i) {
+        const address_range* base = shares_.data();
+        return std::make_pair(base + (i == 0 ? 0 : share_ends_[i - 1]), base + share_ends_[i]);
+    };
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < markers; ++i) {
+    std::vector<unsigned> orphans;  // shares no thread could be had for
+    for (unsigned i = 1; i < markers_; ++i) {
         try {
-            helpers.emplace_back([this, &shares, i] { Marker(space_).mark_from(shares[i]); });
+            helpers.emplace_back([this, range = share(i)] { Marker(space_).mark_from(range.first, range.second); });
         } catch (const std::system_error&) {
-            // No thread to be had: this one scans that share too.
-            shares[0].insert(shares[0].end(), shares[i].begin(), shares[i].end());
+            orphans.push_back(i);
         }
     }
-    Marker(space_).mark_from(shares[0]);
+    Marker mine(space_);
+    mine.mark_from(share(0).first, share(0).second);
+    for (unsigned i : orphans) mine.mark_from(share(i).first, share(i).second);
     for (std::thread& t : helpers) t.join();
 }
 

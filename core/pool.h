@@ -68,6 +68,7 @@ private:
     std::unique_ptr<PageToucher> toucher_;
 
     void touch_ahead();
+    void add_block(const pool_block& block);
 };
 
 // The reclaimed runs and the collector's figures.

@@ -144,6 +144,25 @@ TEST_F(PoolTest, RepeatedCollectionsKeepALongLivedStructure) {
     }
 }
 
+// Records larger than a quarter of the next block get blocks of their own,
+// smaller than the slots by which the collector finds blocks: an address
+// in any of them still leads to its block.
+TEST_F(PoolTest, RecordsInSmallBlocksOfTheirOwnAreFoundByAddress) {
+    constexpr std::size_t large = 200000;
+    auto kept = std::make_unique<std::vector<item_cell**>>();
+    for (int i = 0; i < 8; ++i) {
+        auto** record = static_cast<item_cell**>(mem_alloc(large));
+        record[large / sizeof(item_cell*) - 1] = make_list(3);
+        if (i % 2 == 0) kept->push_back(record);
+    }
+    ASSERT_GT(context_.chunk_source.blocks().size(), 8u);
+    clear_stack();
+    collect_pool();
+    for (item_cell** record : *kept)
+        EXPECT_EQ(values(record[large / sizeof(item_cell*) - 1]), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(context_.collector.collections, 1);
+}
+
 // Several markers walk the pool's segments at once and hand records marked
 // behind a walk to whoever marked them: a structure over many segments,
 // linked both ways and strewn with garbage, is kept whole by any number of
