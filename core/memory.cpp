@@ -121,8 +121,9 @@ void* pool_alloc(std::size_t size) {
     unsigned char* block = c.pool.base + start;
     c.pool.used = start + size;
     mark_record_start(c.pool, block);
+    // Chunks are zero-filled: fresh pages are, and so are the runs the
+    // collector reclaims.
     pool_unpoison(block, size);
-    std::memset(block, 0, size);
     return block;
 }
 

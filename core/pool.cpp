@@ -4,9 +4,16 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/context.h"
 #include "core/memory.h"
@@ -50,10 +57,92 @@ pool_block new_block(std::size_t size) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- PageToucher
+
+// The system zero-fills a page when it is first touched; that work is better
+// done beside the analysis than in it.
+class PageToucher {
+public:
+    PageToucher() = default;
+    ~PageToucher();
+    PageToucher(const PageToucher&) = delete;
+    PageToucher& operator=(const PageToucher&) = delete;
+
+    // Has the pages of `size` bytes at `base` faulted in soon.
+    void touch(unsigned char* base, std::size_t size);
+
+private:
+    struct range {
+        unsigned char* base;
+        std::size_t size;
+    };
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::vector<range> waiting_;
+    bool stopping_ = false;
+    bool unsupported_ = false;  // the system cannot fault pages in on request
+
+    void serve();
+};
+
+PageToucher::~PageToucher() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void PageToucher::touch(unsigned char* base, std::size_t size) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (unsupported_) return;
+        waiting_.push_back({base, size});
+    }
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { serve(); });
+        } catch (const std::system_error&) {
+            // Without the thread the pages are faulted in where they are used.
+            std::lock_guard<std::mutex> hold(lock_);
+            unsupported_ = true;
+            waiting_.clear();
+            return;
+        }
+    }
+    wake_.notify_one();
+}
+
+void PageToucher::serve() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (true) {
+        wake_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) return;
+        range r = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        hold.unlock();
+        // Faults the pages in without writing them: the analysis may be
+        // writing them already.
+        bool done = ::madvise(r.base, r.size, MADV_POPULATE_WRITE) == 0;
+        hold.lock();
+        if (!done && errno == EINVAL) unsupported_ = true;
+    }
+}
+
 // ---------------------------------------------------------------- ChunkSource
 
+ChunkSource::ChunkSource() : toucher_(std::make_unique<PageToucher>()) {}
+
 ChunkSource::~ChunkSource() {
+    // No page is touched after its block is gone.
+    toucher_.reset();
     for (pool_block& b : blocks_) {
+        // The address sanitizer keeps the runs' poison past the unmapping,
+        // for whatever is mapped there next.
+        TARN_UNPOISON(b.base, b.size);
         ::munmap(b.base, b.size);
         ::munmap(b.starts, bitmap_bytes(b.size));
     }
@@ -65,15 +154,16 @@ pool_chunk ChunkSource::take(std::size_t size) {
     size = (size + align - 1) & ~(align - 1);
     if (size > block_size_ / 4) {
         // A large request gets pages of its own.
-        blocks_.push_back(new_block(size));
+        add_block(new_block(size));
         pool_block& b = blocks_.back();
         b.used = size;
         return pool_chunk{b.base, size, 0, b.base, b.starts};
     }
     if (size > left_) {
-        blocks_.push_back(new_block(block_size_));
+        add_block(new_block(block_size_));
         current_ = blocks_.size() - 1;
         next_ = blocks_.back().base;
+        touched_ = next_;
         left_ = block_size_;
         // Each block doubles the last, so that a large design takes few.
         block_size_ = std::min(block_size_ * 2, largest_block);
@@ -83,10 +173,39 @@ pool_chunk ChunkSource::take(std::size_t size) {
     next_ += size;
     left_ -= size;
     b.used = static_cast<std::size_t>(next_ - b.base);
+    touch_ahead();
     return pool_chunk{start, size, 0, b.base, b.starts};
 }
 
+// Keeps the pages of the next megabyte or two past the chunks cut faulted
+// in: the next chunks find their pages ready, and little more is faulted in
+// than is about to be used.
+void ChunkSource::touch_ahead() {
+    constexpr std::size_t step = std::size_t{1} << 20;
+    unsigned char* end = next_ + left_;
+    if (touched_ >= end || (touched_ > next_ && static_cast<std::size_t>(touched_ - next_) >= step))
+        return;
+    unsigned char* from = std::max(touched_, next_);
+    std::size_t size = std::min(step, static_cast<std::size_t>(end - from));
+    toucher_->touch(from, size);
+    touched_ = from + size;
+}
+
 std::vector<pool_block>& ChunkSource::blocks() { return blocks_; }
+
+// A block's base is the address of its first record. The list's own memory
+// is no root, but a copy left behind in freed memory when it grows would be
+// one, keeping every first record for good: the old copy is cleared.
+void ChunkSource::add_block(const pool_block& block) {
+    if (blocks_.size() == blocks_.capacity()) {
+        std::vector<pool_block> grown;
+        grown.reserve(std::max<std::size_t>(16, 2 * blocks_.capacity()));
+        grown.assign(blocks_.begin(), blocks_.end());
+        std::fill(blocks_.begin(), blocks_.end(), pool_block{});
+        blocks_.swap(grown);
+    }
+    blocks_.push_back(block);
+}
 
 // ---------------------------------------------------------------- reclaimed runs
 
@@ -129,6 +248,8 @@ bool take_reclaimed_chunk(std::size_t size, pool_chunk& chunk) {
             continue;
         }
         const pool_block& b = c.chunk_source.blocks()[h.block];
+        // The sweep zero-filled the run but for its header.
+        std::memset(run, 0, sizeof(run_header));
         chunk = pool_chunk{run, h.size, 0, b.base, b.starts};
         return true;
     }
@@ -145,7 +266,6 @@ struct address_range {
 };
 
 bool test_bit(const std::uint64_t* bits, std::size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
-void set_bit(std::uint64_t* bits, std::size_t i) { bits[i / 64] |= std::uint64_t{1} << (i % 64); }
 
 // Clears bits first .. last - 1.
 void clear_bits(std::uint64_t* bits, std::size_t first, std::size_t last) {
@@ -174,34 +294,118 @@ bool find_start_at_or_below(const std::uint64_t* bits, std::size_t i, std::size_
     }
 }
 
-// One collection. Marking walks the blocks in the order they were made and
-// each block upward, scanning the marked records it meets; a record marked
-// behind the walk is scanned from a pending list. Addresses found are
-// looked up in batches, their bits fetched ahead.
-class Collection {
-public:
-    explicit Collection(CoreContext& c) : c_(c), blocks_(c.chunk_source.blocks()) {}
+// The pool's blocks as the markers see them: read-only while marking, but
+// for the mark bits, which markers set atomically. The blocks are walked in
+// segments, which the markers take in turn.
+struct MarkSpace {
+    static constexpr std::size_t segment_granules = std::size_t{1} << 17;  // 1 MiB
 
-    void run();
+    struct segment {
+        std::size_t block;
+        std::size_t first;  // granules of the block
+        std::size_t end;
+    };
+
+    std::vector<pool_block>* blocks = nullptr;  // in the order they were made
+    std::vector<std::size_t> by_address;        // block indexes by base address
+    std::vector<std::uint64_t*> marks;          // a bit per record found, parallel to blocks
+    std::uintptr_t lowest = 0;
+    std::uintptr_t highest = 0;
+    // For each slot of the span from lowest to highest, the place in
+    // by_address of the last block starting at or below the slot's end:
+    // where the search for an address in the slot begins. Empty when the
+    // span is too wide for a table.
+    static constexpr unsigned slot_shift = 18;
+    std::vector<std::uint32_t> slot_last;
+    std::vector<segment> segments;            // in the order of the blocks
+    std::vector<std::size_t> first_segment;   // of each block
+    // For each segment the granule its walk has reached: records below it
+    // are left to whoever marks them, the rest to the walk.
+    struct alignas(64) walk_place {  // a cache line each: written often
+        std::atomic<std::size_t> granule;
+    };
+    std::unique_ptr<walk_place[]> reached;
+    std::atomic<std::size_t> next_segment{0};
+
+    std::uintptr_t base_of(std::size_t block) const {
+        return reinterpret_cast<std::uintptr_t>((*blocks)[block].base);
+    }
+    void cut_segments();
+    void fill_slots();
+    // The place in by_address of the last block starting at or below
+    // `address`, which must lie in the span; -1 when there is none.
+    std::ptrdiff_t last_block_below(std::uintptr_t address) const;
+};
+
+void MarkSpace::fill_slots() {
+    constexpr std::uintptr_t widest = std::uintptr_t{1} << 22;  // slots
+    std::uintptr_t slots = ((highest - lowest) >> slot_shift) + 1;
+    if (slots > widest) return;
+    slot_last.resize(slots);
+    std::size_t place = 0;
+    for (std::uintptr_t i = 0; i < slots; ++i) {
+        std::uintptr_t end = lowest + ((i + 1) << slot_shift) - 1;
+        while (place + 1 < by_address.size() && base_of(by_address[place + 1]) <= end) ++place;
+        slot_last[i] = static_cast<std::uint32_t>(place);
+    }
+}
+
+std::ptrdiff_t MarkSpace::last_block_below(std::uintptr_t address) const {
+    if (slot_last.empty()) {
+        auto it = std::upper_bound(by_address.begin(), by_address.end(), address,
+                                   [this](std::uintptr_t a, std::size_t i) { return a < base_of(i); });
+        return (it - by_address.begin()) - 1;
+    }
+    // Blocks are seldom smaller than a slot: the first or second is it.
+    auto place = static_cast<std::ptrdiff_t>(slot_last[(address - lowest) >> slot_shift]);
+    while (place >= 0 && base_of(by_address[static_cast<std::size_t>(place)]) > address) --place;
+    return place;
+}
+
+void MarkSpace::cut_segments() {
+    for (std::size_t block = 0; block < blocks->size(); ++block) {
+        first_segment.push_back(segments.size());
+        std::size_t limit = ((*blocks)[block].used + pool_granule - 1) / pool_granule;
+        for (std::size_t first = 0; first < limit; first += segment_granules)
+            segments.push_back({block, first, std::min(limit, first + segment_granules)});
+    }
+    reached = std::make_unique<walk_place[]>(segments.size());
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        reached[i].granule.store(segments[i].first, std::memory_order_relaxed);
+}
+
+// Word `w` of mark bits other threads may be setting. Sequentially
+// consistent with the walks' places: see Marker::walk.
+std::uint64_t load_bits(std::uint64_t* bits, std::size_t w) {
+    return std::atomic_ref<std::uint64_t>(bits[w]).load();
+}
+
+// Sets bit `i` of `bits`; false when it was set already.
+bool claim_bit(std::uint64_t* bits, std::size_t i) {
+    std::atomic_ref<std::uint64_t> word(bits[i / 64]);
+    std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    if (word.load(std::memory_order_relaxed) & bit) return false;
+    return !(word.fetch_or(bit) & bit);
+}
+
+// One thread's share of the marking: it scans roots, then walks the
+// segments it takes upward, scanning the marked records it meets. A record
+// it marks behind some walk (its own or another's) it scans from a pending
+// list; one marked ahead is left to the walk of its segment. Addresses found
+// are looked up in batches, their bits fetched ahead. (A record may now and
+// then be scanned twice; marking again marks nothing new.)
+class Marker {
+public:
+    explicit Marker(MarkSpace& space) : space_(space) {}
+
+    // Marks what the words of `ranges` point to, then walks segments while
+    // any are left.
+    void mark_from(const address_range* first, const address_range* last);
 
 private:
-    CoreContext& c_;
-    std::vector<pool_block>& blocks_;      // in the order they were made
-    std::vector<std::size_t> by_address_;  // block indexes by base address
-    std::vector<std::uint64_t*> marks_;    // mark bits, parallel to blocks_
-    std::vector<address_range> skipped_;
-    std::vector<address_range> roots_;
+    MarkSpace& space_;
     std::vector<unsigned char*> pending_;
-    std::uintptr_t lowest_ = 0;
-    std::uintptr_t highest_ = 0;
     std::size_t last_block_ = 0;  // the block the last address fell in
-    // The walk's place: records of earlier blocks, and of this block below
-    // this granule, are behind it.
-    std::size_t walk_block_ = 0;
-    std::size_t walk_granule_ = 0;
-    bool walking_ = false;
-    bool walk_over_ = false;
-    // Candidate addresses as block and granule, waiting for their bits.
     static constexpr std::size_t batch_capacity = 32;
     struct candidate {
         std::size_t block;
@@ -210,13 +414,7 @@ private:
     candidate batch_[batch_capacity];
     std::size_t batch_size_ = 0;
 
-    bool read_writable_ranges();
-    void prepare();
-    void scan_roots();
-    void mark_reachable();
-    void sweep();
-    void release();
-
+    void walk(std::size_t segment);
     void scan_range(std::uintptr_t low, std::uintptr_t high);
     void consider(std::uintptr_t word);
     void flush_batch();
@@ -224,9 +422,216 @@ private:
     void scan_record(std::size_t block, std::size_t granule);
     bool find_block(std::uintptr_t address, std::size_t& block);
     std::size_t record_end(std::size_t block, std::size_t granule) const;
-    std::uintptr_t base_of(std::size_t block) const {
-        return reinterpret_cast<std::uintptr_t>(blocks_[block].base);
+};
+
+// The block holding `address` in its used part.
+bool Marker::find_block(std::uintptr_t address, std::size_t& block) {
+    const std::vector<pool_block>& blocks = *space_.blocks;
+    const pool_block* b = &blocks[last_block_];
+    auto low = reinterpret_cast<std::uintptr_t>(b->base);
+    if (address < low || address >= low + b->used) {
+        if (address < space_.lowest || address >= space_.highest) return false;
+        std::ptrdiff_t place = space_.last_block_below(address);
+        if (place < 0) return false;
+        last_block_ = space_.by_address[static_cast<std::size_t>(place)];
+        b = &blocks[last_block_];
+        low = reinterpret_cast<std::uintptr_t>(b->base);
+        if (address >= low + b->used) return false;
     }
+    block = last_block_;
+    return true;
+}
+
+// The end (a granule index) of the record starting at `granule`: the next
+// start or the block's used end.
+std::size_t Marker::record_end(std::size_t block, std::size_t granule) const {
+    const pool_block& b = (*space_.blocks)[block];
+    std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
+    std::size_t i = granule + 1;
+    while (i < limit) {
+        std::uint64_t w = b.starts[i / 64] >> (i % 64);
+        if (w) return std::min(limit, i + static_cast<std::size_t>(__builtin_ctzll(w)));
+        i = (i / 64 + 1) * 64;
+    }
+    return limit;
+}
+
+void Marker::consider(std::uintptr_t word) {
+    if (word < space_.lowest || word >= space_.highest) return;
+    std::size_t block = 0;
+    if (!find_block(word, block)) return;
+    std::size_t granule = (word - space_.base_of(block)) / pool_granule;
+    // The bits are fetched now and read once a batch is full.
+    __builtin_prefetch(&(*space_.blocks)[block].starts[granule / 64]);
+    __builtin_prefetch(&space_.marks[block][granule / 64]);
+    batch_[batch_size_++] = {block, granule};
+    if (batch_size_ == batch_capacity) flush_batch();
+}
+
+void Marker::flush_batch() {
+    for (std::size_t i = 0; i < batch_size_; ++i) {
+        auto [block, granule] = batch_[i];
+        const pool_block& b = (*space_.blocks)[block];
+        std::size_t start = 0;
+        if (!find_start_at_or_below(b.starts, granule, start)) continue;
+        if (!claim_bit(space_.marks[block], start)) continue;
+        std::size_t segment = space_.first_segment[block] + start / MarkSpace::segment_granules;
+        if (start >= space_.reached[segment].granule.load()) continue;
+        unsigned char* record = b.base + start * pool_granule;
+        // Scanned after those pending before it: its memory is on its way.
+        __builtin_prefetch(record);
+        pending_.push_back(record);
+    }
+    batch_size_ = 0;
+}
+
+TARN_SCANS_RAW_MEMORY
+void Marker::scan_range(std::uintptr_t low, std::uintptr_t high) {
+    low = (low + sizeof(std::uintptr_t) - 1) & ~(sizeof(std::uintptr_t) - 1);
+    for (std::uintptr_t p = low; p + sizeof(std::uintptr_t) <= high; p += sizeof(std::uintptr_t))
+        consider(*reinterpret_cast<const std::uintptr_t*>(p));
+}
+
+void Marker::scan_record(std::size_t block, std::size_t granule) {
+    std::uintptr_t start = space_.base_of(block) + granule * pool_granule;
+    scan_range(start, space_.base_of(block) + record_end(block, granule) * pool_granule);
+}
+
+void Marker::drain_pending() {
+    // First in, first out: records are scanned in the order they were found.
+    std::size_t next = 0;
+    while (true) {
+        if (next == pending_.size()) {
+            flush_batch();
+            if (next == pending_.size()) break;
+        }
+        unsigned char* record = pending_[next++];
+        std::size_t at = 0;
+        find_block(reinterpret_cast<std::uintptr_t>(record), at);
+        scan_record(at, static_cast<std::size_t>(record - (*space_.blocks)[at].base) / pool_granule);
+        if (next > 4096 && next * 2 > pending_.size()) {
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(next));
+            next = 0;
+        }
+    }
+    pending_.clear();
+}
+
+// Walks one segment upward, a word of start bits at a time, scanning each
+// record marked in the word, also those marked meanwhile. The walk's place
+// moves past a word only once it is done with it, and the word is read once
+// more after that: a marker sets a bit, then reads the place; so either the
+// marker sees the place past its record and scans the record itself, or
+// this read sees the bit.
+void Marker::walk(std::size_t segment) {
+    const MarkSpace::segment& s = space_.segments[segment];
+    const pool_block& b = (*space_.blocks)[s.block];
+    std::uint64_t* marks = space_.marks[s.block];
+    std::atomic<std::size_t>& reached = space_.reached[segment].granule;
+    for (std::size_t w = s.first / 64; w < (s.end + 63) / 64; ++w) {
+        std::uint64_t done = 0;
+        bool past = false;
+        while (true) {
+            std::uint64_t bits = load_bits(marks, w) & b.starts[w] & ~done;
+            if (!bits) {
+                if (past) break;
+                reached.store(std::min(s.end, (w + 1) * 64));
+                past = true;
+                continue;
+            }
+            unsigned low = static_cast<unsigned>(__builtin_ctzll(bits));
+            done |= std::uint64_t{1} << low;
+            scan_record(s.block, w * 64 + low);
+            drain_pending();
+        }
+    }
+    reached.store(s.end);
+}
+
+// Reads the roots and the pool without allocating but for the pending list:
+// the mappings read from /proc stay as they were while they are scanned.
+TARN_SCANS_RAW_MEMORY
+void Marker::mark_from(const address_range* first, const address_range* last) {
+    pending_.reserve(1 << 12);
+    for (const address_range* r = first; r != last; ++r) scan_range(r->low, r->high);
+    flush_batch();
+    drain_pending();
+    while (true) {
+        std::size_t segment = space_.next_segment.fetch_add(1, std::memory_order_relaxed);
+        if (segment >= space_.segments.size()) break;
+        walk(segment);
+    }
+    // Whatever is still marked behind the walks.
+    while (batch_size_ != 0 || !pending_.empty()) {
+        flush_batch();
+        drain_pending();
+    }
+}
+
+// How many threads mark: as asked, else the machine's cores up to a few
+// (the scan is bound by memory more than by the cores).
+unsigned marker_count(unsigned asked) {
+    constexpr unsigned most = 4;
+    constexpr unsigned most_asked = 64;
+    if (asked) return std::min(asked, most_asked);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
+
+// Splits `ranges` into `parts` runs of `out` of about the same number of
+// bytes; `ends` gets the end of each run in `out`. Neither allocates beyond
+// the capacity reserved: their memory was left out of the roots.
+void split_ranges(const std::vector<address_range>& ranges, unsigned parts,
+                  std::vector<address_range>& out, std::vector<std::size_t>& ends) {
+    std::size_t total = 0;
+    for (const address_range& r : ranges) total += r.high - r.low;
+    std::size_t share = total / parts + 1;
+    std::size_t room = parts == 1 ? std::numeric_limits<std::size_t>::max() : share;
+    for (address_range r : ranges) {
+        while (r.low < r.high) {
+            std::uintptr_t end = r.high - r.low > room ? r.low + room : r.high;
+            // Parts are split on a word.
+            end = std::min(r.high, (end + 7) & ~std::uintptr_t{7});
+            out.push_back({r.low, end});
+            room -= std::min(room, end - r.low);
+            r.low = end;
+            if (room == 0) {
+                // The last part takes whatever is left.
+                ends.push_back(out.size());
+                room = ends.size() + 1 == parts ? std::numeric_limits<std::size_t>::max() : share;
+            }
+        }
+    }
+    while (ends.size() < parts) ends.push_back(out.size());
+}
+
+// One collection: the roots are split among a few markers, which mark
+// everything reachable, then the unmarked records are swept into runs.
+class Collection {
+public:
+    explicit Collection(CoreContext& c) : c_(c), blocks_(c.chunk_source.blocks()) {}
+
+    void run();
+
+private:
+    CoreContext& c_;
+    std::vector<pool_block>& blocks_;  // in the order they were made
+    MarkSpace space_;
+    std::vector<address_range> skipped_;
+    std::vector<address_range> roots_;
+    unsigned markers_ = 1;
+    // The roots without the skipped ranges, then cut into the markers'
+    // shares. Their bounds may equal the base of a block: their memory is
+    // reserved before the roots are fixed and left out of them.
+    std::vector<address_range> pieces_;
+    std::vector<address_range> shares_;
+    std::vector<std::size_t> share_ends_;
+
+    bool read_writable_ranges();
+    void prepare();
+    void root_ranges();
+    void mark_reachable();
+    void sweep();
+    void release();
 };
 
 // Every readable and writable mapping of the process: static data, heap,
@@ -257,173 +662,80 @@ void Collection::prepare() {
         auto low = reinterpret_cast<std::uintptr_t>(data);
         skipped_.push_back({low, low + bytes});
     };
-    skipped_.reserve(3 * blocks_.size() + 8);
+    space_.blocks = &blocks_;
+    skipped_.reserve(3 * blocks_.size() + 10);
+    markers_ = marker_count(c_.collector.markers);
+    pieces_.reserve(roots_.size() + skipped_.capacity());
+    shares_.reserve(pieces_.capacity() + markers_);
+    share_ends_.reserve(markers_);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const pool_block& b = blocks_[i];
-        by_address_.push_back(i);
-        marks_.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), false)));
+        space_.by_address.push_back(i);
+        space_.marks.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), false)));
         skip(b.base, b.size);
         skip(b.starts, bitmap_bytes(b.size));
-        skip(marks_.back(), bitmap_bytes(b.size));
+        skip(space_.marks.back(), bitmap_bytes(b.size));
     }
-    std::sort(by_address_.begin(), by_address_.end(),
+    space_.cut_segments();
+    std::sort(space_.by_address.begin(), space_.by_address.end(),
               [this](std::size_t a, std::size_t b) { return blocks_[a].base < blocks_[b].base; });
-    lowest_ = base_of(by_address_.front());
-    highest_ = base_of(by_address_.back()) + blocks_[by_address_.back()].size;
+    space_.lowest = space_.base_of(space_.by_address.front());
+    space_.highest = space_.base_of(space_.by_address.back()) + blocks_[space_.by_address.back()].size;
+    space_.fill_slots();
     // The pool's own bookkeeping names chunks and blocks, not records.
     skip(&c_.pool, sizeof c_.pool);
     skip(blocks_.data(), blocks_.capacity() * sizeof(pool_block));
     skip(roots_.data(), roots_.capacity() * sizeof(address_range));
     skip(skipped_.data(), skipped_.capacity() * sizeof(address_range));
+    skip(pieces_.data(), pieces_.capacity() * sizeof(address_range));
+    skip(shares_.data(), shares_.capacity() * sizeof(address_range));
     skip(&c_.chunk_source, sizeof c_.chunk_source);
     skip(&c_.collector, sizeof c_.collector);
     std::sort(skipped_.begin(), skipped_.end(),
               [](const address_range& a, const address_range& b) { return a.low < b.low; });
-    pending_.reserve(1 << 12);
 }
 
-// The block holding `address` in its used part.
-bool Collection::find_block(std::uintptr_t address, std::size_t& block) {
-    const pool_block* b = &blocks_[last_block_];
-    auto low = reinterpret_cast<std::uintptr_t>(b->base);
-    if (address < low || address >= low + b->used) {
-        auto it = std::upper_bound(by_address_.begin(), by_address_.end(), address,
-                                   [this](std::uintptr_t a, std::size_t i) { return a < base_of(i); });
-        if (it == by_address_.begin()) return false;
-        last_block_ = *(it - 1);
-        b = &blocks_[last_block_];
-        low = reinterpret_cast<std::uintptr_t>(b->base);
-        if (address >= low + b->used) return false;
-    }
-    block = last_block_;
-    return true;
-}
-
-// The end (a granule index) of the record starting at `granule`: the next
-// start or the block's used end.
-std::size_t Collection::record_end(std::size_t block, std::size_t granule) const {
-    const pool_block& b = blocks_[block];
-    std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
-    std::size_t i = granule + 1;
-    while (i < limit) {
-        std::uint64_t w = b.starts[i / 64] >> (i % 64);
-        if (w) return std::min(limit, i + static_cast<std::size_t>(__builtin_ctzll(w)));
-        i = (i / 64 + 1) * 64;
-    }
-    return limit;
-}
-
-void Collection::consider(std::uintptr_t word) {
-    if (word < lowest_ || word >= highest_) return;
-    std::size_t block = 0;
-    if (!find_block(word, block)) return;
-    std::size_t granule = (word - base_of(block)) / pool_granule;
-    // The bits are fetched now and read once a batch is full.
-    __builtin_prefetch(&blocks_[block].starts[granule / 64]);
-    __builtin_prefetch(&marks_[block][granule / 64]);
-    batch_[batch_size_++] = {block, granule};
-    if (batch_size_ == batch_capacity) flush_batch();
-}
-
-void Collection::flush_batch() {
-    for (std::size_t i = 0; i < batch_size_; ++i) {
-        auto [block, granule] = batch_[i];
-        std::size_t start = 0;
-        if (!find_start_at_or_below(blocks_[block].starts, granule, start)) continue;
-        std::uint64_t* marks = marks_[block];
-        if (test_bit(marks, start)) continue;
-        set_bit(marks, start);
-        bool behind = walk_over_ || (walking_ && (block < walk_block_ ||
-                                                  (block == walk_block_ && start < walk_granule_)));
-        if (behind) {
-            unsigned char* record = blocks_[block].base + start * pool_granule;
-            // Scanned after those pending before it: its memory is on its way.
-            __builtin_prefetch(record);
-            pending_.push_back(record);
-        }
-    }
-    batch_size_ = 0;
-}
-
-TARN_SCANS_RAW_MEMORY
-void Collection::scan_range(std::uintptr_t low, std::uintptr_t high) {
-    low = (low + sizeof(std::uintptr_t) - 1) & ~(sizeof(std::uintptr_t) - 1);
-    for (std::uintptr_t p = low; p + sizeof(std::uintptr_t) <= high; p += sizeof(std::uintptr_t))
-        consider(*reinterpret_cast<const std::uintptr_t*>(p));
-}
-
-void Collection::scan_record(std::size_t block, std::size_t granule) {
-    std::uintptr_t start = base_of(block) + granule * pool_granule;
-    scan_range(start, base_of(block) + record_end(block, granule) * pool_granule);
-}
-
-// Reads the roots without allocating: the mappings read from /proc stay as
-// they were while they are scanned. Roots only mark.
-TARN_SCANS_RAW_MEMORY
-void Collection::scan_roots() {
-    // Values held in callee-saved registers of the callers go to the stack.
-    __builtin_unwind_init();
+// The writable mappings without the skipped ranges.
+void Collection::root_ranges() {
+    std::vector<address_range>& out = pieces_;
     for (const address_range& r : roots_) {
         std::uintptr_t low = r.low;
         for (const address_range& s : skipped_) {
             if (s.high <= low || s.low >= r.high) continue;
-            if (s.low > low) scan_range(low, s.low);
+            if (s.low > low) out.push_back({low, s.low});
             low = std::max(low, s.high);
         }
-        if (low < r.high) scan_range(low, r.high);
+        if (low < r.high) out.push_back({low, r.high});
     }
-    flush_batch();
+
 }
 
-void Collection::drain_pending() {
-    // First in, first out: records are scanned in the order they were found.
-    std::size_t next = 0;
-    while (true) {
-        if (next == pending_.size()) {
-            flush_batch();
-            if (next == pending_.size()) break;
-        }
-        unsigned char* record = pending_[next++];
-        std::size_t at = 0;
-        find_block(reinterpret_cast<std::uintptr_t>(record), at);
-        scan_record(at, static_cast<std::size_t>(record - blocks_[at].base) / pool_granule);
-        if (next > 4096 && next * 2 > pending_.size()) {
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(next));
-            next = 0;
-        }
-    }
-    pending_.clear();
-}
-
+// The calling thread marks a share of the roots, the helpers the rest; the
+// helpers' own stacks were mapped after the roots were read, so are no roots.
+TARN_SCANS_RAW_MEMORY
 void Collection::mark_reachable() {
-    walking_ = true;
-    for (std::size_t block = 0; block < blocks_.size(); ++block) {
-        const pool_block& b = blocks_[block];
-        std::size_t words = (b.used / pool_granule + 63) / 64;
-        const std::uint64_t* marks = marks_[block];
-        for (std::size_t w = 0; w < words; ++w) {
-            // Marks set meanwhile in this word are seen: it is read again
-            // after every record.
-            std::uint64_t seen = 0;
-            while (true) {
-                std::uint64_t bits = marks[w] & b.starts[w] & ~seen;
-                if (!bits) break;
-                unsigned low = static_cast<unsigned>(__builtin_ctzll(bits));
-                seen |= (std::uint64_t{2} << low) - 1;
-                walk_block_ = block;
-                walk_granule_ = w * 64 + low;
-                scan_record(block, walk_granule_);
-                drain_pending();
-            }
+    // Values held in callee-saved registers of the callers go to the stack,
+    // which stays as it is until the helpers are done.
+    __builtin_unwind_init();
+    root_ranges();
+    split_ranges(pieces_, markers_, shares_, share_ends_);
+    auto share = [this](unsigned i) {
+        const address_range* base = shares_.data();
+        return std::make_pair(base + (i == 0 ? 0 : share_ends_[i - 1]), base + share_ends_[i]);
+    };
+    std::vector<std::thread> helpers;
+    std::vector<unsigned> orphans;  // shares no thread could be had for
+    for (unsigned i = 1; i < markers_; ++i) {
+        try {
+            helpers.emplace_back([this, range = share(i)] { Marker(space_).mark_from(range.first, range.second); });
+        } catch (const std::system_error&) {
+            orphans.push_back(i);
         }
     }
-    // Candidates still waiting are behind the walk by now.
-    walk_over_ = true;
-    while (batch_size_ != 0 || !pending_.empty()) {
-        flush_batch();
-        drain_pending();
-    }
-    walking_ = false;
+    Marker mine(space_);
+    mine.mark_from(share(0).first, share(0).second);
+    for (unsigned i : orphans) mine.mark_from(share(i).first, share(i).second);
+    for (std::thread& t : helpers) t.join();
 }
 
 // Neighbouring records nothing points to join into runs; each run keeps
@@ -455,7 +767,7 @@ void Collection::sweep() {
         pool_block& b = blocks_[block];
         std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
         std::size_t words = (limit + 63) / 64;
-        const std::uint64_t* marks = marks_[block];
+        const std::uint64_t* marks = space_.marks[block];
         bool open = false;
         std::size_t first = 0, end = 0;
         // Each record ends where the next starts: the records are taken one
@@ -497,8 +809,9 @@ void Collection::sweep() {
 }
 
 void Collection::release() {
-    for (std::size_t i = 0; i < blocks_.size(); ++i)
-        ::munmap(marks_[i], bitmap_bytes(blocks_[i].size));
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        ::munmap(space_.marks[i], bitmap_bytes(blocks_[i].size));
+    }
 }
 
 void Collection::run() {
@@ -516,7 +829,6 @@ void Collection::run() {
     pc.runs = nullptr;
     pc.free_bytes = 0;
     prepare();
-    scan_roots();
     mark_reachable();
     sweep();
     release();

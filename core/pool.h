@@ -4,7 +4,8 @@
 //
 // The collector is conservative: every aligned word of the program's
 // writable memory (stack, static data, the heap) and of every record it
-// keeps is taken for a pointer when its value lies inside a record. So a
+// keeps is taken for a pointer when its value lies inside a record. A few
+// threads mark at once; the program waits for them. So a
 // record is freed only when no word anywhere holds its address; records
 // need no type information. Neighbouring free records join into runs that
 // records are cut from again, zero-filled, before the pool grows.
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tarn {
@@ -37,12 +39,15 @@ struct pool_chunk {
 // addresses; the collector keeps a bit per granule.
 constexpr std::size_t pool_granule = 8;
 
+// Faults fresh pages in on a thread of its own, a little ahead of use.
+class PageToucher;
+
 // Zero-filled memory that the pool's chunks are cut from: large blocks from
 // the system, growing with the work, so that a chunk costs no allocation of
 // its own. Released with the context.
 class ChunkSource {
 public:
-    ChunkSource() = default;
+    ChunkSource();
     ~ChunkSource();
     ChunkSource(const ChunkSource&) = delete;
     ChunkSource& operator=(const ChunkSource&) = delete;
@@ -59,6 +64,11 @@ private:
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t block_size_ = std::size_t{1} << 18;
+    unsigned char* touched_ = nullptr;  // of the current block, faulted in below it
+    std::unique_ptr<PageToucher> toucher_;
+
+    void touch_ahead();
+    void add_block(const pool_block& block);
 };
 
 // The reclaimed runs and the collector's figures.
@@ -79,6 +89,8 @@ struct PoolCollector {
     unsigned headroom_percent = 20;  // of the kept records, above them
     // Fresh memory taken since the last collection before the next one.
     std::size_t least_fresh = std::size_t{2} << 20;
+    // Threads that mark; 0: one per core, up to a few.
+    unsigned markers = 0;
     int collections = 0;
 };
 

@@ -63,7 +63,7 @@ namespace {
 // a design file keeps grows with its text), or the budget in MiB that
 // TARNC_POOL_BUDGET sets: 0 collects after every design unit.
 void set_pool_budget(std::FILE* source) {
-    constexpr std::size_t kept_per_source_byte = 7;
+    constexpr std::size_t kept_per_source_byte = 6;
     PoolCollector& pc = core().collector;
     if (const char* text = std::getenv("TARNC_POOL_BUDGET"); text && *text) {
         char* end = nullptr;

@@ -144,5 +144,60 @@ TEST_F(PoolTest, RepeatedCollectionsKeepALongLivedStructure) {
     }
 }
 
+// Records larger than a quarter of the next block get blocks of their own,
+// smaller than the slots by which the collector finds blocks: an address
+// in any of them still leads to its block.
+TEST_F(PoolTest, RecordsInSmallBlocksOfTheirOwnAreFoundByAddress) {
+    constexpr std::size_t large = 200000;
+    auto kept = std::make_unique<std::vector<item_cell**>>();
+    for (int i = 0; i < 8; ++i) {
+        auto** record = static_cast<item_cell**>(mem_alloc(large));
+        record[large / sizeof(item_cell*) - 1] = make_list(3);
+        if (i % 2 == 0) kept->push_back(record);
+    }
+    ASSERT_GT(context_.chunk_source.blocks().size(), 8u);
+    clear_stack();
+    collect_pool();
+    for (item_cell** record : *kept)
+        EXPECT_EQ(values(record[large / sizeof(item_cell*) - 1]), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(context_.collector.collections, 1);
+}
+
+// Several markers walk the pool's segments at once and hand records marked
+// behind a walk to whoever marked them: a structure over many segments,
+// linked both ways and strewn with garbage, is kept whole by any number of
+// markers, and the garbage is reclaimed.
+TEST_F(PoolTest, AnyNumberOfMarkersKeepsAStructureOverManySegments) {
+    for (unsigned markers : {1u, 2u, 4u, 7u}) {
+        context_.collector.markers = markers;
+        auto list = std::make_unique<item_cell*>(nullptr);
+        std::vector<int> expected;
+        item_cell* oldest = nullptr;
+        for (int i = 0; i < 40000; ++i) {
+            auto* cell = alloc_record<item_cell>();
+            cell->value = i;
+            cell->node = new_anon_node(kind_signal);
+            cell->next = *list;
+            *list = cell;
+            expected.insert(expected.begin(), i);
+            if (!oldest) oldest = cell;
+            if (i % 4 == 0) make_garbage(3);
+        }
+        // The oldest cell names the newest: a link forward in the pool.
+        oldest->node->payload = reinterpret_cast<payload_record*>(*list);
+        oldest = nullptr;
+        clear_stack();
+        int before = context_.collector.collections;
+        collect_pool();
+        ASSERT_EQ(context_.collector.collections, before + 1) << markers;
+        EXPECT_EQ(values(*list), expected) << markers;
+        item_cell* last = *list;
+        while (last->next) last = last->next;
+        EXPECT_EQ(reinterpret_cast<item_cell*>(last->node->payload), *list) << markers;
+        std::size_t garbage = 30000 * (sizeof(item_cell) + sizeof(decl_node) + sizeof(signal_payload));
+        EXPECT_GT(context_.collector.free_bytes, garbage / 2) << markers;
+    }
+}
+
 }  // namespace
 }  // namespace tarn
