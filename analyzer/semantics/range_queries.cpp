@@ -115,6 +115,7 @@ decl_node* value_subject(decl_node* prefix, expr_node* dimension, int* kind) {
         if (x && x->kind == kind_access_type) x = x->as<access_type_payload>()->designated;
     }
     if (!x || through_unconstrained(x)->kind == kind_unconstrained_array) return nullptr;
+    if (!has_range(x)) return nullptr;  // a record: C0008 given
     *kind = get_range_kind(x, dimension);
     return *kind == range_expr ? nullptr : x;
 }

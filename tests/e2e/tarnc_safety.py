@@ -160,6 +160,16 @@ CASES = [
          "u.vhd(1): Error Aborting compile\n", exit=1, absent=["u.an"] + NO_TEMPS),
 
     # ------------------------------------------------ a declaration naming itself
+    Case("LEFT and HIGH of a record type and of a record signal are refused, not an internal error",
+         run=["tarnc", "k.vhd"],
+         files={"k.vhd": in_package("type r is record f : bit; end record;\n"
+                                    "  constant k : integer := r'left;\n  signal s : r;\n"
+                                    "  constant j : integer := s'high;")},
+         stdout=BANNER + "Compiling package k\n" + "".join(
+             f"k.vhd({n}): Error {m}\n" for n in (3, 5) for m in (
+                 "C0008 : The prefix of LEFT,RIGHT,HIGH, and LOW attributes must be a scalar type "
+                 "or subtype", "C0050 : Type mismatch")) + " \n4 error(s)\n",
+         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
     refused("a subtype whose range names its own left bound",
             "subtype s is integer range s'left to 1;", [UNDEFINED.format("s")]),
     refused("a subtype whose range names its own high bound",
