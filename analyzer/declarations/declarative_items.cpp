@@ -4,12 +4,19 @@
 #include "analyzer/declarations/attributes.h"
 #include "analyzer/units/components.h"
 #include "analyzer/declarations/disconnections.h"
+#include "analyzer/syntax/diagnostics.h"
 #include "analyzer/units/packages.h"
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer/syntax/rule_support.h"
 #include "core/name_table.h"
 
 namespace tarn {
+
+void unsupported_group() {
+    print_error("C0227 : Deprecated feature unsupported : group");
+    while (token_kind() != tok_semicolon && token_kind() != tok_eof) accept_token();
+    if (token_kind() == tok_semicolon) accept_token();
+}
 
 void declarative_item(const token_set* stop) {
     switch (token_kind()) {

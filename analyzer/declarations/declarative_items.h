@@ -8,5 +8,8 @@
 namespace tarn {
 
 void declarative_item(const token_set* stop);
+// "group" declarations and templates are not supported: reported, then
+// skipped up to the next ";" and past it.
+void unsupported_group();
 
 }  // namespace tarn

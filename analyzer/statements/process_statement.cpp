@@ -41,14 +41,6 @@ void toc_roc_initialisation() {
     u.toc_roc_value = nullptr;
 }
 
-// group declarations and templates are not supported: skipped up to the
-// next ";" and past it.
-void unsupported_group() {
-    print_error("C0227 : Deprecated feature unsupported : group");
-    while (token_kind() != tok_semicolon && token_kind() != tok_eof) accept_token();
-    if (token_kind() == tok_semicolon) accept_token();
-}
-
 }  // namespace
 
 bool process_statement_with_label(const token_set* stop) {

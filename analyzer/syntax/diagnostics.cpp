@@ -42,6 +42,11 @@ void print_line(std::string_view text) {
     std::fputc('\n', out);
 }
 
+void print_progress(const std::string& line) {
+    print_line(line);
+    std::fflush(analyzer().diagnostics.out);
+}
+
 std::string token_display(int token) {
     if (token == tok_char) return "a character";
     const char* text;

@@ -23,5 +23,7 @@ void print_token(int token);
 
 // A plain line on the analyzer's output (no position, counts nothing).
 void print_line(std::string_view text);
+// A progress line ("Compiling ..."), flushed so that it shows at once.
+void print_progress(const std::string& line);
 
 }  // namespace tarn

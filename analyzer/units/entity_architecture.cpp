@@ -49,11 +49,6 @@ decl_node* make_name_constant(int name) {
     return constant;
 }
 
-void print_progress(const std::string& line) {
-    print_line(line);
-    std::fflush(analyzer().diagnostics.out);
-}
-
 // `end` [word] [simple name] `;` of a unit named `name`.
 void unit_end(int word, int name, const char* mismatch, const token_set* stop) {
     {
@@ -73,14 +68,6 @@ void unit_end(int word, int name, const char* mismatch, const token_set* stop) {
         if (accept_identifier(local) != name) print_error(mismatch);
     }
     expect(tok_semicolon, stop);
-}
-
-// "group" declarations and templates are not supported: report, then skip
-// past the next semicolon.
-void unsupported_group() {
-    print_error("C0227 : Deprecated feature unsupported : group");
-    while (token_kind() != tok_semicolon && token_kind() != tok_eof) next_token();
-    if (token_kind() == tok_semicolon) next_token();
 }
 
 bool has_default(const decl_node* generic) {

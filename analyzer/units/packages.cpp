@@ -37,11 +37,6 @@ bool starts_subprogram(int token) {
     return token == kw_function || token == kw_procedure || token == kw_pure || token == kw_impure;
 }
 
-void print_progress(const std::string& line) {
-    print_line(line);
-    std::fflush(analyzer().diagnostics.out);
-}
-
 // `end` [words] [simple name] `;`: the words are accepted in VHDL'93 mode;
 // a name that is not `name` reports `mismatch`.
 void unit_end(std::initializer_list<int> words, int name, const char* mismatch,
