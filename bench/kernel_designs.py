@@ -185,12 +185,7 @@ run:
         movzx ebx, byte ptr [eax]
         xor ebx, 1
         mov byte ptr [assign_value], bl
-        mov dword ptr [image+ARG_DELAY], 0
-        mov dword ptr [image+ARG_DELAY+4], 0
-        mov dword ptr [image+ARG_ATTRIBUTE_PLACE], -1
-        mov dword ptr [image+ARG_SECOND_SIGNAL], -1
-        mov dword ptr [image+ARG_EVENT_LIST], offset no_list
-        mov dword ptr [image+ARG_ACTIVE_LIST], offset no_list
+        PLAIN_ASSIGNMENT_ARGUMENTS
         push offset assign_value
         push dword ptr [esi+{FLAGS}]
         push dword ptr [esi+{SIGNAL}]

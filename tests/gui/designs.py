@@ -80,12 +80,7 @@ DESIGN_MACROS = r"""
 # signal_assignment with zero delay of `size` bytes at the address in eax
 # to the signal whose value is at ecx and flag byte at edx.
 .macro DELTA_ASSIGN size
-        mov dword ptr [image+ARG_DELAY], 0
-        mov dword ptr [image+ARG_DELAY+4], 0
-        mov dword ptr [image+ARG_ATTRIBUTE_PLACE], -1
-        mov dword ptr [image+ARG_SECOND_SIGNAL], -1
-        mov dword ptr [image+ARG_EVENT_LIST], offset no_list
-        mov dword ptr [image+ARG_ACTIVE_LIST], offset no_list
+        PLAIN_ASSIGNMENT_ARGUMENTS
         push eax
         push edx
         push ecx

@@ -65,8 +65,23 @@ def abi_constants(path=ABI_HEADER):
     return consts
 
 
+# The argument block of a signal assignment without delay, attribute place,
+# second signal or continuation lists (the design defines `no_list`).
+PLAIN_ASSIGNMENT_MACRO = """\
+.macro PLAIN_ASSIGNMENT_ARGUMENTS
+        mov dword ptr [image+ARG_DELAY], 0
+        mov dword ptr [image+ARG_DELAY+4], 0
+        mov dword ptr [image+ARG_ATTRIBUTE_PLACE], -1
+        mov dword ptr [image+ARG_SECOND_SIGNAL], -1
+        mov dword ptr [image+ARG_EVENT_LIST], offset no_list
+        mov dword ptr [image+ARG_ACTIVE_LIST], offset no_list
+.endm
+"""
+
+
 def include_text():
-    return "".join(f".equ {name}, {value:#x}\n" for name, value in abi_constants())
+    return ("".join(f".equ {name}, {value:#x}\n" for name, value in abi_constants()) +
+            PLAIN_ASSIGNMENT_MACRO)
 
 
 CONSTS = dict(abi_constants())
