@@ -34,15 +34,25 @@ void tree_lines(BrowserBlock* block, int depth, std::vector<std::pair<BrowserBlo
 
 }  // namespace
 
-class CBTree : public wxScrolledCanvas {
-public:
-    explicit CBTree(wxBrowse* browser)
+// A white pane of a browser that paints itself and takes left clicks.
+class BrowserPane : public wxScrolledCanvas {
+protected:
+    explicit BrowserPane(wxBrowse* browser)
         : wxScrolledCanvas(browser, wxID_ANY), browser_(browser) {
         SetBackgroundColour(*wxWHITE);
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { click(e); });
     }
+    virtual void paint() = 0;
+    virtual void click(wxMouseEvent& e) = 0;
+
+    wxBrowse* browser_;
+};
+
+class CBTree : public BrowserPane {
+public:
+    explicit CBTree(wxBrowse* browser) : BrowserPane(browser) {}
 
     std::vector<std::pair<BrowserBlock*, int>> lines() const {
         std::vector<std::pair<BrowserBlock*, int>> out;
@@ -51,7 +61,7 @@ public:
     }
 
 private:
-    void paint() {
+    void paint() override {
         wxAutoBufferedPaintDC dc(this);
         DoPrepareDC(dc);
         dc.SetBackground(*wxWHITE_BRUSH);
@@ -69,7 +79,7 @@ private:
         }
     }
 
-    void click(wxMouseEvent& e) {
+    void click(wxMouseEvent& e) override {
         const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
         const int cw = trace_char_width(this);
         const auto drawn = lines();
@@ -84,24 +94,17 @@ private:
         SetScrollbars(cw, kLine, 40, int(lines().size()) + 1);
         Refresh();
     }
-
-    wxBrowse* browser_;
 };
 
-class CBList : public wxScrolledCanvas {
+class CBList : public BrowserPane {
 public:
-    explicit CBList(wxBrowse* browser)
-        : wxScrolledCanvas(browser, wxID_ANY), browser_(browser) {
-        SetBackgroundColour(*wxWHITE);
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
-        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { click(e); });
+    explicit CBList(wxBrowse* browser) : BrowserPane(browser) {
         Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { right_click(e); });
     }
     BrowserBlock* block = nullptr;
 
 private:
-    void paint() {
+    void paint() override {
         wxAutoBufferedPaintDC dc(this);
         DoPrepareDC(dc);
         dc.SetBackground(*wxWHITE_BRUSH);
@@ -135,7 +138,7 @@ private:
         return &block->signals[size_t(row)];
     }
 
-    void click(wxMouseEvent& e) {
+    void click(wxMouseEvent& e) override {
         const wxPoint p = CalcUnscrolledPosition(e.GetPosition());
         BrowserSignal* s = signal_at(p);
         if (!s) return;
@@ -153,8 +156,6 @@ private:
         if (BrowserSignal* s = signal_at(CalcUnscrolledPosition(e.GetPosition())))
             browser_->OnItemRightClick(*s);
     }
-
-    wxBrowse* browser_;
 };
 
 wxBrowse::wxBrowse(wxWindow* parent, const wxString& title, const wxSize& size, int columns,
