@@ -1,7 +1,9 @@
 // The pool's blocks, reclaimed runs and collector.
 #include "core/pool.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,10 +11,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "core/context.h"
@@ -55,6 +57,61 @@ pool_block new_block(std::size_t size) {
     return pool_block{base, size, 0, starts};
 }
 
+// A thread on a small stack of its own, unmapped when the thread is joined.
+// The stacks the system keeps for its next threads would stay writable
+// memory, which the collector scans for roots: megabytes of them, for
+// nothing.
+class StackedThread {
+public:
+    StackedThread() = default;
+    ~StackedThread() { join(); }
+    StackedThread(const StackedThread&) = delete;
+    StackedThread& operator=(const StackedThread&) = delete;
+
+    // False when no thread could be had; `work` then never runs.
+    bool start(std::function<void()> work);
+    bool running() const { return stack_ != nullptr; }
+    void join();
+
+private:
+    static constexpr std::size_t stack_size = std::size_t{256} << 10;
+    std::function<void()> work_;
+    pthread_t id_{};
+    void* stack_ = nullptr;
+
+    static void* run(void* self) {
+        static_cast<StackedThread*>(self)->work_();
+        return nullptr;
+    }
+};
+
+bool StackedThread::start(std::function<void()> work) {
+    void* stack = ::mmap(nullptr, stack_size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return false;
+    work_ = std::move(work);
+    pthread_attr_t attr;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        started = pthread_attr_setstack(&attr, stack, stack_size) == 0 &&
+                  pthread_create(&id_, &attr, &StackedThread::run, this) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) {
+        ::munmap(stack, stack_size);
+        return false;
+    }
+    stack_ = stack;
+    return true;
+}
+
+void StackedThread::join() {
+    if (!stack_) return;
+    pthread_join(id_, nullptr);
+    ::munmap(stack_, stack_size);
+    stack_ = nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- PageToucher
@@ -76,7 +133,7 @@ private:
         unsigned char* base;
         std::size_t size;
     };
-    std::thread thread_;
+    StackedThread thread_;
     std::mutex lock_;
     std::condition_variable wake_;
     std::vector<range> waiting_;
@@ -87,7 +144,7 @@ private:
 };
 
 PageToucher::~PageToucher() {
-    if (!thread_.joinable()) return;
+    if (!thread_.running()) return;
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
@@ -102,21 +159,18 @@ void PageToucher::touch(unsigned char* base, std::size_t size) {
         if (unsupported_) return;
         waiting_.push_back({base, size});
     }
-    if (!thread_.joinable()) {
-        try {
-            thread_ = std::thread([this] { serve(); });
-        } catch (const std::system_error&) {
-            // Without the thread the pages are faulted in where they are used.
-            std::lock_guard<std::mutex> hold(lock_);
-            unsupported_ = true;
-            waiting_.clear();
-            return;
-        }
+    if (!thread_.running() && !thread_.start([this] { serve(); })) {
+        // Without the thread the pages are faulted in where they are used.
+        std::lock_guard<std::mutex> hold(lock_);
+        unsupported_ = true;
+        waiting_.clear();
+        return;
     }
     wake_.notify_one();
 }
 
 void PageToucher::serve() {
+    const auto page_size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     std::unique_lock<std::mutex> hold(lock_);
     while (true) {
         wake_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
@@ -125,8 +179,10 @@ void PageToucher::serve() {
         waiting_.erase(waiting_.begin());
         hold.unlock();
         // Faults the pages in without writing them: the analysis may be
-        // writing them already.
-        bool done = ::madvise(r.base, r.size, MADV_POPULATE_WRITE) == 0;
+        // writing them already. The call takes whole pages only.
+        auto first = reinterpret_cast<std::uintptr_t>(r.base) & ~(page_size - 1);
+        std::size_t size = r.size + (reinterpret_cast<std::uintptr_t>(r.base) - first);
+        bool done = ::madvise(reinterpret_cast<void*>(first), size, MADV_POPULATE_WRITE) == 0;
         hold.lock();
         if (!done && errno == EINVAL) unsupported_ = true;
     }
@@ -630,6 +686,14 @@ private:
     void prepare();
     void root_ranges();
     void mark_reachable();
+    // What sweeping one block found: its runs, linked, and its bytes.
+    struct swept_block {
+        run_header* first = nullptr;
+        run_header* last = nullptr;
+        std::size_t kept = 0;
+        std::size_t free_bytes = 0;
+    };
+    void sweep_block(std::size_t block, swept_block& out);
     void sweep();
     void release();
 };
@@ -723,29 +787,25 @@ void Collection::mark_reachable() {
         const address_range* base = shares_.data();
         return std::make_pair(base + (i == 0 ? 0 : share_ends_[i - 1]), base + share_ends_[i]);
     };
-    std::vector<std::thread> helpers;
+    std::vector<StackedThread> helpers(markers_ - 1);
     std::vector<unsigned> orphans;  // shares no thread could be had for
     for (unsigned i = 1; i < markers_; ++i) {
-        try {
-            helpers.emplace_back([this, range = share(i)] { Marker(space_).mark_from(range.first, range.second); });
-        } catch (const std::system_error&) {
+        auto range = share(i);
+        if (!helpers[i - 1].start([this, range] { Marker(space_).mark_from(range.first, range.second); }))
             orphans.push_back(i);
-        }
     }
     Marker mine(space_);
     mine.mark_from(share(0).first, share(0).second);
     for (unsigned i : orphans) mine.mark_from(share(i).first, share(i).second);
-    for (std::thread& t : helpers) t.join();
+    for (StackedThread& t : helpers) t.join();
 }
 
 // Neighbouring records nothing points to join into runs; each run keeps
-// only its own start bit and goes to the end of the run list.
-void Collection::sweep() {
-    PoolCollector& pc = c_.collector;
-    std::size_t kept = 0;
+// only its own start bit. A block's runs are linked in address order.
+void Collection::sweep_block(std::size_t block, swept_block& out) {
+    pool_block& b = blocks_[block];
     run_header* last = nullptr;
-    auto close_run = [&](std::size_t block, std::size_t first, std::size_t end) {
-        pool_block& b = blocks_[block];
+    auto close_run = [&](std::size_t first, std::size_t end) {
         std::size_t bytes = (end - first) * pool_granule;
         if (bytes < least_run) return;  // stays a free record till next time
         clear_bits(b.starts, first + 1, end);
@@ -759,43 +819,70 @@ void Collection::sweep() {
         if (last)
             last->inverted_next = ~reinterpret_cast<std::uintptr_t>(run);
         else
-            pc.runs = run;
+            out.first = h;
         last = h;
-        pc.free_bytes += bytes;
+        out.free_bytes += bytes;
     };
-    for (std::size_t block = 0; block < blocks_.size(); ++block) {
-        pool_block& b = blocks_[block];
-        std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
-        std::size_t words = (limit + 63) / 64;
-        const std::uint64_t* marks = space_.marks[block];
-        bool open = false;
-        std::size_t first = 0, end = 0;
-        // Each record ends where the next starts: the records are taken one
-        // start late, the last at the block's used end.
-        bool have = false;
-        std::size_t start = 0;
-        auto take = [&](std::size_t stop) {
-            if (test_bit(marks, start)) {
-                kept += (stop - start) * pool_granule;
-                if (open) close_run(block, first, end);
-                open = false;
-                return;
-            }
-            if (!open) first = start;
-            open = true;
-            end = stop;
-        };
-        for (std::size_t w = 0; w < words; ++w) {
-            for (std::uint64_t bits = b.starts[w]; bits; bits &= bits - 1) {
-                std::size_t next = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                if (next >= limit) break;
-                if (have) take(next);
-                start = next;
-                have = true;
-            }
+    std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
+    std::size_t words = (limit + 63) / 64;
+    const std::uint64_t* marks = space_.marks[block];
+    bool open = false;
+    std::size_t first = 0, end = 0;
+    // Each record ends where the next starts: the records are taken one
+    // start late, the last at the block's used end.
+    bool have = false;
+    std::size_t start = 0;
+    auto take = [&](std::size_t stop) {
+        if (test_bit(marks, start)) {
+            out.kept += (stop - start) * pool_granule;
+            if (open) close_run(first, end);
+            open = false;
+            return;
         }
-        if (have) take(limit);
-        if (open) close_run(block, first, end);
+        if (!open) first = start;
+        open = true;
+        end = stop;
+    };
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = b.starts[w]; bits; bits &= bits - 1) {
+            std::size_t next = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (next >= limit) break;
+            if (have) take(next);
+            start = next;
+            have = true;
+        }
+    }
+    if (have) take(limit);
+    if (open) close_run(first, end);
+    out.last = last;
+}
+
+// The blocks are swept on the markers' threads, each taking the next block
+// left; their runs then join in the order of the blocks.
+void Collection::sweep() {
+    PoolCollector& pc = c_.collector;
+    std::vector<swept_block> swept(blocks_.size());
+    std::atomic<std::size_t> next_block{0};
+    auto work = [this, &swept, &next_block] {
+        for (std::size_t b; (b = next_block.fetch_add(1, std::memory_order_relaxed)) < blocks_.size();)
+            sweep_block(b, swept[b]);
+    };
+    std::vector<StackedThread> helpers(std::min<std::size_t>(markers_, blocks_.size()) - 1);
+    for (StackedThread& t : helpers) t.start(work);
+    work();
+    for (StackedThread& t : helpers) t.join();
+
+    std::size_t kept = 0;
+    run_header* last = nullptr;
+    for (const swept_block& s : swept) {
+        kept += s.kept;
+        pc.free_bytes += s.free_bytes;
+        if (!s.first) continue;
+        if (last)
+            last->inverted_next = ~reinterpret_cast<std::uintptr_t>(s.first);
+        else
+            pc.runs = reinterpret_cast<unsigned char*>(s.first);
+        last = s.last;
     }
     pc.live_bytes = kept;
 #if defined(__SANITIZE_ADDRESS__)
