@@ -667,7 +667,10 @@ bool lists_label(const decl_node* spec, int label) {
 void add_spec(decl_node* spec) {
     const decl_node* component = spec ? spec_component(spec) : nullptr;
     if (!component) return;
-    visibility().spec_table[scope_bucket(component->name)].push_back(spec);
+    VisibilityState& v = visibility();
+    int bucket = scope_bucket(component->name);
+    if (v.spec_table[bucket].empty()) v.spec_buckets_filled.push_back(bucket);
+    v.spec_table[bucket].push_back(spec);
 }
 
 void build_spec_table() {
@@ -683,7 +686,9 @@ void build_spec_table() {
 }
 
 void free_spec_table() {
-    for (std::vector<decl_node*>& bucket : visibility().spec_table) bucket.clear();
+    VisibilityState& v = visibility();
+    for (int bucket : v.spec_buckets_filled) v.spec_table[bucket].clear();
+    v.spec_buckets_filled.clear();
 }
 
 decl_node* find_config_spec(int label, int component) {
