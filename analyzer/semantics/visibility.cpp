@@ -58,10 +58,6 @@ bool hidden(const decl_node* node) {
     return !defined.empty() && std::find(defined.begin(), defined.end(), node) != defined.end();
 }
 
-bool hidden_among(const std::vector<const decl_node*>& defined, const decl_node* node) {
-    return std::find(defined.begin(), defined.end(), node) != defined.end();
-}
-
 int mode_of(const decl_node* node) { return node ? node->flags & object_flag::mode_mask : 0; }
 
 }  // namespace
@@ -72,15 +68,11 @@ decl_node* visible_begin(visible_iteration& it, int name) {
 }
 
 decl_node* visible_next(visible_iteration& it) {
-    // Mostly nothing is being defined: the walk then only compares names.
-    const auto& defined = visibility().being_defined;
     while (it.frame) {
-        const frame_index& index = *it.frame->index;
         while (it.entry >= 0) {
-            const scope_frame::index_entry& e = index.entries[it.entry];
+            const scope_frame::index_entry& e = it.frame->entry(it.entry);
             it.entry = e.next;
-            if (e.name == it.name && (defined.empty() || !hidden_among(defined, e.node)))
-                return e.node;
+            if (e.name == it.name && !hidden(e.node)) return e.node;
         }
         if (!step_frame(it)) break;
         it.entry = it.frame->head(it.name);
@@ -101,17 +93,12 @@ void enter_frame(visible_all_iteration& it) {
     }
     it.matches.clear();
     it.position = 0;
-    // A bucket holds the entries added since the build first, newest first
-    // (list order), then the built ones from the list's back: those are
-    // turned round.
-    const frame_index& index = *frame->index;
-    std::size_t added = 0;
-    for (std::int32_t e = index.head(it.name); e >= 0; e = index.entries[e].next) {
-        if (index.entries[e].name != it.name) continue;
-        it.matches.push_back(index.entries[e].node);
-        if (e >= index.built) ++added;
-    }
-    std::reverse(it.matches.begin() + static_cast<std::ptrdiff_t>(added), it.matches.end());
+    for (std::int32_t e = frame->head(it.name); e >= 0; e = frame->entry(e).next)
+        if (frame->entry(e).name == it.name)
+            it.matches.emplace_back(frame->rank(e), frame->entry(e).node);
+    // List order: the larger rank lies nearer the list's front.
+    std::sort(it.matches.begin(), it.matches.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
 }
 
 }  // namespace
@@ -125,7 +112,7 @@ decl_node* visible_all_next(visible_all_iteration& it) {
     while (it.frame) {
         if (it.indexed) {
             while (it.position < it.matches.size()) {
-                decl_node* node = it.matches[it.position++];
+                decl_node* node = it.matches[it.position++].second;
                 if (!hidden(node)) return node;
             }
         } else {

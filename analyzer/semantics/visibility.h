@@ -34,8 +34,8 @@ struct visible_all_iteration {
     const scope_frame* frame = nullptr;
     const decl_cell* cell = nullptr;
     bool use_stack = false;
-    bool indexed = false;             // `matches` holds the frame's nodes
-    std::vector<decl_node*> matches;  // in list order
+    bool indexed = false;                                      // `matches` holds the frame's nodes
+    std::vector<std::pair<std::int32_t, decl_node*>> matches;  // rank, node
     std::size_t position = 0;
 };
 decl_node* visible_all_begin(visible_all_iteration& it, int name);
