@@ -39,15 +39,15 @@ struct frame_index {
 
     // Indexes `list` from its front: entry 0 is the front node.
     void build(const decl_list* list);
-    // A node put at the front of the list after the build.
+    // A node put at the front of the list after the build; doubles the
+    // buckets when the entries outnumber them.
     void add(decl_node* node);
     std::int32_t head(int name) const {
         return name == id_anonymous ? anonymous_head : heads[name & bucket_mask];
     }
 
 private:
-    // Puts entry `e` at the front of its bucket; doubles the buckets when
-    // the entries outnumber them.
+    // Puts entry `e` at the front of its bucket.
     void link(std::int32_t e);
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t fewest_buckets = 64;
 
-// Buckets for `entries` entries: at least two each.
+// Buckets for a build of `entries` entries: at least two per entry.
 std::size_t buckets_for(std::size_t entries) {
     std::size_t count = fewest_buckets;
     while (count < 2 * entries) count *= 2;
