@@ -97,6 +97,15 @@ struct shared_frame_index {
     std::shared_ptr<const frame_index> index;
 };
 
+// What use_visible_decls gave for a package region while its front was the
+// same cell.
+struct use_visible_list {
+    const decl_list* region = nullptr;
+    const decl_cell* first = nullptr;
+    bool copied = false;
+    decl_list* list = nullptr;
+};
+
 // find_decl's index of a long list that no frame covers: per name, a chain
 // of the list's nodes in list order. It follows cells put at the list's front
 // and is rebuilt when the list changed otherwise.
@@ -128,6 +137,7 @@ struct ScopeState {
     std::unordered_map<const decl_list*, list_index> list_indexes;
     std::vector<decl_node*> index_scratch;
     std::vector<shared_frame_index> shared_indexes;  // most recently used last
+    std::vector<use_visible_list> use_visible_lists;   // most recently made last
 
     scope_frame* take_frame();
     void give_back(scope_frame* frame);

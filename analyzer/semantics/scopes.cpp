@@ -130,6 +130,12 @@ void unsync_frames(const decl_list* list) {
     shared.erase(std::remove_if(shared.begin(), shared.end(),
                                 [list](const shared_frame_index& x) { return x.list == list; }),
                  shared.end());
+    auto& visible = s.use_visible_lists;
+    visible.erase(std::remove_if(visible.begin(), visible.end(),
+                                 [list](const use_visible_list& x) {
+                                     return x.region == list || x.list == list;
+                                 }),
+                  visible.end());
 }
 
 }  // namespace
@@ -471,6 +477,29 @@ void drop_body_decls(decl_list* list) {
         }
     }
     if (dropped) unsync_frames(list);
+}
+
+namespace {
+
+// Use clauses of every unit name the same few packages.
+constexpr std::size_t use_visible_count = 8;
+
+}  // namespace
+
+decl_list* use_visible_decls(decl_list* region, bool keep_region) {
+    auto& made = scopes().use_visible_lists;
+    for (const use_visible_list& m : made)
+        if (m.region == region && m.copied == keep_region && m.first == region->first)
+            return m.list;
+    decl_list* list = region;
+    if (keep_region) {
+        list = new_decl_list();
+        list->first = copy_list(region->first);
+    }
+    drop_body_decls(list);
+    if (made.size() == use_visible_count) made.erase(made.begin());
+    made.push_back({region, region->first, keep_region, list});
+    return list;
 }
 
 // ---------------------------------------------------------------- switches

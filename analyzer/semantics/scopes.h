@@ -49,6 +49,11 @@ decl_node* declare(int name, int kind);
 decl_node* declare_new(int name, int kind);
 // Unlinks the package-body-local declarations from a list.
 void drop_body_decls(decl_list* list);
+// The declarations of a package region that a use clause makes visible:
+// without those local to the package body, dropped from the region itself
+// or, when `keep_region`, from a copy. While the region is unchanged, the
+// same list as the last time.
+decl_list* use_visible_decls(decl_list* region, bool keep_region);
 
 int expected_kind();
 void set_expected_kind(int kind);

@@ -224,6 +224,43 @@ TEST_F(ScopesTest, PackageBodyDeclarationsAreFlaggedAndCanBeDropped) {
     EXPECT_EQ(region->first->next->node, visible);
 }
 
+// What a use clause sees of a package: the region without its body's
+// declarations, made again only when the region changed.
+TEST_F(ScopesTest, UseVisibleDeclarationsOfAPackageFollowItsRegion) {
+    open(kind_package);
+    decl_list* region = current_decls();
+    declare(id("a"), kind_constant);
+    auto body_local = [&](const char* name) {
+        PackageBodyScope body;
+        return declare(id(name), kind_constant);
+    };
+    body_local("b");
+    auto names = [](const decl_list* list) {
+        std::string text;
+        for (const decl_cell* c = list->first; c; c = c->next) text += get_name(c->node->name);
+        return text;
+    };
+
+    // A package of this file: a copy, the region stays whole.
+    decl_list* copy = use_visible_decls(region, true);
+    EXPECT_NE(copy, region);
+    EXPECT_EQ(names(copy), "a");
+    EXPECT_EQ(names(region), "ba");
+    EXPECT_EQ(use_visible_decls(region, true), copy);
+    declare(id("c"), kind_constant);
+    decl_list* again = use_visible_decls(region, true);
+    EXPECT_NE(again, copy);
+    EXPECT_EQ(names(again), "ca");
+    EXPECT_EQ(names(copy), "a");
+
+    // A package from a library: its own region loses them, each time.
+    EXPECT_EQ(use_visible_decls(region, false), region);
+    EXPECT_EQ(names(region), "ca");
+    body_local("d");
+    EXPECT_EQ(use_visible_decls(region, false), region);
+    EXPECT_EQ(names(region), "ca");
+}
+
 TEST_F(ScopesTest, OwnersAndRegionsOfNamedEntities) {
     decl_node* entity = open(kind_entity, id("e"));
     decl_node* signal = declare(id("s"), kind_signal);
