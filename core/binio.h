@@ -86,9 +86,29 @@ void bprintf(std::FILE* out, const char* format, const Args&... values) {
     steps.finish();
 }
 
+namespace binio_detail {
+void put_int32_through_stream(std::FILE* out, std::uint32_t value);
+}  // namespace binio_detail
+
 // One "%d" field, written without a format to read: the writers' most
-// frequent field.
-void bput_int32(std::FILE* out, std::int32_t value);
+// frequent field. Inline, and straight into the stream's buffer while it
+// has room (the test is putc_unlocked's own, on the same two pointers): a
+// call per four bytes costs more than the copy.
+inline void bput_int32(std::FILE* out, std::int32_t value) {
+    auto bits = static_cast<std::uint32_t>(value);
+#if defined(__GLIBC__)
+    if (out && out->_IO_write_end - out->_IO_write_ptr >= 4) [[likely]] {
+        auto* to = reinterpret_cast<unsigned char*>(out->_IO_write_ptr);
+        to[0] = static_cast<unsigned char>(bits);
+        to[1] = static_cast<unsigned char>(bits >> 8);
+        to[2] = static_cast<unsigned char>(bits >> 16);
+        to[3] = static_cast<unsigned char>(bits >> 24);
+        out->_IO_write_ptr += 4;
+        return;
+    }
+#endif
+    binio_detail::put_int32_through_stream(out, bits);
+}
 
 // Reads one field per step of `format` from the current object file.
 template <class... Args>

@@ -87,10 +87,51 @@ std::int32_t region_field(decl_list*& region, bool make_empty) {
 }
 
 void put_record_head(int tag, std::int32_t id) {
-    check_user_abort();
+    if (core().user_abort) [[unlikely]]
+        check_user_abort();
     put(tag);
     put(id);
 }
+
+// The cells of a list, walked back to front by the list writers, which
+// number the records last cell first. One stack per cell type serves all
+// lists being written, nested ones above the outer ones, so that a list
+// costs no allocation.
+template <class Cell>
+class CellStack {
+public:
+    CellStack() : cells_(shared()), base_(cells_.size()) {}
+    explicit CellStack(Cell* first) : CellStack() {
+        for (Cell* cell = first; cell; cell = cell->next) cells_.push_back(cell);
+    }
+    ~CellStack() { cells_.resize(base_); }
+    CellStack(const CellStack&) = delete;
+    CellStack& operator=(const CellStack&) = delete;
+
+    void push(Cell* cell) { cells_.push_back(cell); }
+    // The last cell not yet taken, or nullptr. The nodes lie far apart and
+    // long out of the cache: the node of the cell four places on, and the
+    // payload of the one two places on, are fetched while this one is
+    // written.
+    Cell* pop() {
+        std::size_t size = cells_.size();
+        if (size == base_) return nullptr;
+        if (size - base_ > 4) __builtin_prefetch(cells_[size - 5]->node);
+        if (size - base_ > 2)
+            if (decl_node* node = cells_[size - 3]->node) __builtin_prefetch(node->payload);
+        Cell* cell = cells_.back();
+        cells_.pop_back();
+        return cell;
+    }
+
+private:
+    static std::vector<Cell*>& shared() {
+        static std::vector<Cell*> cells;
+        return cells;
+    }
+    std::vector<Cell*>& cells_;
+    std::size_t base_;
+};
 
 // ---------------------------------------------------------------- MARK
 
@@ -385,17 +426,16 @@ void write_instance(instance_payload* p) {
 // An interface list: the nodes and ids front to back, the records back to
 // front, so that each record names the cell that follows it.
 void write_interface_items(item_cell* first) {
-    std::vector<item_cell*> cells;
+    CellStack<item_cell> cells;
     for (item_cell* cell = first;;) {
-        cells.push_back(cell);
+        cells.push(cell);
         node_field(cell->node);
         item_cell* next = cell->next;
         if (!next || next->object_id != 0) break;
         next->object_id = fresh_id();
         cell = next;
     }
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-        item_cell* cell = *it;
+    while (item_cell* cell = cells.pop()) {
         put_record_head(tag_interface_item, cell->object_id);
         put(cell->value);
         put(cell->node ? cell->node->object_id : 0);
@@ -620,11 +660,9 @@ void dump_symbol(decl_node* node) {
 }
 
 void write_decl_list(decl_list* list) {
-    std::vector<decl_cell*> cells;
-    for (decl_cell* cell = list->first; cell; cell = cell->next) cells.push_back(cell);
+    CellStack<decl_cell> cells(list->first);
     std::int32_t previous = 0;
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-        decl_cell* cell = *it;
+    while (decl_cell* cell = cells.pop()) {
         std::int32_t id = fresh_id();
         decl_node* node = cell->node;
         if (node && !is_written(node)) dump_symbol(node);
@@ -642,11 +680,9 @@ void write_decl_list(decl_list* list) {
 }
 
 void write_items(item_cell* first) {
-    std::vector<item_cell*> cells;
-    for (item_cell* cell = first; cell; cell = cell->next) cells.push_back(cell);
+    CellStack<item_cell> cells(first);
     std::int32_t previous = 0;
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-        item_cell* cell = *it;
+    while (item_cell* cell = cells.pop()) {
         cell->object_id = fresh_id();
         std::int32_t node = node_field(cell->node);
         put_record_head(tag_item, cell->object_id);
@@ -658,11 +694,9 @@ void write_items(item_cell* first) {
 }
 
 void write_config_items(config_item* first) {
-    std::vector<config_item*> items;
-    for (config_item* item = first; item; item = item->next) items.push_back(item);
+    CellStack<config_item> items(first);
     std::int32_t previous = 0;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        config_item* item = *it;
+    while (config_item* item = items.pop()) {
         item->object_id = fresh_id();
         std::int32_t node = node_field(item->node);
         std::int32_t range = range_field(item->index_range);
