@@ -16,6 +16,7 @@
 // characters ("C0179 : Invalid object file").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -90,24 +91,36 @@ namespace binio_detail {
 void put_int32_through_stream(std::FILE* out, std::uint32_t value);
 }  // namespace binio_detail
 
-// One "%d" field, written without a format to read: the writers' most
-// frequent field. Inline, and straight into the stream's buffer while it
-// has room (the test is putc_unlocked's own, on the same two pointers): a
-// call per four bytes costs more than the copy.
-inline void bput_int32(std::FILE* out, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
+// Several "%d" fields in a row, written without a format to read: the
+// writers' most frequent fields. Inline, and straight into the stream's
+// buffer while it has room for all (the test is putc_unlocked's own, on the
+// same two pointers), with one advance of its pointer: a call, or a store
+// of the pointer, per four bytes costs more than the copy.
+template <std::size_t N>
+inline void bput_int32s(std::FILE* out, const std::int32_t (&values)[N]) {
 #if defined(__GLIBC__)
-    if (out && out->_IO_write_end - out->_IO_write_ptr >= 4) [[likely]] {
+    if (out && out->_IO_write_end - out->_IO_write_ptr >= static_cast<std::ptrdiff_t>(4 * N))
+        [[likely]] {
         auto* to = reinterpret_cast<unsigned char*>(out->_IO_write_ptr);
-        to[0] = static_cast<unsigned char>(bits);
-        to[1] = static_cast<unsigned char>(bits >> 8);
-        to[2] = static_cast<unsigned char>(bits >> 16);
-        to[3] = static_cast<unsigned char>(bits >> 24);
-        out->_IO_write_ptr += 4;
+        for (std::size_t i = 0; i < N; ++i) {
+            auto bits = static_cast<std::uint32_t>(values[i]);
+            to[4 * i] = static_cast<unsigned char>(bits);
+            to[4 * i + 1] = static_cast<unsigned char>(bits >> 8);
+            to[4 * i + 2] = static_cast<unsigned char>(bits >> 16);
+            to[4 * i + 3] = static_cast<unsigned char>(bits >> 24);
+        }
+        out->_IO_write_ptr += 4 * N;
         return;
     }
 #endif
-    binio_detail::put_int32_through_stream(out, bits);
+    for (std::int32_t value : values)
+        binio_detail::put_int32_through_stream(out, static_cast<std::uint32_t>(value));
+}
+
+// One "%d" field.
+inline void bput_int32(std::FILE* out, std::int32_t value) {
+    const std::int32_t values[] = {value};
+    bput_int32s(out, values);
 }
 
 // Reads one field per step of `format` from the current object file.
