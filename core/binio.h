@@ -16,9 +16,11 @@
 // characters ("C0179 : Invalid object file").
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -96,32 +98,31 @@ void put_int32_through_stream(std::FILE* out, std::uint32_t value);
 // buffer while it has room for all (the test is putc_unlocked's own, on the
 // same two pointers), with one advance of its pointer: a call, or a store
 // of the pointer, per four bytes costs more than the copy.
-template <std::size_t N>
-inline void bput_int32s(std::FILE* out, const std::int32_t (&values)[N]) {
+template <class... Ints>
+inline void bput_int32s(std::FILE* out, Ints... values) {
+    constexpr std::ptrdiff_t size = 4 * sizeof...(values);
 #if defined(__GLIBC__)
-    if (out && out->_IO_write_end - out->_IO_write_ptr >= static_cast<std::ptrdiff_t>(4 * N))
-        [[likely]] {
+    if (out && out->_IO_write_end - out->_IO_write_ptr >= size) [[likely]] {
         auto* to = reinterpret_cast<unsigned char*>(out->_IO_write_ptr);
-        for (std::size_t i = 0; i < N; ++i) {
-            auto bits = static_cast<std::uint32_t>(values[i]);
-            to[4 * i] = static_cast<unsigned char>(bits);
-            to[4 * i + 1] = static_cast<unsigned char>(bits >> 8);
-            to[4 * i + 2] = static_cast<unsigned char>(bits >> 16);
-            to[4 * i + 3] = static_cast<unsigned char>(bits >> 24);
-        }
-        out->_IO_write_ptr += 4 * N;
+        auto store = [&to](std::int32_t value) {
+            auto bits = static_cast<std::uint32_t>(value);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(to, &bits, 4);
+            } else {
+                for (int i = 0; i < 4; ++i) to[i] = static_cast<unsigned char>(bits >> (8 * i));
+            }
+            to += 4;
+        };
+        (store(static_cast<std::int32_t>(values)), ...);
+        out->_IO_write_ptr += size;
         return;
     }
 #endif
-    for (std::int32_t value : values)
-        binio_detail::put_int32_through_stream(out, static_cast<std::uint32_t>(value));
+    (binio_detail::put_int32_through_stream(out, static_cast<std::uint32_t>(values)), ...);
 }
 
 // One "%d" field.
-inline void bput_int32(std::FILE* out, std::int32_t value) {
-    const std::int32_t values[] = {value};
-    bput_int32s(out, values);
-}
+inline void bput_int32(std::FILE* out, std::int32_t value) { bput_int32s(out, value); }
 
 // Reads one field per step of `format` from the current object file.
 template <class... Args>

@@ -97,8 +97,7 @@ std::int32_t region_field(decl_list*& region, bool make_empty) {
 void put_record_head(int tag, std::int32_t id) {
     if (core().user_abort) [[unlikely]]
         check_user_abort();
-    const std::int32_t head[] = {tag, id};
-    bput_int32s(out(), head);
+    bput_int32s(out(), tag, id);
 }
 
 // A record of integer fields only, written in one go.
@@ -106,8 +105,7 @@ template <class... Fields>
 void put_record(int tag, std::int32_t id, Fields... fields) {
     if (core().user_abort) [[unlikely]]
         check_user_abort();
-    const std::int32_t values[] = {tag, id, static_cast<std::int32_t>(fields)...};
-    bput_int32s(out(), values);
+    bput_int32s(out(), tag, id, static_cast<std::int32_t>(fields)...);
 }
 
 // The cells of a list, walked back to front by the list writers, which
