@@ -824,6 +824,7 @@ void write_code_references() {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (!(nodes[i]->flags & flag_written)) dump_symbol(nodes[i]);
     nodes.clear();
+    core().code_referenced.clear();
 }
 
 void write_end_of_declarations() { put(tag_end_declarations); }
