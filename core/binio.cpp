@@ -163,9 +163,8 @@ void get_field(Steps& steps, char letter, std::string* to) {
     }
 }
 
+void put_int32_through_stream(std::FILE* out, std::uint32_t value) { write_int32(out, value); }
+
 }  // namespace binio_detail
-void bput_int32(std::FILE* out, std::int32_t value) {
-    binio_detail::write_int32(out, static_cast<std::uint32_t>(value));
-}
 
 }  // namespace tarn

@@ -16,8 +16,11 @@
 // characters ("C0179 : Invalid object file").
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -86,9 +89,40 @@ void bprintf(std::FILE* out, const char* format, const Args&... values) {
     steps.finish();
 }
 
-// One "%d" field, written without a format to read: the writers' most
-// frequent field.
-void bput_int32(std::FILE* out, std::int32_t value);
+namespace binio_detail {
+void put_int32_through_stream(std::FILE* out, std::uint32_t value);
+}  // namespace binio_detail
+
+// Several "%d" fields in a row, written without a format to read: the
+// writers' most frequent fields. Inline, and straight into the stream's
+// buffer while it has room for all (the test is putc_unlocked's own, on the
+// same two pointers), with one advance of its pointer: a call, or a store
+// of the pointer, per four bytes costs more than the copy.
+template <class... Ints>
+inline void bput_int32s(std::FILE* out, Ints... values) {
+    constexpr std::ptrdiff_t size = 4 * sizeof...(values);
+#if defined(__GLIBC__)
+    if (out && out->_IO_write_end - out->_IO_write_ptr >= size) [[likely]] {
+        auto* to = reinterpret_cast<unsigned char*>(out->_IO_write_ptr);
+        auto store = [&to](std::int32_t value) {
+            auto bits = static_cast<std::uint32_t>(value);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(to, &bits, 4);
+            } else {
+                for (int i = 0; i < 4; ++i) to[i] = static_cast<unsigned char>(bits >> (8 * i));
+            }
+            to += 4;
+        };
+        (store(static_cast<std::int32_t>(values)), ...);
+        out->_IO_write_ptr += size;
+        return;
+    }
+#endif
+    (binio_detail::put_int32_through_stream(out, static_cast<std::uint32_t>(values)), ...);
+}
+
+// One "%d" field.
+inline void bput_int32(std::FILE* out, std::int32_t value) { bput_int32s(out, value); }
 
 // Reads one field per step of `format` from the current object file.
 template <class... Args>

@@ -1,5 +1,6 @@
 // Writers of the code stream: names, expressions, ranges, choices and name
 // lists, to core().code_stream.
+#include <algorithm>
 #include <cstring>
 
 #include "core/binio.h"
@@ -25,12 +26,30 @@ void put_outside(const decl_node* node, std::int32_t profile) {
     put_code_int(profile);
 }
 
+// True the first time `node` is named by object id since the object writer
+// last took the list. Ids from the node counter name one node each; a node
+// with any other id is always taken.
+bool first_code_reference(CoreContext& c, const decl_node* node) {
+    std::int32_t id = node->object_id;
+    if (id <= 0 || id >= c.object_counter) return true;
+    std::vector<std::uint64_t>& bits = c.code_referenced;
+    auto word = static_cast<std::size_t>(id) / 64;
+    if (word >= bits.size()) bits.resize(std::max(word + 1, 2 * bits.size()), 0);
+    std::uint64_t bit = std::uint64_t{1} << (id % 64);
+    if (bits[word] & bit) return false;
+    bits[word] |= bit;
+    return true;
+}
+
 // A reference by object id; the declaration must get a record of its own.
+// It is listed once: the writer takes the list in order, and would find
+// the declaration of a repeated entry written already (most names are
+// references to a few signals and variables, many times over).
 void put_local(decl_node* node) {
     put_code_int(name_local);
     put_code_int(node->object_id);
     CoreContext& c = core();
-    if (!c.local_references) c.code_references.push_back(node);
+    if (!c.local_references && first_code_reference(c, node)) c.code_references.push_back(node);
 }
 
 // The value of a static value record, after its kind and type.

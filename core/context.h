@@ -76,6 +76,8 @@ public:
     // written while local_references is off); the object writer gives each
     // a record.
     std::vector<decl_node*> code_references;
+    // One bit per object id: the node is in code_references already.
+    std::vector<std::uint64_t> code_referenced;
     bool renumbering = false;          // object ids from 1 in each written file
     std::int32_t default_library = 0;  // origin given to written nodes of origin 0
     bool header_only = false;          // units written without their regions

@@ -28,6 +28,14 @@ std::int32_t fresh_id() { return next_object_id(); }
 
 bool is_written(const decl_node* node) { return node->flags & flag_written; }
 
+// Asks for the records a writer is about to visit all at once: they lie far
+// apart and long out of the cache, and visited one by one each would wait
+// for the memory in turn. Null pointers are fine.
+template <class... Records>
+void fetch(const Records*... records) {
+    (__builtin_prefetch(records), ...);
+}
+
 // A node field: the node is written first when it is not yet.
 std::int32_t node_field(decl_node* node) {
     if (!node) return 0;
@@ -87,17 +95,63 @@ std::int32_t region_field(decl_list*& region, bool make_empty) {
 }
 
 void put_record_head(int tag, std::int32_t id) {
-    check_user_abort();
-    put(tag);
-    put(id);
+    if (core().user_abort) [[unlikely]]
+        check_user_abort();
+    bput_int32s(out(), tag, id);
 }
+
+// A record of integer fields only, written in one go.
+template <class... Fields>
+void put_record(int tag, std::int32_t id, Fields... fields) {
+    if (core().user_abort) [[unlikely]]
+        check_user_abort();
+    bput_int32s(out(), tag, id, static_cast<std::int32_t>(fields)...);
+}
+
+// The cells of a list, walked back to front by the list writers, which
+// number the records last cell first. One stack per cell type serves all
+// lists being written, nested ones above the outer ones, so that a list
+// costs no allocation.
+template <class Cell>
+class CellStack {
+public:
+    CellStack() : cells_(shared()), base_(cells_.size()) {}
+    explicit CellStack(Cell* first) : CellStack() {
+        for (Cell* cell = first; cell; cell = cell->next) cells_.push_back(cell);
+    }
+    ~CellStack() { cells_.resize(base_); }
+    CellStack(const CellStack&) = delete;
+    CellStack& operator=(const CellStack&) = delete;
+
+    void push(Cell* cell) { cells_.push_back(cell); }
+    // The last cell not yet taken, or nullptr. The nodes lie far apart and
+    // long out of the cache: the node of the cell four places on, and the
+    // payload of the one two places on, are fetched while this one is
+    // written.
+    Cell* pop() {
+        std::size_t size = cells_.size();
+        if (size == base_) return nullptr;
+        if (size - base_ > 4) __builtin_prefetch(cells_[size - 5]->node);
+        if (size - base_ > 2)
+            if (decl_node* node = cells_[size - 3]->node) __builtin_prefetch(node->payload);
+        Cell* cell = cells_.back();
+        cells_.pop_back();
+        return cell;
+    }
+
+private:
+    static std::vector<Cell*>& shared() {
+        static std::vector<Cell*> cells;
+        return cells;
+    }
+    std::vector<Cell*>& cells_;
+    std::size_t base_;
+};
 
 // ---------------------------------------------------------------- MARK
 
 void write_mark(decl_node* node) {
-    put_record_head(tag_mark, node->object_id);
-    put(node->name);
-    put(node->kind);
+    put_record(tag_mark, node->object_id, node->name, node->kind);
     if (node->kind == kind_subprogram)
         put(node->payload ? node->as<subprogram_payload>()->profile : 0);
 }
@@ -113,20 +167,17 @@ void mark_declaration(decl_node* node) {
 
 void write_literals_or_elements(int tag, std::int32_t id, item_cell* items) {
     std::int32_t first = items_field(items);
-    put_record_head(tag, id);
-    put(first);
+    put_record(tag, id, first);
 }
 
 void write_value(int tag, value_record* v) {
+    fetch(v->expr, v->type);
     std::int32_t expr = expr_field(v->expr);
     std::int32_t type = node_field(v->type);
     bool composite = v->kind == value_record_kind || v->kind == value_composite_array;
     if (composite && v->elements)
         for (std::int32_t i = 0; i < v->integer; ++i) record_field(tag_constant, v->elements[i]);
-    put_record_head(tag, v->object_id);
-    put(v->kind);
-    put(expr);
-    put(type);
+    put_record(tag, v->object_id, v->kind, expr, type);
     switch (v->kind) {
     case value_integer: put(v->integer); break;
     case value_time:
@@ -152,13 +203,11 @@ void write_value(int tag, value_record* v) {
 }
 
 void write_subtype(subtype_payload* p) {
+    fetch(p->base, p->constraint, p->resolution);
     std::int32_t base = node_field(p->base);
     std::int32_t constraint = range_field(p->constraint);
     std::int32_t resolution = node_field(p->resolution);
-    put_record_head(tag_subtype, p->object_id);
-    put(base);
-    put(constraint);
-    put(resolution);
+    put_record(tag_subtype, p->object_id, base, constraint, resolution);
 }
 
 void write_unit(int tag, unit_payload* p) {
@@ -171,69 +220,54 @@ void write_unit(int tag, unit_payload* p) {
 void write_physical_type(physical_type_payload* p) {
     std::int32_t constraint = range_field(p->physical_range);
     std::int32_t primary = node_field(p->base_unit);
-    put_record_head(tag_physical_type, p->object_id);
-    put(constraint);
-    put(primary);
+    put_record(tag_physical_type, p->object_id, constraint, primary);
 }
 
 void write_access_type(access_type_payload* p) {
     std::int32_t designated = node_field(p->designated);
-    put_record_head(tag_access_type, p->object_id);
-    put(designated);
+    put_record(tag_access_type, p->object_id, designated);
 }
 
 void write_file_type(file_type_payload* p) {
     std::int32_t element = node_field(p->file_of);
-    put_record_head(tag_file_type, p->object_id);
-    put(element);
+    put_record(tag_file_type, p->object_id, element);
 }
 
 void write_array_type(int tag, array_type_payload* p) {
+    fetch(p->element_type, p->base_array, p->indexes);
     std::int32_t element = node_field(p->element_type);
     std::int32_t base = node_field(p->base_array);
     std::int32_t indexes = items_field(p->indexes);
-    put_record_head(tag, p->object_id);
-    put(p->dimensions);
-    put(element);
-    put(base);
-    put(indexes);
+    put_record(tag, p->object_id, p->dimensions, element, base, indexes);
 }
 
 // Kinds 13 (variable-like and interface objects), 37 and 56.
 void write_object(int tag, object_payload* p) {
+    fetch(p->initial, p->object_type);
     std::int32_t initial = expr_field(p->initial);
     std::int32_t type = node_field(p->object_type);
-    put_record_head(tag, p->object_id);
-    put(type);
-    put(initial);
+    put_record(tag, p->object_id, type, initial);
 }
 
 void write_attribute(attribute_payload* p) {
     std::int32_t type = node_field(p->attribute_type);
     std::int32_t value = expr_field(p->attribute_value);
     std::int32_t names = items_field(p->entity_names);
-    put_record_head(tag_attribute, p->object_id);
-    put(p->entity_class);
-    put(type);
-    put(value);
-    put(names);
+    put_record(tag_attribute, p->object_id, p->entity_class, type, value, names);
 }
 
 void write_signal(signal_payload* p) {
+    fetch(p->signal_type, p->default_value);
     std::int32_t type = node_field(p->signal_type);
     std::int32_t initial = expr_field(p->default_value);
-    put_record_head(tag_signal, p->object_id);
-    put(type);
-    put(initial);
+    put_record(tag_signal, p->object_id, type, initial);
 }
 
 void write_file_object(file_object_payload* p) {
     std::int32_t type = node_field(p->file_type);
     if (!p->file_name_expr && !core().vhdl93_mode) fatal("C0034 : Internal error: dump_object");
     std::int32_t open = expr_field(p->file_name_expr);
-    put_record_head(tag_file_object, p->object_id);
-    put(type);
-    put(open);
+    put_record(tag_file_object, p->object_id, type, open);
 }
 
 void write_name_record(decl_node* name);
@@ -245,31 +279,21 @@ void write_alias(alias_payload* p) {
         if (core().renumbering) aliased->object_id = fresh_id();
         write_name_record(aliased);
     }
-    put_record_head(tag_alias, p->object_id);
-    put(subtype);
-    put(aliased ? aliased->object_id : 0);
+    put_record(tag_alias, p->object_id, subtype, aliased ? aliased->object_id : 0);
 }
 
 void write_component(component_payload* p) {
     std::int32_t region = region_field(p->component_scope, true);
     std::int32_t generics = interface_field(p->generics);
     std::int32_t ports = interface_field(p->ports);
-    put_record_head(tag_component, p->object_id);
-    put(region);
-    put(generics);
-    put(ports);
+    put_record(tag_component, p->object_id, region, generics, ports);
 }
 
 void write_subprogram(subprogram_payload* p) {
     std::int32_t region = region_field(p->region, true);
     std::int32_t parameters = interface_field(p->parameters);
     std::int32_t result = node_field(p->result_type);
-    put_record_head(tag_subprogram, p->object_id);
-    put(region);
-    put(parameters);
-    put(result);
-    put(p->profile);
-    put(p->level);
+    put_record(tag_subprogram, p->object_id, region, parameters, result, p->profile, p->level);
 }
 
 std::int32_t use_field(use_item* use) { return record_field(tag_use_item, use); }
@@ -278,11 +302,7 @@ void write_architecture(architecture_payload* p) {
     std::int32_t region = core().header_only ? 0 : region_field(p->region, false);
     std::int32_t entity = node_field(p->entity);
     std::int32_t uses = use_field(p->uses);
-    put_record_head(tag_architecture, p->object_id);
-    put(region);
-    put(entity);
-    put(uses);
-    put(p->top_flag);
+    put_record(tag_architecture, p->object_id, region, entity, uses, p->top_flag);
 }
 
 void write_entity(entity_payload* p) {
@@ -291,18 +311,12 @@ void write_entity(entity_payload* p) {
     std::int32_t ports = interface_field(p->ports);
     std::int32_t last = node_field(p->last_architecture);
     std::int32_t uses = use_field(p->uses);
-    put_record_head(tag_entity, p->object_id);
-    put(region);
-    put(generics);
-    put(ports);
-    put(last);
-    put(uses);
+    put_record(tag_entity, p->object_id, region, generics, ports, last, uses);
 }
 
 void write_configuration(configuration_payload* p) {
     std::int32_t block = config_items_field(p->block_config);
-    put_record_head(tag_configuration, p->object_id);
-    put(block);
+    put_record(tag_configuration, p->object_id, block);
 }
 
 void write_block(block_payload* p) {
@@ -311,29 +325,20 @@ void write_block(block_payload* p) {
     std::int32_t generic_map = items_field(p->generic_map);
     std::int32_t port_map = items_field(p->port_map);
     std::int32_t region = region_field(p->region, true);
-    put_record_head(tag_block, p->object_id);
-    put(generics);
-    put(ports);
-    put(generic_map);
-    put(port_map);
-    put(region);
+    put_record(tag_block, p->object_id, generics, ports, generic_map, port_map, region);
 }
 
 // Kinds 30, 40, 41, 42, 43, 53 and 54: a region and nothing else.
 void write_region_holder(int tag, std::int32_t id, decl_list*& region) {
     std::int32_t first = region_field(region, true);
-    put_record_head(tag, id);
-    put(first);
+    put_record(tag, id, first);
 }
 
 void write_package(package_payload* p) {
     std::int32_t region = region_field(p->region, false);
     std::int32_t uses = use_field(p->uses);
     std::int32_t body_uses = use_field(p->body_uses);
-    put_record_head(tag_package, p->object_id);
-    put(region);
-    put(uses);
-    put(body_uses);
+    put_record(tag_package, p->object_id, region, uses, body_uses);
 }
 
 void write_config_spec(config_spec_payload* p) {
@@ -350,56 +355,44 @@ void write_config_spec(config_spec_payload* p) {
         port_map = items_field(b->port_map);
     }
     std::int32_t component = node_field(p->component);
-    put_record_head(tag_config_spec, p->object_id);
-    put(entity);
-    put(architecture);
-    put(generic_map);
-    put(port_map);
-    put(component);
+    put_record(tag_config_spec, p->object_id, entity, architecture, generic_map, port_map,
+               component);
     for (label_cell* label = p->instances; label; label = label->next) put(label->name);
     put(0);
 }
 
 void write_association(association_payload* p) {
+    fetch(p->actual_name, p->formal, p->actual_type, p->actual_expr);
     std::int32_t name = node_field(p->actual_name);
     std::int32_t formal = record_field(tag_formal, p->formal);
     std::int32_t type = node_field(p->actual_type);
     std::int32_t expr = p->actual_kind == 2 ? expr_field(p->actual_expr) : 0;
-    put_record_head(tag_association, p->object_id);
-    put(p->actual_kind);
-    put(name);
-    put(formal);
-    put(type);
+    put_record(tag_association, p->object_id, p->actual_kind, name, formal, type);
     if (p->actual_kind == 2) put(expr);
 }
 
 void write_instance(instance_payload* p) {
+    fetch(p->component, p->config_spec);
     std::int32_t component = node_field(p->component);
     std::int32_t spec = node_field(p->config_spec);
-    put_record_head(tag_instance, p->object_id);
-    put(component);
-    put(spec);
-    put(p->source_line);
+    put_record(tag_instance, p->object_id, component, spec, p->source_line);
 }
 
 // An interface list: the nodes and ids front to back, the records back to
 // front, so that each record names the cell that follows it.
 void write_interface_items(item_cell* first) {
-    std::vector<item_cell*> cells;
+    CellStack<item_cell> cells;
     for (item_cell* cell = first;;) {
-        cells.push_back(cell);
+        cells.push(cell);
         node_field(cell->node);
         item_cell* next = cell->next;
         if (!next || next->object_id != 0) break;
         next->object_id = fresh_id();
         cell = next;
     }
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-        item_cell* cell = *it;
-        put_record_head(tag_interface_item, cell->object_id);
-        put(cell->value);
-        put(cell->node ? cell->node->object_id : 0);
-        put(cell->next ? cell->next->object_id : 0);
+    while (item_cell* cell = cells.pop()) {
+        put_record(tag_interface_item, cell->object_id, cell->value,
+                   cell->node ? cell->node->object_id : 0, cell->next ? cell->next->object_id : 0);
     }
 }
 
@@ -411,6 +404,7 @@ void write_range(range_record* r) {
     case range_expr: break;
     default: fatal("C0034 : Internal error: write_scope.range");
     }
+    fetch(r->range_type, r->next_range, r->direction_expr, r->left_expr, r->right_expr);
     std::int32_t type = node_field(r->range_type);
     std::int32_t next = range_field(r->next_range);
     std::int32_t direction = expr_field(r->direction_expr);
@@ -419,11 +413,7 @@ void write_range(range_record* r) {
         left = expr_field(r->left_expr);
         right = expr_field(r->right_expr);
     }
-    put_record_head(tag_range, r->object_id);
-    put(r->kind);
-    put(type);
-    put(next);
-    put(direction);
+    put_record(tag_range, r->object_id, r->kind, type, next, direction);
     switch (r->kind) {
     case range_integer:
         put(r->left_int);
@@ -441,10 +431,7 @@ void write_range(range_record* r) {
     }
 }
 
-void write_formal(formal_record* f) {
-    put_record_head(tag_formal, f->object_id);
-    put(f->name);
-}
+void write_formal(formal_record* f) { put_record(tag_formal, f->object_id, f->name); }
 
 void write_expression(expr_node* e) {
     dump_expr_refs(e);
@@ -482,9 +469,7 @@ void write_use_item(use_item* u) {
         if (region) region->first = saved;
     }
     std::int32_t next = use_field(u->next);
-    put_record_head(tag_use_item, u->object_id);
-    put(package_id);
-    put(next);
+    put_record(tag_use_item, u->object_id, package_id, next);
 }
 
 // Walks the nodes of a name chain's prefixes to the innermost one.
@@ -610,21 +595,15 @@ void dump_symbol(decl_node* node) {
     }
     node->flags = (node->flags | flag_written) & ~flag_being_written;
     if (c.default_library != 0 && node->origin == 0) node->origin = c.default_library;
-    put_record_head(tag_symbol, node->object_id);
-    put(node->name);
-    put(node->kind);
-    put(static_cast<std::int32_t>(node->flags));
-    put(node->payload ? node->payload->object_id : 0);
-    put(node->unit);
-    put(node->origin);
+    put_record(tag_symbol, node->object_id, node->name, node->kind,
+               static_cast<std::int32_t>(node->flags), node->payload ? node->payload->object_id : 0,
+               node->unit, node->origin);
 }
 
 void write_decl_list(decl_list* list) {
-    std::vector<decl_cell*> cells;
-    for (decl_cell* cell = list->first; cell; cell = cell->next) cells.push_back(cell);
+    CellStack<decl_cell> cells(list->first);
     std::int32_t previous = 0;
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-        decl_cell* cell = *it;
+    while (decl_cell* cell = cells.pop()) {
         std::int32_t id = fresh_id();
         decl_node* node = cell->node;
         if (node && !is_written(node)) dump_symbol(node);
@@ -634,35 +613,26 @@ void write_decl_list(decl_list* list) {
             continue;
         }
         cell->object_id = id;
-        put_record_head(tag_decl_cell, id);
-        put(node->object_id);
-        put(previous);
+        put_record(tag_decl_cell, id, node->object_id, previous);
         previous = id;
     }
 }
 
 void write_items(item_cell* first) {
-    std::vector<item_cell*> cells;
-    for (item_cell* cell = first; cell; cell = cell->next) cells.push_back(cell);
+    CellStack<item_cell> cells(first);
     std::int32_t previous = 0;
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-        item_cell* cell = *it;
+    while (item_cell* cell = cells.pop()) {
         cell->object_id = fresh_id();
         std::int32_t node = node_field(cell->node);
-        put_record_head(tag_item, cell->object_id);
-        put(cell->value);
-        put(node);
-        put(previous);
+        put_record(tag_item, cell->object_id, cell->value, node, previous);
         previous = cell->object_id;
     }
 }
 
 void write_config_items(config_item* first) {
-    std::vector<config_item*> items;
-    for (config_item* item = first; item; item = item->next) items.push_back(item);
+    CellStack<config_item> items(first);
     std::int32_t previous = 0;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        config_item* item = *it;
+    while (config_item* item = items.pop()) {
         item->object_id = fresh_id();
         std::int32_t node = node_field(item->node);
         std::int32_t range = range_field(item->index_range);
@@ -675,12 +645,7 @@ void write_config_items(config_item* first) {
             }
             region = item->region->first->object_id;
         }
-        put_record_head(tag_config_item, item->object_id);
-        put(node);
-        put(range);
-        put(nested);
-        put(region);
-        put(previous);
+        put_record(tag_config_item, item->object_id, node, range, nested, region, previous);
         previous = item->object_id;
     }
 }
@@ -859,6 +824,7 @@ void write_code_references() {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (!(nodes[i]->flags & flag_written)) dump_symbol(nodes[i]);
     nodes.clear();
+    core().code_referenced.clear();
 }
 
 void write_end_of_declarations() { put(tag_end_declarations); }

@@ -7,9 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "paths/paths.h"
@@ -156,6 +161,56 @@ bool writes_to(const std::string& output, std::FILE* input) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The write-back thread: every few milliseconds it hands the whole pages
+// written since its last call to the disk, once they make a few MiB.
+// (Partial pages stay, so that the writer never waits on a page in flight.)
+struct StagedFile::WriteBack {
+    explicit WriteBack(int fd) : fd(fd), thread([this] { run(); }) {}
+    ~WriteBack() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    void run() {
+        constexpr off_t least = off_t{4} << 20;
+        constexpr off_t page = 4096;
+        off_t done = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop; })) {
+            struct stat st;
+            if (::fstat(fd, &st) != 0) return;
+            off_t ready = st.st_size / page * page;
+            if (ready - done < least) continue;
+            ::sync_file_range(fd, done, ready - done, SYNC_FILE_RANGE_WRITE);
+            done = ready;
+        }
+    }
+
+    int fd;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;  // last: started once the members above are set
+};
+
+StagedFile::StagedFile() = default;
+StagedFile::~StagedFile() { discard(); }
+
+void StagedFile::write_back_as_written() {
+    if (!stream_ || write_back_) return;
+    try {
+        write_back_ = std::make_unique<WriteBack>(::fileno(stream_));
+    } catch (const std::system_error&) {
+        // No thread: the rename writes the file back.
+    }
+}
+
+void StagedFile::stop_write_back() { write_back_.reset(); }
+
 bool StagedFile::open(const std::string& target) {
     discard();
     target_ = write_target(target);
@@ -175,6 +230,7 @@ bool StagedFile::open(const std::string& target) {
 
 bool StagedFile::commit() {
     if (!stream_) return false;
+    stop_write_back();
     std::FILE* stream = stream_;
     stream_ = nullptr;
     bool ok = std::fflush(stream) == 0;
@@ -188,6 +244,7 @@ bool StagedFile::commit() {
 }
 
 void StagedFile::discard() {
+    stop_write_back();
     if (stream_) std::fclose(stream_);
     stream_ = nullptr;
     if (!temporary_.empty()) {

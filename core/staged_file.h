@@ -47,8 +47,8 @@ bool writes_to(const std::string& output, std::FILE* input);
 
 class StagedFile {
 public:
-    StagedFile() = default;
-    ~StagedFile() { discard(); }
+    StagedFile();
+    ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
@@ -63,7 +63,17 @@ public:
     // Closes and removes the temporary.
     void discard();
 
+    // From now on, what reaches the file is sent on to the disk a few MiB at
+    // a time by a thread of its own (none when no thread can be had): a
+    // rename over an existing file first writes the whole new file back,
+    // on the renaming thread. commit() and discard() stop it.
+    void write_back_as_written();
+
 private:
+    struct WriteBack;
+    void stop_write_back();
+
+    std::unique_ptr<WriteBack> write_back_;
     std::FILE* stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;  // the stream's; freed after it is closed
     std::string target_;

@@ -124,6 +124,7 @@ void compile() {
         design_file(stop);
         if (d.error_count == 0) {
             CurrentObjectFile object(files.object.stream());
+            files.object.write_back_as_written();
             write_names();
             write_units(a.error_nodes.root_region, false);
             const auto& completed = a.subprograms.completed_outside;

@@ -409,14 +409,8 @@ use_item* make_use_item(decl_node* name) {
             fatal("C0139 : Undefined object in selected scope");
     } else {
         if (!region) fatal("C0138 : Undefined scope in selected element");
-        if (prefix->kind == kind_package) {
-            if (prefix->origin == 0) {
-                decl_list* copy = new_decl_list();
-                copy->first = copy_list(region->first);
-                region = copy;
-            }
-            drop_body_decls(region);
-        }
+        // A package of this file keeps its body's declarations in its region.
+        if (prefix->kind == kind_package) region = use_visible_decls(region, prefix->origin == 0);
     }
     item->region = region;
     item->owner = prefix;

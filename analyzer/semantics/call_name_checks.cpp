@@ -50,6 +50,16 @@ bool no_null_index_range(decl_node* array) {
 // Iterative, and every type is looked at once, so that a type that contains
 // itself (only a damaged object file can make one) ends the walk.
 bool contains_unconstrained(decl_node* type) {
+    // Mostly a scalar or a short chain of constrained arrays: followed
+    // without the bookkeeping; a record or a long chain takes the walk.
+    decl_node* t = type;
+    for (int step = 0; step < 8; ++step) {
+        if (!t || !t->payload) return false;
+        if (t->kind == kind_unconstrained_array) return true;
+        if (t->kind == kind_record_type) break;
+        if (t->kind != kind_constrained_array) return false;
+        t = t->as<array_type_payload>()->element_type;
+    }
     std::vector<decl_node*> pending{type};
     std::unordered_set<const decl_node*> seen;
     while (!pending.empty()) {

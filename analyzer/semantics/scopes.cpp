@@ -10,45 +10,74 @@ namespace tarn {
 
 // ---------------------------------------------------------------- frames
 
-void scope_frame::build(decl_list* region, decl_node* region_owner, scope_frame* next_outer) {
-    list = region;
-    owner = region_owner;
-    outer = next_outer;
-    // A recycled frame starts small again.
-    heads.assign(scope_bucket_count, -1);
-    bucket_mask = scope_bucket_count - 1;
-    entries.clear();
-    in_sync = region != nullptr;
-    synced_first = region ? region->first : nullptr;
-    if (region) {
-        for (const decl_cell* cell = region->first; cell; cell = cell->next) {
-            if (!cell->node) continue;
-            entries.push_back({cell->node, -1});
-            link(static_cast<std::int32_t>(entries.size() - 1));
-        }
-    }
-    built = static_cast<std::int32_t>(entries.size());
+namespace {
+
+constexpr std::size_t fewest_buckets = 64;
+
+// Buckets for a build of `entries` entries: at least two per entry.
+std::size_t buckets_for(std::size_t entries) {
+    std::size_t count = fewest_buckets;
+    while (count < 2 * entries) count *= 2;
+    return count;
 }
 
-void scope_frame::link(std::int32_t e) {
-    if (entries.size() > 2 * heads.size()) {
+}  // namespace
+
+void frame_index::build(const decl_list* list) {
+    entries.clear();
+    for (const decl_cell* cell = list ? list->first : nullptr; cell; cell = cell->next)
+        if (cell->node) entries.push_back({cell->node, -1, cell->node->name});
+    built = static_cast<std::int32_t>(entries.size());
+    heads.assign(buckets_for(entries.size()), -1);
+    bucket_mask = static_cast<std::int32_t>(heads.size() - 1);
+    anonymous_head = -1;
+    for (std::int32_t e = 0; e < built; ++e) link(e);
+}
+
+void frame_index::add(decl_node* node) {
+    entries.push_back({node, -1, node->name});
+    auto e = static_cast<std::int32_t>(entries.size() - 1);
+    if (entries.size() > heads.size()) {
         // Relinking in entry order keeps every bucket's order.
         heads.assign(heads.size() * 2, -1);
         bucket_mask = static_cast<std::int32_t>(heads.size() - 1);
-        for (std::int32_t i = 0; i < e; ++i) {
-            std::int32_t& first = heads[entries[i].node->name & bucket_mask];
-            entries[i].next = first;
-            first = i;
-        }
+        anonymous_head = -1;
+        for (std::int32_t i = 0; i < e; ++i) link(i);
     }
-    std::int32_t& first = heads[entries[e].node->name & bucket_mask];
+    link(e);
+}
+
+void frame_index::link(std::int32_t e) {
+    int name = entries[e].name;
+    std::int32_t& first = name == id_anonymous ? anonymous_head : heads[name & bucket_mask];
     entries[e].next = first;
     first = e;
 }
 
-void scope_frame::index(const decl_cell* cell) {
-    entries.push_back({cell->node, -1});
-    link(static_cast<std::int32_t>(entries.size() - 1));
+void scope_frame::build(decl_list* region, decl_node* region_owner, scope_frame* next_outer) {
+    own.build(region);
+    index = &own;
+    shared.reset();
+    list = region;
+    owner = region_owner;
+    outer = next_outer;
+    in_sync = region != nullptr;
+    synced_first = region ? region->first : nullptr;
+}
+
+void scope_frame::share(decl_list* region, decl_node* region_owner, scope_frame* next_outer,
+                        std::shared_ptr<const frame_index> built) {
+    shared = std::move(built);
+    index = shared.get();
+    list = region;
+    owner = region_owner;
+    outer = next_outer;
+    in_sync = true;
+    synced_first = region->first;
+}
+
+void scope_frame::index_cell(const decl_cell* cell) {
+    own.add(cell->node);
     // Still the whole list only when the cell went in front of what we knew.
     if (in_sync && cell->next == synced_first)
         synced_first = cell;
@@ -76,7 +105,10 @@ scope_frame* ScopeState::take_frame() {
     return frame;
 }
 
-void ScopeState::give_back(scope_frame* frame) { free_frames.emplace_back(frame); }
+void ScopeState::give_back(scope_frame* frame) {
+    frame->shared.reset();
+    free_frames.emplace_back(frame);
+}
 
 ScopeState& scopes() { return analyzer().scopes; }
 
@@ -94,6 +126,16 @@ void unsync_frames(const decl_list* list) {
             if (frame->list == list) frame->in_sync = false;
     auto found = s.list_indexes.find(list);
     if (found != s.list_indexes.end()) found->second.valid = false;
+    auto& shared = s.shared_indexes;
+    shared.erase(std::remove_if(shared.begin(), shared.end(),
+                                [list](const shared_frame_index& x) { return x.list == list; }),
+                 shared.end());
+    auto& visible = s.use_visible_lists;
+    visible.erase(std::remove_if(visible.begin(), visible.end(),
+                                 [list](const use_visible_list& x) {
+                                     return x.region == list || x.list == list;
+                                 }),
+                  visible.end());
 }
 
 }  // namespace
@@ -142,7 +184,7 @@ void pop_frame(scope_frame*& top) {
 void add_decl(decl_list* list, decl_node* node) {
     for (scope_frame* frame = scopes().open_top; frame; frame = frame->outer) {
         if (frame->list == list) {
-            frame->index(prepend_cell(list, node));
+            frame->index_cell(prepend_cell(list, node));
             return;
         }
     }
@@ -153,11 +195,41 @@ void add_decl(decl_list* list, decl_node* node) {
 
 void push_scope(decl_list* list, decl_node* owner) { push_frame(scopes().open_top, list, owner); }
 
+namespace {
+
+// Lists of at least this many nodes keep their use-stack index for the
+// next push; the same packages are made visible again by every unit.
+constexpr std::size_t shared_index_entries = 32;
+constexpr std::size_t shared_index_count = 8;
+
+// A use frame over `list`: with the index kept from an earlier push while
+// the list is unchanged, else with a new one that is kept if long.
+void push_use_frame(decl_list* list, decl_node* owner) {
+    ScopeState& s = scopes();
+    scope_frame* frame = s.take_frame();
+    auto& shared = s.shared_indexes;
+    auto kept = std::find_if(shared.begin(), shared.end(),
+                             [list](const shared_frame_index& x) { return x.list == list; });
+    if (kept != shared.end() && kept->first == list->first) {
+        frame->share(list, owner, s.use_top, kept->index);
+        std::rotate(kept, kept + 1, shared.end());
+        s.use_top = frame;
+        return;
+    }
+    if (kept != shared.end()) shared.erase(kept);
+    frame->build(list, owner, s.use_top);
+    s.use_top = frame;
+    if (frame->own.entries.size() < shared_index_entries) return;
+    if (shared.size() == shared_index_count) shared.erase(shared.begin());
+    shared.push_back({list, list->first, std::make_shared<const frame_index>(frame->own)});
+}
+
+}  // namespace
+
 void push_use_scope(decl_list* list, decl_node* owner) {
     if (!list) return;
-    ScopeState& s = scopes();
-    push_frame(s.use_top, list, owner);
-    ++s.use_depth;
+    push_use_frame(list, owner);
+    ++scopes().use_depth;
 }
 
 void pop_scope() { pop_frame(scopes().open_top); }
@@ -301,9 +373,10 @@ decl_node* find_in_frame(const scope_frame* frame, int name, int wanted) {
     decl_node* of_kind = nullptr;
     std::int32_t first_rank = -1;
     std::int32_t kind_rank = -1;
-    for (std::int32_t i = frame->head(name); i >= 0; i = frame->entries[i].next) {
-        decl_node* node = frame->entries[i].node;
-        if (node->name != name) continue;
+    for (std::int32_t i = frame->head(name); i >= 0; i = frame->entry(i).next) {
+        const scope_frame::index_entry& e = frame->entry(i);
+        if (e.name != name) continue;
+        decl_node* node = e.node;
         std::int32_t rank = frame->rank(i);
         if (rank > first_rank) {
             first = node;
@@ -341,7 +414,7 @@ decl_node* find_decl(const decl_list* list, int name) {
 void add_to_scope(decl_node* node) {
     scope_frame* top = scopes().open_top;
     if (!top || !top->list) fatal("C0034 : Internal error: add_to_scope");
-    top->index(prepend_cell(top->list, node));
+    top->index_cell(prepend_cell(top->list, node));
 }
 
 namespace {
@@ -349,8 +422,8 @@ namespace {
 // The last node named `name` in the frame's bucket.
 decl_node* bucket_candidate(const scope_frame* frame, int name) {
     decl_node* found = nullptr;
-    for (std::int32_t i = frame->head(name); i >= 0; i = frame->entries[i].next)
-        if (frame->entries[i].node->name == name) found = frame->entries[i].node;
+    for (std::int32_t i = frame->head(name); i >= 0; i = frame->entry(i).next)
+        if (frame->entry(i).name == name) found = frame->entry(i).node;
     return found;
 }
 
@@ -404,6 +477,29 @@ void drop_body_decls(decl_list* list) {
         }
     }
     if (dropped) unsync_frames(list);
+}
+
+namespace {
+
+// Use clauses of every unit name the same few packages.
+constexpr std::size_t use_visible_count = 8;
+
+}  // namespace
+
+decl_list* use_visible_decls(decl_list* region, bool keep_region) {
+    auto& made = scopes().use_visible_lists;
+    for (const use_visible_list& m : made)
+        if (m.region == region && m.copied == keep_region && m.first == region->first)
+            return m.list;
+    decl_list* list = region;
+    if (keep_region) {
+        list = new_decl_list();
+        list->first = copy_list(region->first);
+    }
+    drop_body_decls(list);
+    if (made.size() == use_visible_count) made.erase(made.begin());
+    made.push_back({region, region->first, keep_region, list});
+    return list;
 }
 
 // ---------------------------------------------------------------- switches

@@ -3,10 +3,12 @@
 // A region is a decl_list (newest declaration first). While the parser is
 // inside a region a scope_frame for it lies on the open-region stack; regions
 // made visible by use clauses (and package STANDARD) lie on the
-// use-visibility stack. Each frame keeps its own 1024-bucket hash index over
-// its list, so one list may be pushed in several frames at once. A frame also
-// knows whether its index still covers the whole list (every change since
-// the push went through it); find_decl then answers from one bucket.
+// use-visibility stack. Each frame has a hash index over its list, sized to
+// it, so one list may be pushed in several frames at once; use frames of a
+// long list that has not changed share the index built at an earlier push.
+// A frame also knows whether its index still covers the whole list (every
+// change since the push went through it); find_decl then answers from one
+// bucket.
 #pragma once
 
 #include "analyzer/semantics/scope_state.h"
@@ -47,6 +49,11 @@ decl_node* declare(int name, int kind);
 decl_node* declare_new(int name, int kind);
 // Unlinks the package-body-local declarations from a list.
 void drop_body_decls(decl_list* list);
+// The declarations of a package region that a use clause makes visible:
+// without those local to the package body, dropped from the region itself
+// or, when `keep_region`, from a copy. While the region is unchanged, the
+// same list as the last time.
+decl_list* use_visible_decls(decl_list* region, bool keep_region);
 
 int expected_kind();
 void set_expected_kind(int kind);

@@ -163,6 +163,8 @@ decl_node* compatible_type(decl_node* a, decl_node* b, bool report) {
     if (missing_argument(a, b, report, result)) return result;
     a = base_type(a);
     b = base_type(b);
+    // One scalar or record type: the common case, decided at once.
+    if (a == b && a->kind != kind_access_type && !is_array_kind(a->kind)) return a;
     decl_node* matched = a;
     a = unconstrained_base(a);
     b = unconstrained_base(b);

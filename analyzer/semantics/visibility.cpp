@@ -70,9 +70,9 @@ decl_node* visible_begin(visible_iteration& it, int name) {
 decl_node* visible_next(visible_iteration& it) {
     while (it.frame) {
         while (it.entry >= 0) {
-            const scope_frame::index_entry& e = it.frame->entries[it.entry];
+            const scope_frame::index_entry& e = it.frame->entry(it.entry);
             it.entry = e.next;
-            if (e.node->name == it.name && !hidden(e.node)) return e.node;
+            if (e.name == it.name && !hidden(e.node)) return e.node;
         }
         if (!step_frame(it)) break;
         it.entry = it.frame->head(it.name);
@@ -93,9 +93,9 @@ void enter_frame(visible_all_iteration& it) {
     }
     it.matches.clear();
     it.position = 0;
-    for (std::int32_t e = frame->head(it.name); e >= 0; e = frame->entries[e].next)
-        if (frame->entries[e].node->name == it.name)
-            it.matches.emplace_back(frame->rank(e), frame->entries[e].node);
+    for (std::int32_t e = frame->head(it.name); e >= 0; e = frame->entry(e).next)
+        if (frame->entry(e).name == it.name)
+            it.matches.emplace_back(frame->rank(e), frame->entry(e).node);
     // List order: the larger rank lies nearer the list's front.
     std::sort(it.matches.begin(), it.matches.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -512,8 +512,8 @@ bool same_result_type(decl_node* a, const decl_node* b) {
 decl_node* find_same_profile(int name, const item_cell* formals, const decl_node* result) {
     const scope_frame* top = scopes().open_top;
     if (!top) return nullptr;
-    for (std::int32_t i = top->head(name); i >= 0; i = top->entries[i].next) {
-        decl_node* d = top->entries[i].node;
+    for (std::int32_t i = top->head(name); i >= 0; i = top->entry(i).next) {
+        decl_node* d = top->entry(i).node;
         if (d->name != name || d->kind != kind_subprogram) continue;
         const subprogram_payload* s = d->as<subprogram_payload>();
         if (!same_result_type(s->result_type, result) || !same_count(s->parameters, formals))
@@ -667,7 +667,10 @@ bool lists_label(const decl_node* spec, int label) {
 void add_spec(decl_node* spec) {
     const decl_node* component = spec ? spec_component(spec) : nullptr;
     if (!component) return;
-    visibility().spec_table[scope_bucket(component->name)].push_back(spec);
+    VisibilityState& v = visibility();
+    int bucket = scope_bucket(component->name);
+    if (v.spec_table[bucket].empty()) v.spec_buckets_filled.push_back(bucket);
+    v.spec_table[bucket].push_back(spec);
 }
 
 void build_spec_table() {
@@ -676,14 +679,16 @@ void build_spec_table() {
     // specification, but its anonymous bucket grows with every unit's name
     // constant over the whole file.
     for (const scope_frame* frame = scopes().open_top; frame && frame->outer; frame = frame->outer)
-        for (std::int32_t i = frame->head(id_anonymous); i >= 0; i = frame->entries[i].next) {
-            decl_node* d = frame->entries[i].node;
+        for (std::int32_t i = frame->head(id_anonymous); i >= 0; i = frame->entry(i).next) {
+            decl_node* d = frame->entry(i).node;
             if (d->name == id_anonymous && d->kind == kind_config_spec) add_spec(d);
         }
 }
 
 void free_spec_table() {
-    for (std::vector<decl_node*>& bucket : visibility().spec_table) bucket.clear();
+    VisibilityState& v = visibility();
+    for (int bucket : v.spec_buckets_filled) v.spec_table[bucket].clear();
+    v.spec_buckets_filled.clear();
 }
 
 decl_node* find_config_spec(int label, int component) {

@@ -17,6 +17,7 @@ struct VisibilityState {
     // element is the head.
     std::vector<std::vector<decl_node*>> spec_table =
         std::vector<std::vector<decl_node*>>(spec_bucket_count);
+    std::vector<int> spec_buckets_filled;  // so that emptying the table is cheap
 };
 VisibilityState& visibility();
 

@@ -224,6 +224,43 @@ TEST_F(ScopesTest, PackageBodyDeclarationsAreFlaggedAndCanBeDropped) {
     EXPECT_EQ(region->first->next->node, visible);
 }
 
+// What a use clause sees of a package: the region without its body's
+// declarations, made again only when the region changed.
+TEST_F(ScopesTest, UseVisibleDeclarationsOfAPackageFollowItsRegion) {
+    open(kind_package);
+    decl_list* region = current_decls();
+    declare(id("a"), kind_constant);
+    auto body_local = [&](const char* name) {
+        PackageBodyScope body;
+        return declare(id(name), kind_constant);
+    };
+    body_local("b");
+    auto names = [](const decl_list* list) {
+        std::string text;
+        for (const decl_cell* c = list->first; c; c = c->next) text += get_name(c->node->name);
+        return text;
+    };
+
+    // A package of this file: a copy, the region stays whole.
+    decl_list* copy = use_visible_decls(region, true);
+    EXPECT_NE(copy, region);
+    EXPECT_EQ(names(copy), "a");
+    EXPECT_EQ(names(region), "ba");
+    EXPECT_EQ(use_visible_decls(region, true), copy);
+    declare(id("c"), kind_constant);
+    decl_list* again = use_visible_decls(region, true);
+    EXPECT_NE(again, copy);
+    EXPECT_EQ(names(again), "ca");
+    EXPECT_EQ(names(copy), "a");
+
+    // A package from a library: its own region loses them, each time.
+    EXPECT_EQ(use_visible_decls(region, false), region);
+    EXPECT_EQ(names(region), "ca");
+    body_local("d");
+    EXPECT_EQ(use_visible_decls(region, false), region);
+    EXPECT_EQ(names(region), "ca");
+}
+
 TEST_F(ScopesTest, OwnersAndRegionsOfNamedEntities) {
     decl_node* entity = open(kind_entity, id("e"));
     decl_node* signal = declare(id("s"), kind_signal);
@@ -345,6 +382,60 @@ TEST_F(ScopesTest, FindDeclAgreesWithAWalkOfTheListAfterEveryKindOfChange) {
     own->first = raw;
     declare_new(names[0], kind_package);
     agree(own, "a cell put in front behind the frame's back");
+}
+
+// A long list made use-visible again and again shares one index while it
+// is unchanged; after each kind of change a new push sees the list as it is:
+// in a use frame a name's nodes come from the list's back to its front.
+TEST_F(ScopesTest, UseFramesOfALongListSeeItAsItIsAtEachPush) {
+    int shared = id("shared");
+    int other = id("other");
+    decl_list* region = new_decl_list();
+    auto node = [&](int name) {
+        decl_node* d = new_node();
+        d->name = name;
+        d->kind = kind_constant;
+        return d;
+    };
+    for (int i = 0; i < 50; ++i) add_decl(region, node(i % 5 ? other : shared));
+    auto back_to_front = [&](int name) {
+        std::vector<decl_node*> found;
+        for (const decl_cell* c = region->first; c; c = c->next)
+            if (c->node && c->node->name == name) found.insert(found.begin(), c->node);
+        return found;
+    };
+    auto pushed_twice = [&](int name) {
+        std::vector<decl_node*> found;
+        push_use_scope(region, nullptr);
+        push_use_scope(region, nullptr);
+        visible_iteration it;
+        for (decl_node* d = visible_begin(it, name); d; d = visible_next(it)) found.push_back(d);
+        pop_use_scope();
+        pop_use_scope();
+        return found;
+    };
+    auto agree = [&](const char* step) {
+        for (int name : {shared, other}) {
+            std::vector<decl_node*> once = back_to_front(name);
+            std::vector<decl_node*> twice = once;
+            twice.insert(twice.end(), once.begin(), once.end());
+            EXPECT_EQ(pushed_twice(name), twice) << step << ", name " << get_name(name);
+        }
+    };
+    agree("first pushes");
+    agree("pushed again");
+
+    add_decl(region, node(shared));  // in no frame: at the front only
+    agree("a cell put in front");
+
+    decl_list* tail = new_decl_list();
+    for (int i = 0; i < 3; ++i) add_decl(tail, node(shared));
+    append_decls(region, tail);
+    agree("a list appended behind");
+
+    region->first->next->node->flags |= flag_body_local;
+    drop_body_decls(region);
+    agree("a package-body declaration dropped");
 }
 
 // A region's lookups cost the same whether it holds 2,000 or 20,000

@@ -1,5 +1,6 @@
 #include "core/code_stream.h"
 #include "core/context.h"
+#include "core/object_writer.h"
 #include "writer_test_support.h"
 
 namespace tarn {
@@ -71,6 +72,25 @@ TEST_F(CodeStreamTest, DeclarationsOfOtherFilesAreWrittenByName) {
                               .ints(32, 704, 702, 703, 0)
                               .ints(0, outside->object_id)
                               .str());
+}
+
+TEST_F(CodeStreamTest, EachLocalDeclarationIsListedOnceInOrderOfItsFirstReference) {
+    decl_node* a = node(700, kind_signal);
+    decl_node* b = node(701, kind_signal);
+    decl_node* c = node(702, kind_signal);
+    for (decl_node* n : {a, b, a, c, b, a}) dump_name(n);
+    EXPECT_EQ(contents(), Bytes()
+                              .ints(0, a->object_id, 0, b->object_id, 0, a->object_id)
+                              .ints(0, c->object_id, 0, b->object_id, 0, a->object_id)
+                              .str());
+    EXPECT_EQ(context_.code_references, (std::vector<decl_node*>{a, b, c}));
+
+    // Once the writer has taken the list, a new reference lists the node again.
+    for (decl_node* n : {a, b, c}) n->flags |= flag_written;
+    write_code_references();
+    EXPECT_TRUE(context_.code_references.empty());
+    dump_name(b);
+    EXPECT_EQ(context_.code_references, (std::vector<decl_node*>{b}));
 }
 
 TEST_F(CodeStreamTest, AnAnonymousDeclarationOfAnotherFileBecomesALocalCopy) {
