@@ -66,7 +66,7 @@ std::uint32_t key_hash(std::string_view text) {
     constexpr std::uint64_t mix = 0x9E3779B97F4A7C15ull;
     const char* p = text.data();
     std::size_t n = text.size();
-    std::uint64_t h = n * mix;
+    std::uint64_t h = n;
     for (; n >= 8; p += 8, n -= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
@@ -95,7 +95,9 @@ std::uint32_t key_hash(std::string_view text) {
         h = (h ^ (w & fold)) * mix;
         h ^= h >> 32;
     }
-    return static_cast<std::uint32_t>(h);
+    // The high half of a product depends on every bit of the low half, where
+    // the folds brought every byte; the index takes the low bits of this.
+    return static_cast<std::uint32_t>((h * mix) >> 32);
 }
 
 }  // namespace
