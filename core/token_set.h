@@ -63,6 +63,17 @@ inline int set_member(const token_set* set, int n) {
 // dst := a | b over a's words; 1 when dst changed. dst may be a or b.
 inline int set_union(const token_set* a, const token_set* b, token_set* dst) {
     std::uint32_t changed = 0;
+    if (a->words == token_set_max_words) {
+        // The parser's sets: loops of constant length over a copy, which
+        // compile to a few vector operations.
+        std::uint32_t words[token_set_max_words];
+        for (int i = 0; i < token_set_max_words; ++i) words[i] = a->bits[i] | b->bits[i];
+        for (int i = 0; i < token_set_max_words; ++i) {
+            changed |= words[i] ^ dst->bits[i];
+            dst->bits[i] = words[i];
+        }
+        return changed != 0;
+    }
     for (int i = 0; i < a->words; ++i) {
         std::uint32_t word = a->bits[i] | b->bits[i];
         changed |= word ^ dst->bits[i];
