@@ -57,7 +57,6 @@ void TokenSetPool::give_back(token_set* set) {
 void set_size_error() { fatal("C0034 : Internal error get_set"); }
 
 token_set* get_set(int n) {
-    if (n > token_set_max_words * 32) set_size_error();
     token_set* set = core().token_sets.take();
     clear_set(set, n);
     return set;

@@ -36,7 +36,7 @@ inline void clear_set(token_set* set, int n) {
     set->next_free = nullptr;
 }
 
-// dst's first words := src's words.
+// dst := src over src's words; dst's other words stay.
 inline void set_assign(token_set* dst, const token_set* src) {
     if (src->words == token_set_max_words) {
         // The parser's sets: a copy of constant size, inline.
