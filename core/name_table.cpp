@@ -57,16 +57,47 @@ constexpr int max_indexed_id = 1 << 24;
 
 inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
-// Hash of a text under the case rule of names (FNV-1a): extended
-// identifiers as they are, other texts upper-cased.
+// Hash of a text under the case rule of names, eight bytes at a time. Every
+// byte counts with bit 5 cleared, so that both cases of a letter hash alike;
+// texts that name_eq finds equal therefore always hash alike (extended
+// identifiers, compared exactly, merely share hashes more often).
 std::uint32_t key_hash(std::string_view text) {
-    std::uint32_t h = 2166136261u;
-    if (!text.empty() && text[0] == '\\') {
-        for (unsigned char c : text) h = (h ^ c) * 16777619u;
-    } else {
-        for (unsigned char c : text) h = (h ^ upper(c)) * 16777619u;
+    constexpr std::uint64_t fold = 0xDFDFDFDFDFDFDFDFull;
+    constexpr std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t h = n;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ (w & fold)) * mix;
+        h ^= h >> 32;
     }
-    return h;
+    if (n > 0) {
+        // The last 1 .. 7 bytes as one word, without reading past the text.
+        std::uint64_t w = 0;
+        int shift = 0;
+        if (n & 4) {
+            std::uint32_t part;
+            std::memcpy(&part, p, 4);
+            w = part;
+            p += 4;
+            shift = 32;
+        }
+        if (n & 2) {
+            std::uint16_t part;
+            std::memcpy(&part, p, 2);
+            w |= static_cast<std::uint64_t>(part) << shift;
+            p += 2;
+            shift += 16;
+        }
+        if (n & 1) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) << shift;
+        h = (h ^ (w & fold)) * mix;
+        h ^= h >> 32;
+    }
+    // The high half of a product depends on every bit of the low half, where
+    // the folds brought every byte; the index takes the low bits of this.
+    return static_cast<std::uint32_t>((h * mix) >> 32);
 }
 
 }  // namespace
@@ -83,7 +114,9 @@ int NameTable::name_hash(std::string_view text) {
 
 bool NameTable::name_eq(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    if (!a.empty() && a[0] == '\\') return a == b;
+    // Most uses of a name repeat its first spelling.
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+    if (!a.empty() && a[0] == '\\') return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (upper(static_cast<unsigned char>(a[i])) != upper(static_cast<unsigned char>(b[i])))
             return false;
@@ -118,7 +151,8 @@ name_entry** NameTable::lookup_slot(std::string_view text, std::uint32_t hash) c
     std::size_t mask = by_text_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         name_entry* e = by_text_[i];
-        if (!e || (e->key_hash == hash && name_eq(text, std::string_view(e->text, e->length))))
+        if (!e || (e->key_hash == hash && e->length == text.size() &&
+                   name_eq(text, std::string_view(e->text, e->length))))
             return const_cast<name_entry**>(&by_text_[i]);
     }
 }

@@ -54,15 +54,11 @@ void TokenSetPool::give_back(token_set* set) {
     free_ = set;
 }
 
+void set_size_error() { fatal("C0034 : Internal error get_set"); }
+
 token_set* get_set(int n) {
-    int words = (n + 31) / 32;
-    if (n > token_set_max_words * 32) fatal("C0034 : Internal error get_set");
-    if (words < 1) words = 1;
     token_set* set = core().token_sets.take();
-    set->words = words;
-    // All words, a constant size: a few vector stores instead of a string
-    // instruction, which costs more to start than the parser's sets hold.
-    std::memset(set->bits, 0, sizeof set->bits);
+    clear_set(set, n);
     return set;
 }
 
@@ -72,10 +68,6 @@ void free_set(token_set* set) {
 
 void set_remove(token_set* set, int n) {
     if (in_set_range(set, n)) set->bits[n >> 5] &= ~(1u << (n & 31));
-}
-
-void set_assign(token_set* dst, const token_set* src) {
-    std::memcpy(dst->bits, src->bits, sizeof(std::uint32_t) * static_cast<std::size_t>(src->words));
 }
 
 }  // namespace tarn

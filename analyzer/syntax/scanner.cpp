@@ -1,5 +1,6 @@
 #include "analyzer/syntax/scanner.h"
 
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -15,9 +16,17 @@ namespace {
 constexpr std::size_t buffer_size = 1 << 16;
 
 // Character classes are ASCII only.
-inline bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 inline bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Letters, digits and the underline, by table: the identifier loop's test.
+constexpr auto word_chars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = is_letter(c) || is_digit(c) || c == '_';
+    return table;
+}();
+inline bool is_word_char(int c) { return c >= 0 && word_chars[static_cast<unsigned>(c)]; }
 
 // Value of a hexadecimal digit, -1 for any other character.
 inline int hex_value(int c) {
@@ -91,9 +100,10 @@ void Scanner::skip_line() {
     syntax_error_flag = true;
 }
 
-void Scanner::scan_token() {
+// Scans straight into the token the parser or the ring reads next: a copy
+// of a token just written field by field stalls on the narrower stores.
+void Scanner::scan_token(token& t) {
     int previous = previous_kind_;
-    token& t = scanned;
     t.value = 0;
     t.number = 0.0;
     for (;;) {
@@ -220,7 +230,7 @@ void Scanner::scan_token() {
             break;
         case '\\':
             if (vhdl93_mode()) {
-                scan_extended_identifier();
+                scan_extended_identifier(t);
             } else {
                 t.kind = tok_unknown;
                 next_char();
@@ -231,7 +241,7 @@ void Scanner::scan_token() {
             break;
         default:
             if (is_digit(c)) {
-                scan_number();
+                scan_number(t);
             } else if (is_letter(c)) {
                 int lower = c | 0x20;
                 const int next = peek_byte();
@@ -242,7 +252,7 @@ void Scanner::scan_token() {
                     next_char();
                     t.value = scan_string();
                 } else {
-                    scan_identifier();
+                    scan_identifier(t);
                     if (t.kind == kw_range && previous == tok_tick) {
                         t.kind = tok_name;
                         t.value = id_range_attribute;
@@ -259,25 +269,45 @@ void Scanner::scan_token() {
     previous_kind_ = t.kind;
 }
 
-void Scanner::scan_identifier() {
-    length_ = 0;
-    do {
-        keep(ch_);
-        next_char();
-    } while (is_letter(ch_) || is_digit(ch_) || ch_ == '_');
+// The usual identifier ends inside the buffer and is looked up where it
+// lies; one that reaches the end of the buffer is gathered character by
+// character.
+void Scanner::scan_identifier(token& t) {
+    std::string_view text;
+    if (pos_ > 0 && buffer_[pos_ - 1] == ch_) {
+        const unsigned char* first = &buffer_[pos_ - 1];
+        const unsigned char* p = first + 1;
+        const unsigned char* end = buffer_.get() + end_;
+        while (p < end && is_word_char(*p)) ++p;
+        if (p < end && p - first <= max_token_text) {
+            text = std::string_view(reinterpret_cast<const char*>(first),
+                                    static_cast<std::size_t>(p - first));
+            pos_ = static_cast<std::size_t>(p - buffer_.get());
+            ch_ = p[-1];
+            next_char();  // within the buffer: the text stays in place
+        }
+    }
+    if (text.empty()) {
+        length_ = 0;
+        do {
+            keep(ch_);
+            next_char();
+        } while (is_word_char(ch_));
+        text = std::string_view(text_, length_);
+    }
     int kind = name_kind_name;
-    int id = lookup_name(std::string_view(text_, length_), &kind);
+    int id = lookup_name(text, &kind);
     if (kind == name_kind_reserved) {
-        scanned.kind = id;
+        t.kind = id;
     } else {
-        scanned.kind = tok_name;
-        scanned.value = id;
+        t.kind = tok_name;
+        t.value = id;
     }
 }
 
 // \text\ ; a line end or the end of the file before the closing backslash
 // ends the text instead (C0147).
-void Scanner::scan_extended_identifier() {
+void Scanner::scan_extended_identifier(token& t) {
     length_ = 0;
     keep(ch_);
     for (;;) {
@@ -294,8 +324,8 @@ void Scanner::scan_extended_identifier() {
         }
         keep(c);
     }
-    scanned.kind = tok_name;
-    scanned.value = lookup_name(std::string_view(text_, length_));
+    t.kind = tok_name;
+    t.value = lookup_name(std::string_view(text_, length_));
     next_char();
 }
 
@@ -319,14 +349,14 @@ std::int32_t Scanner::scan_digits() {
     return static_cast<std::int32_t>(value);
 }
 
-void Scanner::scan_number() {
+void Scanner::scan_number(token& t) {
     std::int32_t integer_part = scan_digits();
     int base = 10;
-    scanned.kind = tok_integer;
-    scanned.number = integer_part;
+    t.kind = tok_integer;
+    t.number = integer_part;
     if (ch_ == '.') {
         next_char();
-        scanned.kind = tok_real;
+        t.kind = tok_real;
         double value = integer_part;
         double scale = 1.0;
         while (is_digit(ch_)) {
@@ -335,12 +365,12 @@ void Scanner::scan_number() {
             next_char();
             while (ch_ == '_') next_char();
         }
-        scanned.number = value;
+        t.number = value;
     } else if (ch_ == '#' || (ch_ == ':' && hex_value(peek_byte()) >= 0)) {
         // ':' replaces both sharps of a based literal.
         const int mark = ch_;
         next_char();
-        scan_based(integer_part, mark);
+        scan_based(t, integer_part, mark);
         base = integer_part;
     }
     if (ch_ == 'E' || ch_ == 'e') {
@@ -352,15 +382,15 @@ void Scanner::scan_number() {
         }
         std::int32_t exponent = scan_digits();
         if (negative) exponent = -exponent;
-        scanned.number *= std::pow(static_cast<double>(base), exponent);
-        if (exponent < 0) scanned.kind = tok_real;
+        t.number *= std::pow(static_cast<double>(base), exponent);
+        if (exponent < 0) t.kind = tok_real;
     }
 }
 
 // After "base#": digits up to '#', '.' or the end of the file (white space
 // is no terminator here), an optional fraction, and the closing '#'. The
 // sharp is `mark`, '#' or its replacement ':'.
-void Scanner::scan_based(std::int32_t base, int mark) {
+void Scanner::scan_based(token& t, std::int32_t base, int mark) {
     if (base < 2 || base > 16) fatal("C0143 : Invalid base");
     auto skip_underscores = [this] {
         while (ch_ == '_') next_char();
@@ -385,11 +415,11 @@ void Scanner::scan_based(std::int32_t base, int mark) {
         print_error("C0171 : Numeric literal out of range");
         value = int32_max;
     }
-    scanned.kind = tok_integer;
-    scanned.number = static_cast<double>(value);
+    t.kind = tok_integer;
+    t.number = static_cast<double>(value);
     if (ch_ == '.') {
         next_char();
-        scanned.kind = tok_real;
+        t.kind = tok_real;
         double fraction = 0.0;
         double scale = 1.0;
         while (ch_ != mark && ch_ != eof_char) {
@@ -404,7 +434,7 @@ void Scanner::scan_based(std::int32_t base, int mark) {
             next_char();
             skip_underscores();
         }
-        scanned.number += fraction;
+        t.number += fraction;
     }
     if (ch_ == mark) next_char();
 }
@@ -435,22 +465,24 @@ int Scanner::scan_string() {
 }
 
 void Scanner::next_token() {
-    previous = current;
+    // Field by field, as the scanner wrote them: one wide load over
+    // narrower stores still in flight stalls.
+    previous.kind = current.kind;
+    previous.value = current.value;
+    previous.number = current.number;
     if (count_ > 0) {
         current = ring_[head_];
         head_ = (head_ + 1) % ring_size;
         --count_;
     } else {
-        scan_token();
-        current = scanned;
+        scan_token(current);
     }
 }
 
 void Scanner::peek_tokens(int n) {
     if (n > ring_size) fatal("C0034 : Internal error: peek_tokens");
     while (count_ < n) {
-        scan_token();
-        ring_[(head_ + count_) % ring_size] = scanned;
+        scan_token(ring_[(head_ + count_) % ring_size]);
         ++count_;
     }
 }

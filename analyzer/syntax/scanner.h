@@ -49,13 +49,13 @@ public:
         next_char_slow();
     }
     void skip_line();
-    void scan_token();
+    // Scans the next token into `t`.
+    void scan_token(token& t);
     void next_token();
     void peek_tokens(int n);
     // Entry k of the lookahead ring: the (k+1)-th token after the current one.
     const token& peeked(int k) const { return ring_[(head_ + k) % ring_size]; }
 
-    token scanned;   // output of scan_token
     token current;   // the token the parser looks at
     token previous;  // the current token before the last next_token
 
@@ -79,12 +79,11 @@ private:
     }
     [[noreturn]] static void too_long();
 
-    void scan_identifier();
-    void scan_extended_identifier();
-    void scan_tick();
-    void scan_number();
+    void scan_identifier(token& t);
+    void scan_extended_identifier(token& t);
+    void scan_number(token& t);
     std::int32_t scan_digits();
-    void scan_based(std::int32_t base, int mark);
+    void scan_based(token& t, std::int32_t base, int mark);
     int scan_string();
 
     std::FILE* source_ = nullptr;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analyzer/syntax/scanner.h"
@@ -166,6 +167,33 @@ TEST_F(ScannerTest, EndOfFile) {
     next_token();
     next_token();
     EXPECT_EQ(current_token().kind, tok_eof);  // stays at the end
+}
+
+// The scanner reads 64 KiB at a time: identifiers that end just before the
+// end of a read, at it, across it, or start at its last byte or after it
+// read as anywhere else, and so does one of the greatest length.
+TEST_F(ScannerTest, IdentifiersAtTheEndOfARead) {
+    constexpr std::size_t read_size = 1 << 16;
+    const std::string longest(max_token_text, 'q');
+    for (std::size_t end : {read_size - 1, read_size, read_size + 1, read_size + 6, read_size + 7}) {
+        std::string text(end - 6, ' ');
+        text += "abc_De AbC_dE\n" + longest + " abc_de";  // the file ends after the name
+        const int first_line = context_.scanner.line;  // the count goes on from text to text
+        start(text);
+        ASSERT_EQ(current_token().kind, tok_name) << end;
+        const int name = current_token().value;
+        EXPECT_STREQ(get_name(name), "abc_De") << end;
+        next_token();
+        EXPECT_EQ(current_token().value, name) << end;
+        next_token();
+        EXPECT_STREQ(get_name(current_token().value), longest.c_str()) << end;
+        next_token();
+        EXPECT_EQ(current_token().value, name) << end;
+        next_token();
+        EXPECT_EQ(current_token().kind, tok_eof) << end;
+        EXPECT_EQ(context_.scanner.line, first_line + 1) << end;
+    }
+    EXPECT_EQ(errors(), 0);
 }
 
 TEST_F(ScannerTest, LinesAndLastTokenLine) {

@@ -67,13 +67,25 @@ TEST_F(TokenSetTest, FreedSetsComeBackCleared) {
     for (std::size_t i = 1; i < taken.size(); ++i) EXPECT_NE(taken[i], taken[i - 1]);
 }
 
-TEST_F(TokenSetTest, LocalSetIsGivenBackOnScopeExit) {
-    token_set* inner;
-    {
-        LocalSet local;
-        inner = local.get();
+TEST_F(TokenSetTest, LocalSetsAreClearedAndLeaveTheFreeListAlone) {
+    token_set* head = get_set(parser_set_size);
+    free_set(head);
+    for (int i = 0; i < 3; ++i) {
+        LocalSet local;  // the same frame each time
+        EXPECT_NE(local.get(), head);
+        EXPECT_EQ(local.get()->words, 16);
+        EXPECT_EQ(set_member(local, tok_semicolon), 0) << i;
+        set_add(local, tok_semicolon);
     }
-    EXPECT_EQ(get_set(500), inner);  // the head of the free list again
+    EXPECT_EQ(get_set(parser_set_size), head);
+
+    LocalSet small(40);
+    set_add(small, 33);
+    LocalSet copy;
+    set_add(copy, 100);
+    set_assign(copy, small);  // the source's two words only
+    EXPECT_EQ(set_member(copy, 33), 1);
+    EXPECT_EQ(set_member(copy, 100), 1);
 }
 
 }  // namespace
