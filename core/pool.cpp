@@ -624,10 +624,10 @@ void Marker::mark_from(const address_range* first, const address_range* last) {
     }
 }
 
-// How many threads mark: as asked, else the machine's cores up to a few
-// (the scan is bound by memory more than by the cores).
+// How many threads mark: as asked, else the machine's cores up to eight
+// (beyond that the scan is bound by memory more than by the cores).
 unsigned marker_count(unsigned asked) {
-    constexpr unsigned most = 4;
+    constexpr unsigned most = 8;
     constexpr unsigned most_asked = 64;
     if (asked) return std::min(asked, most_asked);
     return std::clamp(std::thread::hardware_concurrency(), 1u, most);
