@@ -99,7 +99,10 @@ std::string conversion(bool left, int32_t width, int32_t digits, char letter) {
     std::string f = "%";
     if (left) f += '-';
     if (width > 0) f += std::to_string(width);
-    if (digits > 0) f += "." + std::to_string(digits);
+    if (digits > 0) {
+        f += '.';
+        f += std::to_string(digits);
+    }
     return f + letter;
 }
 
