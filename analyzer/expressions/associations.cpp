@@ -432,9 +432,24 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
     LocalSet local;
     stop_set(local, stop, {}, {tok_comma, tok_arrow});
     std::vector<part_step> steps;
+    // Reads the formal of the next element when it names a part of the same formal.
+    auto next_part = [&] {
+        if (conversion || !another_part_follows(formal)) return false;
+        accept_token();
+        formal_name = individual_formal_name(local);
+        expect(tok_arrow, local);
+        return true;
+    };
     for (;;) {
         steps.clear();
         part_steps(formal_name, formal_type, steps);
+        if (steps.empty()) {
+            // A later formal that names no part, as in "g(1)'length =>".
+            print_error("C0085 : Formal designator must be a formal name or conversion function");
+            actual_part(a, declare_undefined, local);
+            if (!next_part()) break;
+            continue;
+        }
         // A part of a part lies in an aggregate of the outer part.
         element_cell** head = &chain;
         for (std::size_t i = 0; i + 1 < steps.size(); ++i) head = inner_chain(head, steps[i]);
@@ -460,10 +475,7 @@ decl_node* individual_association(decl_node* a, bool declare_undefined, const to
         cell->next = *head;
         *head = cell;
         if (cell->expr) all_open = false;
-        if (conversion || !another_part_follows(formal)) break;
-        accept_token();
-        formal_name = individual_formal_name(local);
-        expect(tok_arrow, local);
+        if (!next_part()) break;
     }
 
     if (all_open) {

@@ -267,6 +267,17 @@ CASES = [
          "k.vhd(3): Error C0049 : Syntax error\n    Expecting [)] skipping input up to [END OF FILE].\n"
          " \n4 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
 
+    Case("an attribute of a formal part after a part of that formal", run=["tarnc", "k.vhd"],
+         files={"k.vhd": "entity leaf is port (g : in bit_vector(1 to 2)); end;\n"
+                         "architecture a of leaf is begin end;\n"
+                         "entity k is end;\narchitecture a of k is\n  signal s, t : bit;\nbegin\n"
+                         "  u : entity work.leaf port map (g(1) => s, g(1)'length => t, g(2) => s);\n"
+                         "end;\n"},
+         stdout=BANNER + "Compiling entity leaf\nCompiling architecture a of entity leaf\n"
+         "Compiling entity k\nCompiling architecture a of entity k\n"
+         "k.vhd(7): Error C0085 : Formal designator must be a formal name or conversion function\n"
+         " \n1 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+
     # ------------------------------------------------ chains
     aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
             DEEP),
