@@ -54,7 +54,7 @@ bool is_constant_name(const decl_node* n) {
 
 // What a scan of the associations finds.
 struct ChoiceScan {
-    std::int32_t positions = 0;
+    std::int64_t positions = 0;  // a range may cover all of INTEGER
     std::int32_t least = no_least;
     std::int32_t greatest = no_greatest;
     bool counts_known = true;  // every association's number of positions known
@@ -105,7 +105,7 @@ ChoiceScan scan_choices(const element_cell* a, bool positional_bounds) {
                     const std::int32_t l = c->range->left_int, r = c->range->right_int;
                     const std::int32_t lo = std::min(l, r), hi = std::max(l, r);
                     const bool null = node_direction_null(c->range);
-                    if (!null) s.positions += hi - lo + 1;
+                    if (!null) s.positions += std::int64_t{hi} - lo + 1;
                     s.extend(lo);
                     s.extend(hi);
                     s.direction = c->range->direction_expr;
@@ -227,19 +227,25 @@ bool check_aggregate_choices(const element_cell* associations) {
     return !(positional && loose_range);
 }
 
+namespace {
+decl_node* candidate_within(decl_node* type, std::int32_t dims, decl_node* element,
+                            std::int32_t element_dims, element_cell* associations);
+}  // namespace
+
 decl_node* resolve_aggregate_type(decl_node* element, element_cell* associations) {
     decl_node* found = nullptr;
+    const std::int32_t element_dims = element ? dimension_count(element) : 0;
     for (const context_cell* cell = context_types(); cell && !found; cell = cell->next) {
         decl_node* t = cell->type;
         if (!t) continue;
         if (array_base(t)) {
             if (element) found = redimension_array(element, t, associations);
         } else {
-            found = aggregate_type_candidate(t, element, associations);
+            found = candidate_within(t, -1, element, element_dims, associations);
         }
     }
     for (const context_cell* cell = context_types(); cell && !found; cell = cell->next)
-        if (cell->type) found = aggregate_type_candidate(cell->type, element, associations);
+        if (cell->type) found = candidate_within(cell->type, -1, element, element_dims, associations);
     if (!element) return found;
     if (!found) return make_array_aggregate(element, associations, element);
     decl_node* u = base_type(found);
@@ -257,8 +263,16 @@ decl_node* resolve_aggregate_type(decl_node* element, element_cell* associations
     return found;
 }
 
-decl_node* aggregate_type_candidate(decl_node* type, decl_node* element,
-                                    element_cell* associations) {
+namespace {
+
+bool array_dimensions_match(decl_node* element, decl_node* t, const element_cell* associations,
+                            std::int32_t array_dims, std::int32_t element_dims);
+
+// The candidate within `type`, whose dimension count is `dims` (-1: not yet
+// known); `element_dims` is that of the element. Counts are passed down so
+// that a chain of nested array types is walked once, not once per level.
+decl_node* candidate_within(decl_node* type, std::int32_t dims, decl_node* element,
+                            std::int32_t element_dims, element_cell* associations) {
     decl_node* t = base_type(type);
     if (!t || !t->payload) return nullptr;
     int& depth = expressions().aggregate_depth;
@@ -272,20 +286,35 @@ decl_node* aggregate_type_candidate(decl_node* type, decl_node* element,
         decl_node* found = nullptr;
         for (item_cell* e = t->as<record_type_payload>()->elements; e && !found; e = e->next)
             if (e->node)
-                found = aggregate_type_candidate(ident_type(e->node), element, associations);
+                found = candidate_within(ident_type(e->node), -1, element, element_dims,
+                                         associations);
         ++depth;
         return found;
     }
     if (is_array_kind(t->kind)) {
-        if (element && array_associations_match(element, type, associations)) return type;
+        decl_node* array = array_base(type);
+        if (array && dims < 0) dims = dimension_count(array);
+        if (array && element &&
+            array_dimensions_match(element, array, associations, dims, element_dims))
+            return type;
         if (depth < 1) return nullptr;
         --depth;
-        decl_node* found = aggregate_type_candidate(t->as<array_type_payload>()->element_type,
-                                                    element, associations);
+        decl_node* found = candidate_within(t->as<array_type_payload>()->element_type,
+                                            t == array ? dims - t->as<array_type_payload>()->dimensions : -1,
+                                            element,
+                                            element_dims, associations);
         ++depth;
         return found;
     }
     return nullptr;
+}
+
+}  // namespace
+
+decl_node* aggregate_type_candidate(decl_node* type, decl_node* element,
+                                    element_cell* associations) {
+    return candidate_within(type, -1, element, element ? dimension_count(element) : 0,
+                            associations);
 }
 
 bool record_associations_match(decl_node* record, const element_cell* associations) {
@@ -334,20 +363,22 @@ void bind_record_choices(decl_node* record, element_cell* associations) {
         }
 }
 
-bool array_associations_match(decl_node* element, decl_node* array,
-                              const element_cell* associations) {
-    decl_node* t = array_base(array);
-    if (!t) return false;
+namespace {
+
+// Whether the associations fit array type `t` (`array_dims` dimensions in
+// all) with elements of type `element` (`element_dims` of them).
+bool array_dimensions_match(decl_node* element, decl_node* t, const element_cell* associations,
+                            std::int32_t array_dims, std::int32_t element_dims) {
     const ChoiceScan s = scan_choices(associations, false);
     decl_node* e = array_base(element);
     const array_type_payload* ta = t->as<array_type_payload>();
     decl_node* first_index = ta->indexes ? ta->indexes->node : nullptr;
     if (!e) {
-        if (dimension_count(t) != 1) return false;
+        if (array_dims != 1) return false;
         if (t->kind == kind_constrained_array && !fits_index(s, first_index)) return false;
         return is_related(element, ta->element_type);
     }
-    if (dimension_count(t) != dimension_count(e) + 1) return false;
+    if (array_dims != element_dims + 1) return false;
     if (t->kind == kind_constrained_array && e->kind == kind_constrained_array) {
         if (!fits_index(s, first_index)) return false;
         std::vector<decl_node*> ti = all_indexes(t), ei = all_indexes(e);
@@ -357,6 +388,16 @@ bool array_associations_match(decl_node* element, decl_node* array,
                 return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool array_associations_match(decl_node* element, decl_node* array,
+                              const element_cell* associations) {
+    decl_node* t = array_base(array);
+    if (!t) return false;
+    return array_dimensions_match(element, t, associations, dimension_count(t),
+                                  array_base(element) ? dimension_count(element) : 0);
 }
 
 decl_node* redimension_array(decl_node* element, decl_node* array, element_cell* associations) {

@@ -127,9 +127,10 @@ value_record* static_array_aggregate(decl_node* aggregate) {
                 if (!r) break;
                 result->kind = v->kind;
                 const bool up = !r->direction_expr || static_value(r->direction_expr) != 0;
-                const std::int64_t from = up ? r->left_int : r->right_int;
-                const std::int64_t to = up ? r->right_int : r->left_int;
-                for (std::int64_t k = from; k <= to; ++k) {
+                // Only the part of the choice within the index range is stored.
+                const std::int64_t from = std::max<std::int64_t>(up ? r->left_int : r->right_int, lo);
+                const std::int64_t to = std::min<std::int64_t>(up ? r->right_int : r->left_int, hi);
+                for (std::int64_t k = from; len > 0 && k <= to; ++k) {
                     const std::int64_t s = slot(k);
                     if (s >= 0)
                         assign_const_aggregate(static_cast<std::int32_t>(s), values, v, per);

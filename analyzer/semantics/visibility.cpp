@@ -626,7 +626,8 @@ bool default_expr(const decl_node* formal) {
     case kind_variable: return formal->as<object_payload>()->initial != nullptr;
     case kind_signal: return formal->as<signal_payload>()->default_value != nullptr;
     case kind_generic_constant: return formal->as<value_record>()->expr != nullptr;
-    default: fatal("C0034 : Internal error: default_expr");
+    // File parameters, and whatever a broken declaration left, have none.
+    default: return false;
     }
 }
 

@@ -278,6 +278,37 @@ CASES = [
          "k.vhd(7): Error C0085 : Formal designator must be a formal name or conversion function\n"
          " \n1 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
 
+    Case("a call of a procedure whose file parameter lost its type", run=["tarnc", "k.vhd"],
+         files={"k.vhd": "package txt_util procedure print(file o\nend t\npackage body txt_util\n"
+                         "procedure s print"},
+         stdout=BANNER + "Compiling package txt_util\n"
+         "k.vhd(1): Error C0049 : Syntax error\n    Expecting [is] skipping input up to [procedure].\n"
+         "k.vhd(2): Error C0049 : Syntax error\n    Expecting [:] skipping input up to [end].\n"
+         "k.vhd(3): Error C0056 : Simple name must be the name of the package\n"
+         "k.vhd(3): Error C0049 : Syntax error\n    Expecting [;] skipping input up to [package].\n"
+         "Compiling package body txt_util\n"
+         "k.vhd(4): Error C0049 : Syntax error\n    Expecting [is] skipping input up to [procedure].\n"
+         "k.vhd(4): Error C0114 : couldn't resolve subprogram print []\n"
+         "k.vhd(4): Error C0150 : Subprogram print has no subprogram body declaration\n"
+         " \n7 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("an aggregate choice from INTEGER'LOW to 0 as a case choice", run=["tarnc", "k.vhd"],
+         files={"k.vhd": "entity k is end;\narchitecture a of k is begin\n  process\n"
+                         "    variable n : integer := 0;\n  begin\n    case n is\n"
+                         "      when (integer'low to 0 => 1) => null;\n      when others => null;\n"
+                         "    end case;\n    wait;\n  end process;\nend;\n"},
+         stdout=BANNER + "Compiling entity k\nCompiling architecture a of entity k\n"
+         "k.vhd(7): Error C0050 : Type mismatch\n \n1 error(s)\n",
+         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+
+    Case("aggregates nested hundreds deep in a broken component end in diagnostics at once",
+         run=["tarnc", "k.vhd"],
+         files={"k.vhd": b"entity e  c : bit := c0';" + b"(" * 69 +
+                b'ector := "01"); end;\narchitecture a of e is\n  component c\n' + b"(" * 48 +
+                b";\n" + b"(" * 54 + b"\x01\x00\x00\x00\x00\x00\x00\t" + b"(" * 93 +
+                b");\n    generic map " + b"(" * 42 + b" " + b"(" * 234 + b"\xd9" + b"(" * 555 +
+                b";\n" + b"(" * 45},
+         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+
     # ------------------------------------------------ chains
     aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
             DEEP),
