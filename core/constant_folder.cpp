@@ -13,7 +13,11 @@ namespace tarn {
 
 namespace {
 
-[[noreturn]] void bad_operand() { fatal("C0034 : Internal error: compactor"); }
+// An operator applied to a value it does not take: an expression with a
+// type error the analyzer reports by itself. The fold gives up on it.
+struct operand_mismatch {};
+
+[[noreturn]] void bad_operand() { throw operand_mismatch{}; }
 
 void divide_by_zero() { core().host->print_error("C0033 : Divide by Zero"); }
 
@@ -407,7 +411,11 @@ public:
 }  // namespace
 
 value_record* fold_operation(int op, const value_record* left, const value_record* right) {
-    return unary_operator(op) ? fold_unary(op, left) : fold_binary(op, left, right);
+    try {
+        return unary_operator(op) ? fold_unary(op, left) : fold_binary(op, left, right);
+    } catch (const operand_mismatch&) {
+        fatal("C0034 : Internal error: compactor");
+    }
 }
 
 expr_node* compactor(expr_node* expr, value_record** value, bool* is_static) {
@@ -432,9 +440,15 @@ expr_node* compactor(expr_node* expr, value_record** value, bool* is_static) {
     } else if (unary_operator(op)) {
         value_record* l = nullptr;
         bool l_static = false;
-        expr->left = compactor(expr->left, &l, &l_static);
+        expr_node* left = expr->left;
+        expr->left = compactor(left, &l, &l_static);
         if (!l_static) return expr;
-        result = fold_unary(op, l);
+        try {
+            result = fold_unary(op, l);
+        } catch (const operand_mismatch&) {
+            expr->left = constant_leaf(left, l);
+            return expr;
+        }
     } else {
         expr_node* left = expr->left;
         expr_node* right = expr->right;
@@ -442,9 +456,15 @@ expr_node* compactor(expr_node* expr, value_record** value, bool* is_static) {
         bool l_static = false, r_static = false;
         expr->left = compactor(left, &l, &l_static);
         expr->right = compactor(right, &r, &r_static);
+        bool folded = false;
         if (l_static && r_static) {
-            result = fold_binary(op, l, r);
-        } else {
+            try {
+                result = fold_binary(op, l, r);
+                folded = true;
+            } catch (const operand_mismatch&) {
+            }
+        }
+        if (!folded) {
             if (l_static) expr->left = constant_leaf(left, l);
             if (r_static) expr->right = constant_leaf(right, r);
             return expr;

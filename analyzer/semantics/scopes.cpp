@@ -301,6 +301,7 @@ decl_list* ident_scope(const decl_node* node) {
     case kind_subprogram: return p ? node->as<subprogram_payload>()->region : nullptr;
     case kind_architecture: return p ? node->as<architecture_payload>()->region : nullptr;
     case kind_entity: return p ? node->as<entity_payload>()->region : nullptr;
+    case kind_configuration: return p ? node->as<configuration_payload>()->region : nullptr;
     case kind_block: return p ? node->as<block_payload>()->region : nullptr;
     case kind_generate: return p ? node->as<generate_payload>()->region : nullptr;
     case kind_package: return p ? node->as<package_payload>()->region : nullptr;

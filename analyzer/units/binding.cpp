@@ -477,7 +477,7 @@ decl_node* entity_of_binding_target(decl_node* target) {
                    ? architecture->as<architecture_payload>()->entity
                    : nullptr;
     }
-    return target;
+    return target->kind == kind_entity ? target : nullptr;
 }
 
 item_cell* default_map(item_cell* component_formals, item_cell* entity_formals) {

@@ -218,7 +218,13 @@ binding_record* entity_aspect(const token_set* stop) {
         accept_token();
         ExpectedKind wanted(kind_configuration);
         b->entity = tarn::name(stop);
-        if (!b->entity) report_undefined("configuration");
+        if (b->entity && b->entity->kind != kind_configuration) {
+            // A placeholder was reported where it was made.
+            if (b->entity->kind != kind_unresolved) report_undefined("configuration");
+            b->entity = nullptr;
+        } else if (!b->entity) {
+            report_undefined("configuration");
+        }
         break;
     }
     case kw_open: accept_token(); break;

@@ -260,10 +260,24 @@ TEST_F(FolderTest, ConcatenationMakesAnIndexRangeFromZero) {
 TEST_F(FolderTest, DivisionsThatEndTheCompilation) {
     EXPECT_FOLDER_FATAL(fold_expr(op(11, integer(5), integer(0))), "C0033 : Divide by Zero");
     EXPECT_FOLDER_FATAL(fold_expr(op(10, integer(5), real(0.0))), "C0033 : Divide by Zero");
-    EXPECT_FOLDER_FATAL(fold_expr(op(9, text("a"), text("b"))),
-                        "C0034 : Internal error: compactor");
-    EXPECT_FOLDER_FATAL(fold_expr(op(18, real(1.0, value_time_array), real(1.0, value_time_array))),
-                        "C0034 : Internal error: compactor");
+}
+
+// Such operators come from sources with a type error, which the analyzer
+// reports; the fold leaves them as they are. Asked directly, the folder
+// still calls them internal errors.
+TEST_F(FolderTest, OperatorsOverValuesTheyDoNotTakeAreLeftUnfolded) {
+    for (expr_node* e : {op(9, text("a"), text("b")),
+                         op(18, real(1.0, value_time_array), real(1.0, value_time_array))}) {
+        const int op_code = e->op;
+        EXPECT_EQ(fold_expr(e), e);
+        EXPECT_EQ(e->op, op_code);
+        ASSERT_TRUE(e->left && e->right);
+        EXPECT_EQ(e->left->op, 0);
+        EXPECT_EQ(e->right->op, 0);
+    }
+    EXPECT_TRUE(folder_host_.errors.empty());
+    const value_record* a = fold(text("a"));
+    EXPECT_FOLDER_FATAL(fold_operation(9, a, a), "C0034 : Internal error: compactor");
 }
 
 TEST_F(FolderTest, UnfoldedOperatorsKeepTheirOperands) {

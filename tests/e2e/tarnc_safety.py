@@ -309,6 +309,43 @@ CASES = [
                 b";\n" + b"(" * 45},
          exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
 
+    Case("a configuration aspect naming a library is an undefined configuration",
+         run=["tarnc", "k.vhd"],
+         files={"k.vhd": "entity leaf is port (x : in bit); end;\narchitecture a of leaf is begin end;\n"
+                         "entity k is end;\narchitecture a of k is\n"
+                         "  component leaf port (x : in bit); end component;\n"
+                         "  for all : leaf use configuration work;\n  signal s : bit;\nbegin\n"
+                         "  u : leaf port map (s);\n  v : configuration work port map (s);\nend;\n"},
+         stdout=BANNER + "Compiling entity leaf\nCompiling architecture a of entity leaf\n"
+         "Compiling entity k\nCompiling architecture a of entity k\n"
+         "k.vhd(6): Error C0044 : work is an undefined configuration\n"
+         "k.vhd(10): Error C0044 : work is an undefined configuration\n"
+         "k.vhd(10): Warning C0007 : Architecture has unbound instances (ex. v)\n"
+         " \n2 error(s)\n1 warning(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("an operator over a value of another type is a type mismatch, not folded",
+         run=["tarnc", "k.vhd"],
+         files={"k.vhd": 'entity e is end;\narchitecture a of e is\n'
+                         '  signal s : integer := abs "ab";\nbegin end;\n'},
+         stdout=BANNER + "Compiling entity e\nCompiling architecture a of entity e\n"
+         "k.vhd(3): Error C0050 : Type mismatch\n \n1 error(s)\n",
+         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("an operator over an unterminated string after a broken architecture header",
+         run=["tarnc", "k.vhd"], files={"k.vhd": 'architecture a s(abs"'},
+         stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"
+         "    Expecting [of] skipping input up to [NAME].\n"
+         "k.vhd(1): Error C0133 : Error on line 1: Non-terminating string\n"
+         "k.vhd(1): Error C0044 : s is an undefined entity\n"
+         "Compiling architecture a of entity unknown\n \n3 error(s)\n",
+         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("a use clause selecting into the configuration being declared",
+         run=["tarnc", "k.vhd"], files={"k.vhd": "configuration k use k."},
+         stdout=BANNER + "Compiling configuration k\nk.vhd(1): Error C0049 : Syntax error\n"
+         "    Expecting [of] skipping input up to [use].\n"
+         "k.vhd(1): Error C0044 : unknown is an undefined entity\n"
+         "k.vhd(1): Error C0044 : Undefined suffix in selected name: unknown\n"
+         "k.vhd(1): Error C0139 : Undefined object in selected scope\n"
+         "k.vhd(1): Error Aborting compile\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+
     # ------------------------------------------------ chains
     aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
             DEEP),
