@@ -285,6 +285,15 @@ bool readable_constant(const expr_node* expr) {
     }
 }
 
+bool static_number(const expr_node* expr) {
+    if (!locally_static(expr) || expr->op != 0 || !expr->operand) return false;
+    // A static aggregate is locally static too, but no number.
+    if (!kind_in(expr->operand->kind, {kind_constant, kind_generic_constant, kind_enum_literal}))
+        return false;
+    const int kind = expr->operand->as<value_record>()->kind;
+    return kind == value_integer || kind == value_time || kind == value_real;
+}
+
 double static_value(const expr_node* expr) {
     if (!expr || expr->op != 0) fatal("C0034 : Internal error: static_value.1");
     const decl_node* operand = expr->operand;
@@ -461,7 +470,7 @@ void fold_range(range_record* range) {
     if (!range || range->kind != range_expr) return;
     range->left_expr = fold_expr(range->left_expr);
     range->right_expr = fold_expr(range->right_expr);
-    if (locally_static(range->left_expr) && locally_static(range->right_expr)) {
+    if (static_number(range->left_expr) && static_number(range->right_expr)) {
         range->kind = range_integer;
         range->left_int = real_to_integer(static_value(range->left_expr));
         range->right_int = real_to_integer(static_value(range->right_expr));

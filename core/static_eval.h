@@ -81,6 +81,9 @@ bool locally_static(const expr_node* expr);
 // True for a leaf without sign.
 bool plain_operand(const expr_node* expr);
 
+// A locally static leaf whose value is one number: static_value reads it.
+bool static_number(const expr_node* expr);
+
 // ---------------------------------------------------------------- readers
 // A fresh copy of the value of a static leaf (constant, generic constant,
 // enumeration literal or constant array aggregate), the sign applied; none

@@ -29,13 +29,6 @@ bool is_character_literal_id(int id) {
 
 bool is_direction_token(int kind) { return kind == kw_to || kind == kw_downto; }
 
-// A locally static bound whose value is a number.
-bool static_number(const expr_node* e) {
-    if (!locally_static(e) || e->op != 0) return false;
-    int kind = e->operand->as<value_record>()->kind;
-    return kind == value_integer || kind == value_time || kind == value_real;
-}
-
 // Records one bound of a range: its folded expression and, when static,
 // its value; a bound that is not static makes the range kind 7.
 void set_bound(range_record* range, expr_node* bound, bool left) {

@@ -358,7 +358,7 @@ decl_node* resolve_operator(expr_node* node, decl_node* left_type, decl_node* ri
     associate(node->right, right_type);
 
     decl_node* function;
-    if (node->right) {
+    if (node->right && context_types()) {
         decl_node* context = pop_context_type();
         function = resolve_subprogram(nullptr, name, associations, true);
         push_context_type(context);

@@ -346,6 +346,33 @@ CASES = [
          "k.vhd(1): Error C0139 : Undefined object in selected scope\n"
          "k.vhd(1): Error Aborting compile\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
 
+    Case("an operator function called by name in the parameter list of a broken function",
+         run=["tarnc", "k.vhd"],
+         files={"k.vhd": 'package q is\n  type u is array (natural range <>) of bit;\n'
+                         '  function "-"(a, b : u) return u;\n'
+                         '  function "-"(a : u; b : natural) return u;\nend;\n'
+                         'use work.q.all-\n\npackage body\nfunction is ("-"(2,'},
+         stdout=BANNER + "Compiling package q\nk.vhd(6): Error C0049 : Syntax error\n"
+         "    Not expecting [-] skipping input up to [package].\n"
+         "k.vhd(9): Error C0049 : Syntax error\n    Expecting [NAME] skipping input up to [function].\n"
+         "Compiling package body unknown\nk.vhd(9): Error C0044 : unknown is an undefined package\n"
+         "k.vhd(9): Error C0035 : Improper aggregate for a target\n"
+         "k.vhd(9): Error C0099 : Improper aggregate for a target\n"
+         "k.vhd(9): Error C0021 : Element association expression must be simple name in a target\n"
+         "k.vhd(9): Error C0157 : Illegal variable or signal access in PURE function\n"
+         "k.vhd(9): Error C0065 : Functions must contain a return statement\n \n8 error(s)\n",
+         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    Case("a range choice whose bound is an aggregate", run=["tarnc", "k.vhd"],
+         files={"k.vhd": "architecture is(to=7(7to(8"},
+         stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"
+         "    Expecting [NAME] skipping input up to [is].\n"
+         "k.vhd(1): Error C0044 : unknown is an undefined entity\n"
+         "Compiling architecture unknown of entity unknown\n"
+         "k.vhd(1): Error C0035 : Improper aggregate for a target\n"
+         "k.vhd(1): Error C0099 : Improper aggregate for a target\n"
+         "k.vhd(1): Error C0020 : Element association choice must be an integer expression or "
+         "constant range\n \n5 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+
     # ------------------------------------------------ chains
     aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
             DEEP),
