@@ -1,5 +1,7 @@
 #include "analyzer/semantics/type_relations.h"
 
+#include <vector>
+
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/semantics/root_scope.h"
@@ -71,12 +73,10 @@ bool missing_argument(decl_node* a, decl_node* b, bool report, decl_node*& resul
     return false;
 }
 
-// The type of a selected name whose prefix is an object.
-decl_node* selected_type(decl_node* node) {
+// The type of the element that selected name `node` picks from a value of
+// `type` (through an access value).
+decl_node* selected_element_type(decl_node* node, decl_node* type) {
     auto* p = node->as<selected_name_payload>();
-    decl_node* prefix = name_prefix(node);
-    if (prefix && is_region_owner_kind(prefix->kind)) return ident_type(resolve_selected(node));
-    decl_node* type = ident_type(p->prefix);
     bool named = node->flags & selected_name_flag::has_suffix;
     if (type->kind == kind_access_type) {
         decl_node* designated = designated_type(type);
@@ -89,6 +89,21 @@ decl_node* selected_type(decl_node* node) {
         for (item_cell* cell = record_elements(type); cell; cell = cell->next)
             if (cell->node && cell->node->name == p->suffix) return ident_type(cell->node);
     return ident_type(error_nodes().error_interface);
+}
+
+// The type of a selected name whose prefix is an object. A chain of
+// selections is typed from its innermost prefix outward, once.
+decl_node* selected_type(decl_node* node) {
+    if (!node->payload) return error_type();
+    decl_node* root = name_prefix(node);
+    if (root && is_region_owner_kind(root->kind)) return ident_type(resolve_selected(node));
+    std::vector<decl_node*> chain;
+    for (decl_node* n = node; n != root; n = n->as<selected_name_payload>()->prefix)
+        chain.push_back(n);
+    decl_node* type = ident_type(root);
+    if (!type) type = error_type();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) type = selected_element_type(*it, type);
+    return type;
 }
 
 decl_node* indexed_type(decl_node* node) {

@@ -373,6 +373,15 @@ CASES = [
          "k.vhd(1): Error C0020 : Element association choice must be an integer expression or "
          "constant range\n \n5 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
 
+    Case("thirty selections 990 deep from a constant are typed in linear time",
+         run=["tarnc", "k.vhd"],
+         files={"k.vhd": "package k is\n  constant a : integer := 1;\n" + "".join(
+             f"  constant c{i} : integer := a" + ".b" * 990 + ";\n" for i in range(30)) + "end;\n"},
+         stdout=BANNER + "Compiling package k\n" + "".join(
+             f"k.vhd({n}): Error C0177 : Prefix of selected name must be a record\n"
+             for n in range(3, 33)) + " \n30 error(s)\n",
+         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+
     # ------------------------------------------------ chains
     aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
             DEEP),
