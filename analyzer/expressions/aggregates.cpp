@@ -234,7 +234,7 @@ decl_node* candidate_within(decl_node* type, std::int32_t dims, decl_node* eleme
 
 decl_node* resolve_aggregate_type(decl_node* element, element_cell* associations) {
     decl_node* found = nullptr;
-    const std::int32_t element_dims = element ? dimension_count(element) : 0;
+    const std::int32_t element_dims = dimension_count(element);
     for (const context_cell* cell = context_types(); cell && !found; cell = cell->next) {
         decl_node* t = cell->type;
         if (!t) continue;
@@ -245,7 +245,8 @@ decl_node* resolve_aggregate_type(decl_node* element, element_cell* associations
         }
     }
     for (const context_cell* cell = context_types(); cell && !found; cell = cell->next)
-        if (cell->type) found = candidate_within(cell->type, -1, element, element_dims, associations);
+        if (cell->type)
+            found = candidate_within(cell->type, -1, element, element_dims, associations);
     if (!element) return found;
     if (!found) return make_array_aggregate(element, associations, element);
     decl_node* u = base_type(found);
@@ -299,9 +300,10 @@ decl_node* candidate_within(decl_node* type, std::int32_t dims, decl_node* eleme
             return type;
         if (depth < 1) return nullptr;
         --depth;
-        decl_node* found = candidate_within(t->as<array_type_payload>()->element_type,
-                                            t == array ? dims - t->as<array_type_payload>()->dimensions : -1,
-                                            element,
+        const array_type_payload* a = t->as<array_type_payload>();
+        // The element type's count follows from this one's when t is the array counted.
+        const std::int32_t element_type_dims = t == array ? dims - a->dimensions : -1;
+        decl_node* found = candidate_within(a->element_type, element_type_dims, element,
                                             element_dims, associations);
         ++depth;
         return found;
@@ -313,8 +315,7 @@ decl_node* candidate_within(decl_node* type, std::int32_t dims, decl_node* eleme
 
 decl_node* aggregate_type_candidate(decl_node* type, decl_node* element,
                                     element_cell* associations) {
-    return candidate_within(type, -1, element, element ? dimension_count(element) : 0,
-                            associations);
+    return candidate_within(type, -1, element, dimension_count(element), associations);
 }
 
 bool record_associations_match(decl_node* record, const element_cell* associations) {
@@ -397,7 +398,7 @@ bool array_associations_match(decl_node* element, decl_node* array,
     decl_node* t = array_base(array);
     if (!t) return false;
     return array_dimensions_match(element, t, associations, dimension_count(t),
-                                  array_base(element) ? dimension_count(element) : 0);
+                                  dimension_count(element));
 }
 
 decl_node* redimension_array(decl_node* element, decl_node* array, element_cell* associations) {

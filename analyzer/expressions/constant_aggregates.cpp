@@ -128,7 +128,8 @@ value_record* static_array_aggregate(decl_node* aggregate) {
                 result->kind = v->kind;
                 const bool up = !r->direction_expr || static_value(r->direction_expr) != 0;
                 // Only the part of the choice within the index range is stored.
-                const std::int64_t from = std::max<std::int64_t>(up ? r->left_int : r->right_int, lo);
+                const std::int64_t from =
+                    std::max<std::int64_t>(up ? r->left_int : r->right_int, lo);
                 const std::int64_t to = std::min<std::int64_t>(up ? r->right_int : r->left_int, hi);
                 for (std::int64_t k = from; len > 0 && k <= to; ++k) {
                     const std::int64_t s = slot(k);

@@ -102,7 +102,8 @@ decl_node* selected_type(decl_node* node) {
         chain.push_back(n);
     decl_node* type = ident_type(root);
     if (!type) type = error_type();
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) type = selected_element_type(*it, type);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        type = selected_element_type(*it, type);
     return type;
 }
 
