@@ -1,7 +1,5 @@
 #include "analyzer/semantics/type_relations.h"
 
-#include <vector>
-
 #include "analyzer/driver/analyzer_context.h"
 #include "analyzer/syntax/diagnostics.h"
 #include "analyzer/semantics/root_scope.h"
@@ -91,20 +89,24 @@ decl_node* selected_element_type(decl_node* node, decl_node* type) {
     return ident_type(error_nodes().error_interface);
 }
 
-// The type of a selected name whose prefix is an object. A chain of
-// selections is typed from its innermost prefix outward, once.
+// The type of a chain of selections from an object, typed from its
+// innermost prefix outward.
+decl_node* object_selection_type(decl_node* node) {
+    decl_node* prefix = node->as<selected_name_payload>()->prefix;
+    decl_node* type = prefix && prefix->kind == kind_selected_name && prefix->payload
+                          ? object_selection_type(prefix)
+                          : ident_type(prefix);
+    return selected_element_type(node, type ? type : error_type());
+}
+
+// The type of a selected name: of the declaration it names in a region, or
+// of the element it selects from an object. Whether the chain starts at a
+// region is asked once, not at every level.
 decl_node* selected_type(decl_node* node) {
     if (!node->payload) return error_type();
     decl_node* root = name_prefix(node);
     if (root && is_region_owner_kind(root->kind)) return ident_type(resolve_selected(node));
-    std::vector<decl_node*> chain;
-    for (decl_node* n = node; n != root; n = n->as<selected_name_payload>()->prefix)
-        chain.push_back(n);
-    decl_node* type = ident_type(root);
-    if (!type) type = error_type();
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        type = selected_element_type(*it, type);
-    return type;
+    return object_selection_type(node);
 }
 
 decl_node* indexed_type(decl_node* node) {
