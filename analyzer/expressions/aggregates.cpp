@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "analyzer/driver/analyzer_context.h"
@@ -228,25 +229,43 @@ bool check_aggregate_choices(const element_cell* associations) {
 }
 
 namespace {
-decl_node* candidate_within(decl_node* type, std::int32_t dims, decl_node* element,
-                            std::int32_t element_dims, element_cell* associations);
+
+// One search for an aggregate's type among the types the context expects.
+// Their element types nest, and the contexts share them: what is learnt of
+// a type is kept for the rest of the search.
+struct CandidateSearch {
+    decl_node* element;
+    std::int32_t element_dims;
+    element_cell* associations;
+    std::unordered_map<const decl_node*, std::int32_t> dims;  // of array bases
+    std::unordered_map<const decl_node*, bool> record_below;  // of base types
+
+    std::int32_t dimensions_of(decl_node* array);
+    bool reaches_record(decl_node* type);
+};
+
+decl_node* candidate_within(CandidateSearch& search, decl_node* type);
+decl_node* redimension_counted(decl_node* element, decl_node* t, element_cell* associations,
+                               std::int32_t de, std::int32_t dt);
+
 }  // namespace
 
 decl_node* resolve_aggregate_type(decl_node* element, element_cell* associations) {
     decl_node* found = nullptr;
-    const std::int32_t element_dims = dimension_count(element);
+    CandidateSearch search{element, dimension_count(element), associations, {}, {}};
     for (const context_cell* cell = context_types(); cell && !found; cell = cell->next) {
         decl_node* t = cell->type;
         if (!t) continue;
-        if (array_base(t)) {
-            if (element) found = redimension_array(element, t, associations);
+        if (decl_node* array = array_base(t)) {
+            if (element)
+                found = redimension_counted(element, array, associations, search.element_dims,
+                                            search.dimensions_of(array));
         } else {
-            found = candidate_within(t, -1, element, element_dims, associations);
+            found = candidate_within(search, t);
         }
     }
     for (const context_cell* cell = context_types(); cell && !found; cell = cell->next)
-        if (cell->type)
-            found = candidate_within(cell->type, -1, element, element_dims, associations);
+        if (cell->type) found = candidate_within(search, cell->type);
     if (!element) return found;
     if (!found) return make_array_aggregate(element, associations, element);
     decl_node* u = base_type(found);
@@ -269,42 +288,66 @@ namespace {
 bool array_dimensions_match(decl_node* element, decl_node* t, const element_cell* associations,
                             std::int32_t array_dims, std::int32_t element_dims);
 
-// The candidate within `type`, whose dimension count is `dims` (-1: not yet
-// known); `element_dims` is that of the element. Counts are passed down so
-// that a chain of nested array types is walked once, not once per level.
-decl_node* candidate_within(decl_node* type, std::int32_t dims, decl_node* element,
-                            std::int32_t element_dims, element_cell* associations) {
+std::int32_t CandidateSearch::dimensions_of(decl_node* array) {
+    auto [at, added] = dims.try_emplace(array, 0);
+    if (!added) return at->second;
+    const array_type_payload* a = array->as<array_type_payload>();
+    decl_node* inner = array_base(a->element_type);
+    const std::int32_t n = a->dimensions + (inner ? dimensions_of(inner) : 0);
+    dims[array] = n;
+    return n;
+}
+
+// Whether a record type lies at the end of the chain of array element
+// types that starts at `type`.
+bool CandidateSearch::reaches_record(decl_node* type) {
+    decl_node* t = base_type(type);
+    if (!t || !t->payload) return false;
+    if (t->kind == kind_record_type) return true;
+    if (!is_array_kind(t->kind)) return false;
+    auto [at, added] = record_below.try_emplace(t, false);
+    if (!added) return at->second;
+    const bool found = reaches_record(t->as<array_type_payload>()->element_type);
+    record_below[t] = found;
+    return found;
+}
+
+// The candidate within `type`: the type itself, or an element type within
+// it as deep as the aggregate is nested.
+decl_node* candidate_within(CandidateSearch& search, decl_node* type) {
     decl_node* t = base_type(type);
     if (!t || !t->payload) return nullptr;
     int& depth = expressions().aggregate_depth;
     if (t->kind == kind_record_type) {
-        if (record_associations_match(t, associations)) {
-            bind_record_choices(t, associations);
+        if (record_associations_match(t, search.associations)) {
+            bind_record_choices(t, search.associations);
             return type;
         }
         if (depth < 1) return nullptr;
         --depth;
         decl_node* found = nullptr;
         for (item_cell* e = t->as<record_type_payload>()->elements; e && !found; e = e->next)
-            if (e->node)
-                found = candidate_within(ident_type(e->node), -1, element, element_dims,
-                                         associations);
+            if (e->node) found = candidate_within(search, ident_type(e->node));
         ++depth;
         return found;
     }
     if (is_array_kind(t->kind)) {
         decl_node* array = array_base(type);
-        if (array && dims < 0) dims = dimension_count(array);
+        decl_node* element = search.element;
+        const std::int32_t dims = array ? search.dimensions_of(array) : -1;
         if (array && element &&
-            array_dimensions_match(element, array, associations, dims, element_dims))
+            array_dimensions_match(element, array, search.associations, dims,
+                                   search.element_dims))
             return type;
+        decl_node* inner = t->as<array_type_payload>()->element_type;
+        // The counts only fall along the chain of element types: below a
+        // count smaller than the one wanted only a record could match.
+        const std::int32_t wanted = array_base(element) ? search.element_dims + 1 : 1;
+        if (array && (!element || dims < wanted) && !search.reaches_record(inner))
+            return nullptr;
         if (depth < 1) return nullptr;
         --depth;
-        const array_type_payload* a = t->as<array_type_payload>();
-        // The element type's count follows from this one's when t is the array counted.
-        const std::int32_t element_type_dims = t == array ? dims - a->dimensions : -1;
-        decl_node* found = candidate_within(a->element_type, element_type_dims, element,
-                                            element_dims, associations);
+        decl_node* found = candidate_within(search, inner);
         ++depth;
         return found;
     }
@@ -315,7 +358,8 @@ decl_node* candidate_within(decl_node* type, std::int32_t dims, decl_node* eleme
 
 decl_node* aggregate_type_candidate(decl_node* type, decl_node* element,
                                     element_cell* associations) {
-    return candidate_within(type, -1, element, dimension_count(element), associations);
+    CandidateSearch search{element, dimension_count(element), associations, {}, {}};
+    return candidate_within(search, type);
 }
 
 bool record_associations_match(decl_node* record, const element_cell* associations) {
@@ -401,11 +445,13 @@ bool array_associations_match(decl_node* element, decl_node* array,
                                   dimension_count(element));
 }
 
-decl_node* redimension_array(decl_node* element, decl_node* array, element_cell* associations) {
-    decl_node* t = array_base(array);
-    if (!t) return nullptr;
+namespace {
+
+// redimension_array for array base `t` with `dt` dimensions in all and an
+// element of `de`.
+decl_node* redimension_counted(decl_node* element, decl_node* t, element_cell* associations,
+                               std::int32_t de, std::int32_t dt) {
     const int depth = expressions().aggregate_depth;
-    const std::int32_t de = dimension_count(element), dt = dimension_count(t);
     const ChoiceScan s = scan_choices(associations, false);
     if (!s.names_constant) return nullptr;
     if (dt != depth + 1 + de) return nullptr;
@@ -476,6 +522,15 @@ decl_node* redimension_array(decl_node* element, decl_node* array, element_cell*
         ra->element_type = ea->element_type;
     }
     return result;
+}
+
+}  // namespace
+
+decl_node* redimension_array(decl_node* element, decl_node* array, element_cell* associations) {
+    decl_node* t = array_base(array);
+    if (!t) return nullptr;
+    return redimension_counted(element, t, associations, dimension_count(element),
+                               dimension_count(t));
 }
 
 decl_node* make_array_aggregate(decl_node* element, const element_cell* associations,
