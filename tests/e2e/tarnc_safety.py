@@ -101,6 +101,14 @@ def aborted(name, text, message):
                 exit=1, absent=["k.an"] + NO_TEMPS, timeout=10)
 
 
+def diagnosed(name, source, output=None):
+    """k.vhd as it is: `output` after the banner (not compared when None),
+    status 1, no object and no temporaries left."""
+    return Case(name, run=["tarnc", "k.vhd"], files={"k.vhd": source},
+                stdout=None if output is None else BANNER + output,
+                exit=1, absent=["k.an"] + NO_TEMPS, timeout=10)
+
+
 UNDEFINED = "C0044 : {} is an undefined identifier"
 NOT_A_TYPE = "C0073 : Expecting a type or subtype"
 DEEP = "C0200 : Statements or expressions nested too deeply"
@@ -266,121 +274,104 @@ CASES = [
          "k.vhd(3): Error C0049 : Syntax error\n    Expecting [is] skipping input up to [for].\n"
          "k.vhd(3): Error C0049 : Syntax error\n    Expecting [)] skipping input up to [END OF FILE].\n"
          " \n4 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-
-    Case("an attribute of a formal part after a part of that formal", run=["tarnc", "k.vhd"],
-         files={"k.vhd": "entity leaf is port (g : in bit_vector(1 to 2)); end;\n"
-                         "architecture a of leaf is begin end;\n"
-                         "entity k is end;\narchitecture a of k is\n  signal s, t : bit;\nbegin\n"
-                         "  u : entity work.leaf port map (g(1) => s, g(1)'length => t, g(2) => s);\n"
-                         "end;\n"},
-         stdout=BANNER + "Compiling entity leaf\nCompiling architecture a of entity leaf\n"
-         "Compiling entity k\nCompiling architecture a of entity k\n"
-         "k.vhd(7): Error C0085 : Formal designator must be a formal name or conversion function\n"
-         " \n1 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-
-    Case("a call of a procedure whose file parameter lost its type", run=["tarnc", "k.vhd"],
-         files={"k.vhd": "package txt_util procedure print(file o\nend t\npackage body txt_util\n"
-                         "procedure s print"},
-         stdout=BANNER + "Compiling package txt_util\n"
-         "k.vhd(1): Error C0049 : Syntax error\n    Expecting [is] skipping input up to [procedure].\n"
-         "k.vhd(2): Error C0049 : Syntax error\n    Expecting [:] skipping input up to [end].\n"
-         "k.vhd(3): Error C0056 : Simple name must be the name of the package\n"
-         "k.vhd(3): Error C0049 : Syntax error\n    Expecting [;] skipping input up to [package].\n"
-         "Compiling package body txt_util\n"
-         "k.vhd(4): Error C0049 : Syntax error\n    Expecting [is] skipping input up to [procedure].\n"
-         "k.vhd(4): Error C0114 : couldn't resolve subprogram print []\n"
-         "k.vhd(4): Error C0150 : Subprogram print has no subprogram body declaration\n"
-         " \n7 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-    Case("an aggregate choice from INTEGER'LOW to 0 as a case choice", run=["tarnc", "k.vhd"],
-         files={"k.vhd": "entity k is end;\narchitecture a of k is begin\n  process\n"
-                         "    variable n : integer := 0;\n  begin\n    case n is\n"
-                         "      when (integer'low to 0 => 1) => null;\n      when others => null;\n"
-                         "    end case;\n    wait;\n  end process;\nend;\n"},
-         stdout=BANNER + "Compiling entity k\nCompiling architecture a of entity k\n"
-         "k.vhd(7): Error C0050 : Type mismatch\n \n1 error(s)\n",
-         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-
-    Case("aggregates nested hundreds deep in a broken component end in diagnostics at once",
-         run=["tarnc", "k.vhd"],
-         files={"k.vhd": b"entity e  c : bit := c0';" + b"(" * 69 +
-                b'ector := "01"); end;\narchitecture a of e is\n  component c\n' + b"(" * 48 +
-                b";\n" + b"(" * 54 + b"\x01\x00\x00\x00\x00\x00\x00\t" + b"(" * 93 +
-                b");\n    generic map " + b"(" * 42 + b" " + b"(" * 234 + b"\xd9" + b"(" * 555 +
-                b";\n" + b"(" * 45},
-         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-
-    Case("a configuration aspect naming a library is an undefined configuration",
-         run=["tarnc", "k.vhd"],
-         files={"k.vhd": "entity leaf is port (x : in bit); end;\narchitecture a of leaf is begin end;\n"
-                         "entity k is end;\narchitecture a of k is\n"
-                         "  component leaf port (x : in bit); end component;\n"
-                         "  for all : leaf use configuration work;\n  signal s : bit;\nbegin\n"
-                         "  u : leaf port map (s);\n  v : configuration work port map (s);\nend;\n"},
-         stdout=BANNER + "Compiling entity leaf\nCompiling architecture a of entity leaf\n"
-         "Compiling entity k\nCompiling architecture a of entity k\n"
-         "k.vhd(6): Error C0044 : work is an undefined configuration\n"
-         "k.vhd(10): Error C0044 : work is an undefined configuration\n"
-         "k.vhd(10): Warning C0007 : Architecture has unbound instances (ex. v)\n"
-         " \n2 error(s)\n1 warning(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-    Case("an operator over a value of another type is a type mismatch, not folded",
-         run=["tarnc", "k.vhd"],
-         files={"k.vhd": 'entity e is end;\narchitecture a of e is\n'
-                         '  signal s : integer := abs "ab";\nbegin end;\n'},
-         stdout=BANNER + "Compiling entity e\nCompiling architecture a of entity e\n"
-         "k.vhd(3): Error C0050 : Type mismatch\n \n1 error(s)\n",
-         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-    Case("an operator over an unterminated string after a broken architecture header",
-         run=["tarnc", "k.vhd"], files={"k.vhd": 'architecture a s(abs"'},
-         stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"
-         "    Expecting [of] skipping input up to [NAME].\n"
-         "k.vhd(1): Error C0133 : Error on line 1: Non-terminating string\n"
-         "k.vhd(1): Error C0044 : s is an undefined entity\n"
-         "Compiling architecture a of entity unknown\n \n3 error(s)\n",
-         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-    Case("a use clause selecting into the configuration being declared",
-         run=["tarnc", "k.vhd"], files={"k.vhd": "configuration k use k."},
-         stdout=BANNER + "Compiling configuration k\nk.vhd(1): Error C0049 : Syntax error\n"
-         "    Expecting [of] skipping input up to [use].\n"
-         "k.vhd(1): Error C0044 : unknown is an undefined entity\n"
-         "k.vhd(1): Error C0044 : Undefined suffix in selected name: unknown\n"
-         "k.vhd(1): Error C0139 : Undefined object in selected scope\n"
-         "k.vhd(1): Error Aborting compile\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-
-    Case("an operator function called by name in the parameter list of a broken function",
-         run=["tarnc", "k.vhd"],
-         files={"k.vhd": 'package q is\n  type u is array (natural range <>) of bit;\n'
-                         '  function "-"(a, b : u) return u;\n'
-                         '  function "-"(a : u; b : natural) return u;\nend;\n'
-                         'use work.q.all-\n\npackage body\nfunction is ("-"(2,'},
-         stdout=BANNER + "Compiling package q\nk.vhd(6): Error C0049 : Syntax error\n"
-         "    Not expecting [-] skipping input up to [package].\n"
-         "k.vhd(9): Error C0049 : Syntax error\n    Expecting [NAME] skipping input up to [function].\n"
-         "Compiling package body unknown\nk.vhd(9): Error C0044 : unknown is an undefined package\n"
-         "k.vhd(9): Error C0035 : Improper aggregate for a target\n"
-         "k.vhd(9): Error C0099 : Improper aggregate for a target\n"
-         "k.vhd(9): Error C0021 : Element association expression must be simple name in a target\n"
-         "k.vhd(9): Error C0157 : Illegal variable or signal access in PURE function\n"
-         "k.vhd(9): Error C0065 : Functions must contain a return statement\n \n8 error(s)\n",
-         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-    Case("a range choice whose bound is an aggregate", run=["tarnc", "k.vhd"],
-         files={"k.vhd": "architecture is(to=7(7to(8"},
-         stdout=BANNER + "k.vhd(1): Error C0049 : Syntax error\n"
-         "    Expecting [NAME] skipping input up to [is].\n"
-         "k.vhd(1): Error C0044 : unknown is an undefined entity\n"
-         "Compiling architecture unknown of entity unknown\n"
-         "k.vhd(1): Error C0035 : Improper aggregate for a target\n"
-         "k.vhd(1): Error C0099 : Improper aggregate for a target\n"
-         "k.vhd(1): Error C0020 : Element association choice must be an integer expression or "
-         "constant range\n \n5 error(s)\n", exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
-
-    Case("thirty selections 990 deep from a constant are typed in linear time",
-         run=["tarnc", "k.vhd"],
-         files={"k.vhd": "package k is\n  constant a : integer := 1;\n" + "".join(
-             f"  constant c{i} : integer := a" + ".b" * 990 + ";\n" for i in range(30)) + "end;\n"},
-         stdout=BANNER + "Compiling package k\n" + "".join(
-             f"k.vhd({n}): Error C0177 : Prefix of selected name must be a record\n"
-             for n in range(3, 33)) + " \n30 error(s)\n",
-         exit=1, absent=["k.an"] + NO_TEMPS, timeout=10),
+    diagnosed("an attribute of a formal part after a part of that formal",
+              "entity leaf is port (g : in bit_vector(1 to 2)); end;\n"
+              "architecture a of leaf is begin end;\n"
+              "entity k is end;\narchitecture a of k is\n  signal s, t : bit;\nbegin\n"
+              "  u : entity work.leaf port map (g(1) => s, g(1)'length => t, g(2) => s);\n"
+              "end;\n",
+              "Compiling entity leaf\nCompiling architecture a of entity leaf\n"
+              "Compiling entity k\nCompiling architecture a of entity k\n"
+              "k.vhd(7): Error C0085 : Formal designator must be a formal name or conversion function\n"
+              " \n1 error(s)\n"),
+    diagnosed("a call of a procedure whose file parameter lost its type",
+              "package txt_util procedure print(file o\nend t\npackage body txt_util\n"
+              "procedure s print",
+              "Compiling package txt_util\n"
+              "k.vhd(1): Error C0049 : Syntax error\n    Expecting [is] skipping input up to [procedure].\n"
+              "k.vhd(2): Error C0049 : Syntax error\n    Expecting [:] skipping input up to [end].\n"
+              "k.vhd(3): Error C0056 : Simple name must be the name of the package\n"
+              "k.vhd(3): Error C0049 : Syntax error\n    Expecting [;] skipping input up to [package].\n"
+              "Compiling package body txt_util\n"
+              "k.vhd(4): Error C0049 : Syntax error\n    Expecting [is] skipping input up to [procedure].\n"
+              "k.vhd(4): Error C0114 : couldn't resolve subprogram print []\n"
+              "k.vhd(4): Error C0150 : Subprogram print has no subprogram body declaration\n"
+              " \n7 error(s)\n"),
+    diagnosed("an aggregate choice from INTEGER'LOW to 0 as a case choice",
+              "entity k is end;\narchitecture a of k is begin\n  process\n"
+              "    variable n : integer := 0;\n  begin\n    case n is\n"
+              "      when (integer'low to 0 => 1) => null;\n      when others => null;\n"
+              "    end case;\n    wait;\n  end process;\nend;\n",
+              "Compiling entity k\nCompiling architecture a of entity k\n"
+              "k.vhd(7): Error C0050 : Type mismatch\n \n1 error(s)\n"),
+    diagnosed("aggregates nested hundreds deep in a broken component end in diagnostics at once",
+              b"entity e  c : bit := c0';" + b"(" * 69 +
+              b'ector := "01"); end;\narchitecture a of e is\n  component c\n' + b"(" * 48 +
+              b";\n" + b"(" * 54 + b"\x01\x00\x00\x00\x00\x00\x00\t" + b"(" * 93 +
+              b");\n    generic map " + b"(" * 42 + b" " + b"(" * 234 + b"\xd9" + b"(" * 555 +
+              b";\n" + b"(" * 45),
+    diagnosed("a configuration aspect naming a library is an undefined configuration",
+              "entity leaf is port (x : in bit); end;\narchitecture a of leaf is begin end;\n"
+              "entity k is end;\narchitecture a of k is\n"
+              "  component leaf port (x : in bit); end component;\n"
+              "  for all : leaf use configuration work;\n  signal s : bit;\nbegin\n"
+              "  u : leaf port map (s);\n  v : configuration work port map (s);\nend;\n",
+              "Compiling entity leaf\nCompiling architecture a of entity leaf\n"
+              "Compiling entity k\nCompiling architecture a of entity k\n"
+              "k.vhd(6): Error C0044 : work is an undefined configuration\n"
+              "k.vhd(10): Error C0044 : work is an undefined configuration\n"
+              "k.vhd(10): Warning C0007 : Architecture has unbound instances (ex. v)\n"
+              " \n2 error(s)\n1 warning(s)\n"),
+    diagnosed("an operator over a value of another type is a type mismatch, not folded",
+              'entity e is end;\narchitecture a of e is\n'
+              '  signal s : integer := abs "ab";\nbegin end;\n',
+              "Compiling entity e\nCompiling architecture a of entity e\n"
+              "k.vhd(3): Error C0050 : Type mismatch\n \n1 error(s)\n"),
+    diagnosed("an operator over an unterminated string after a broken architecture header",
+              'architecture a s(abs"',
+              "k.vhd(1): Error C0049 : Syntax error\n"
+              "    Expecting [of] skipping input up to [NAME].\n"
+              "k.vhd(1): Error C0133 : Error on line 1: Non-terminating string\n"
+              "k.vhd(1): Error C0044 : s is an undefined entity\n"
+              "Compiling architecture a of entity unknown\n \n3 error(s)\n"),
+    diagnosed("a use clause selecting into the configuration being declared",
+              "configuration k use k.",
+              "Compiling configuration k\nk.vhd(1): Error C0049 : Syntax error\n"
+              "    Expecting [of] skipping input up to [use].\n"
+              "k.vhd(1): Error C0044 : unknown is an undefined entity\n"
+              "k.vhd(1): Error C0044 : Undefined suffix in selected name: unknown\n"
+              "k.vhd(1): Error C0139 : Undefined object in selected scope\n"
+              "k.vhd(1): Error Aborting compile\n"),
+    diagnosed("an operator function called by name in the parameter list of a broken function",
+              'package q is\n  type u is array (natural range <>) of bit;\n'
+              '  function "-"(a, b : u) return u;\n'
+              '  function "-"(a : u; b : natural) return u;\nend;\n'
+              'use work.q.all-\n\npackage body\nfunction is ("-"(2,',
+              "Compiling package q\nk.vhd(6): Error C0049 : Syntax error\n"
+              "    Not expecting [-] skipping input up to [package].\n"
+              "k.vhd(9): Error C0049 : Syntax error\n    Expecting [NAME] skipping input up to [function].\n"
+              "Compiling package body unknown\nk.vhd(9): Error C0044 : unknown is an undefined package\n"
+              "k.vhd(9): Error C0035 : Improper aggregate for a target\n"
+              "k.vhd(9): Error C0099 : Improper aggregate for a target\n"
+              "k.vhd(9): Error C0021 : Element association expression must be simple name in a target\n"
+              "k.vhd(9): Error C0157 : Illegal variable or signal access in PURE function\n"
+              "k.vhd(9): Error C0065 : Functions must contain a return statement\n \n8 error(s)\n"),
+    diagnosed("a range choice whose bound is an aggregate",
+              "architecture is(to=7(7to(8",
+              "k.vhd(1): Error C0049 : Syntax error\n"
+              "    Expecting [NAME] skipping input up to [is].\n"
+              "k.vhd(1): Error C0044 : unknown is an undefined entity\n"
+              "Compiling architecture unknown of entity unknown\n"
+              "k.vhd(1): Error C0035 : Improper aggregate for a target\n"
+              "k.vhd(1): Error C0099 : Improper aggregate for a target\n"
+              "k.vhd(1): Error C0020 : Element association choice must be an integer expression or "
+              "constant range\n \n5 error(s)\n"),
+    diagnosed("thirty selections 990 deep from a constant are typed in linear time",
+              "package k is\n  constant a : integer := 1;\n" + "".join(
+              f"  constant c{i} : integer := a" + ".b" * 990 + ";\n" for i in range(30)) + "end;\n",
+              "Compiling package k\n" + "".join(
+              f"k.vhd({n}): Error C0177 : Prefix of selected name must be a record\n"
+              for n in range(3, 33)) + " \n30 error(s)\n"),
 
     # ------------------------------------------------ chains
     aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
