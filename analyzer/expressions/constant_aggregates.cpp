@@ -16,6 +16,8 @@ namespace tarn {
 
 namespace {
 
+constexpr std::int64_t most_folded_elements = std::int64_t{1} << 24;
+
 // Element value kinds and the array value kinds they give.
 int array_kind_of(int element_kind) {
     switch (element_kind) {
@@ -81,6 +83,9 @@ value_record* static_array_aggregate(decl_node* aggregate) {
     };
 
     const std::int64_t total = static_cast<std::int64_t>(len) * per;
+    // A larger value is left to the elaboration: here it would take
+    // gigabytes, in memory and in the object file, for one line of source.
+    if (total > most_folded_elements) return nullptr;
     double* values = static_cast<double*>(
         zalloc(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(double)));
 

@@ -54,6 +54,13 @@ def index_mode(name, mode, link=None):
     return check
 
 
+def smaller_than(name, size):
+    def check(d):
+        got = os.path.getsize(os.path.join(d, name))
+        assert got < size, f"{name} has {got} bytes"
+    return check
+
+
 def chmod(name, mode):
     return lambda d: os.chmod(os.path.join(d, name), mode)
 
@@ -101,12 +108,12 @@ def aborted(name, text, message):
                 exit=1, absent=["k.an"] + NO_TEMPS, timeout=10)
 
 
-def diagnosed(name, source, output=None):
+def diagnosed(name, source, output=None, timeout=10):
     """k.vhd as it is: `output` after the banner (not compared when None),
     status 1, no object and no temporaries left."""
     return Case(name, run=["tarnc", "k.vhd"], files={"k.vhd": source},
                 stdout=None if output is None else BANNER + output,
-                exit=1, absent=["k.an"] + NO_TEMPS, timeout=10)
+                exit=1, absent=["k.an"] + NO_TEMPS, timeout=timeout)
 
 
 UNDEFINED = "C0044 : {} is an undefined identifier"
@@ -372,6 +379,21 @@ CASES = [
               "Compiling package k\n" + "".join(
               f"k.vhd({n}): Error C0177 : Prefix of selected name must be a record\n"
               for n in range(3, 33)) + " \n30 error(s)\n"),
+    diagnosed("a range of 200 million indexes in a broken statement is no value built at once",
+              'architecture fge p is\n  ty row is array (1to 200000000"0',
+              "k.vhd(1): Error C0049 : Syntax error\n    Expecting [of] skipping input up to [NAME].\n"
+              "k.vhd(1): Error C0044 : p is an undefined entity\n"
+              "Compiling architecture fge of entity unknown\n"
+              "k.vhd(2): Error C0049 : Syntax error\n    Expecting [begin] skipping input up to [NAME].\n"
+              "k.vhd(2): Error C0044 : row is an undefined identifier\n"
+              "k.vhd(2): Error C0133 : Error on line 2: Non-terminating string\n \n5 error(s)\n",
+              timeout=3),
+    Case("a constant aggregate of 20 million elements is left to elaboration, not written out",
+         run=["tarnc", "k.vhd"],
+         files={"k.vhd": in_package("type row is array (1 to 20000000) of integer;\n"
+                                    "  constant c : row := (others => 7);")},
+         stdout=BANNER + "Compiling package k\nk.vhd compiled successfully\n", timeout=10,
+         absent=NO_TEMPS, check=smaller_than("k.an", 1 << 20)),
 
     # ------------------------------------------------ chains
     aborted("a chain of 70000 additions", "constant c : integer := " + " + ".join(["1"] * 70000) + ";",
