@@ -85,7 +85,9 @@ value_record* static_array_aggregate(decl_node* aggregate) {
     const std::int64_t total = static_cast<std::int64_t>(len) * per;
     // A larger value is left to the elaboration: here it would take
     // gigabytes, in memory and in the object file, for one line of source.
-    if (total > most_folded_elements) return nullptr;
+    if (len > most_folded_elements || total > most_folded_elements) return nullptr;
+    // Indexes without elements: a type broken by an earlier error.
+    if (len > 0 && per == 0) return nullptr;
     double* values = static_cast<double*>(
         zalloc(static_cast<std::size_t>(std::max<std::int64_t>(total, 1)) * sizeof(double)));
 

@@ -388,6 +388,15 @@ CASES = [
               "k.vhd(2): Error C0044 : row is an undefined identifier\n"
               "k.vhd(2): Error C0133 : Error on line 2: Non-terminating string\n \n5 error(s)\n",
               timeout=3),
+    diagnosed("an aggregate over two billion indexes of a broken type is no loop over them",
+              'architecture is\nt rs array(1to 2000000000"',
+              "k.vhd(1): Error C0049 : Syntax error\n    Expecting [NAME] skipping input up to [is].\n"
+              "k.vhd(1): Error C0044 : unknown is an undefined entity\n"
+              "Compiling architecture unknown of entity unknown\n"
+              "k.vhd(2): Error C0049 : Syntax error\n    Expecting [begin] skipping input up to [NAME].\n"
+              "k.vhd(2): Error C0044 : rs is an undefined identifier\n"
+              "k.vhd(2): Error C0133 : Error on line 2: Non-terminating string\n \n5 error(s)\n",
+              timeout=3),
     Case("a constant aggregate of 20 million elements is left to elaboration, not written out",
          run=["tarnc", "k.vhd"],
          files={"k.vhd": in_package("type row is array (1 to 20000000) of integer;\n"
