@@ -62,6 +62,14 @@ std::uint32_t read_int32() {
 
 }  // namespace
 
+std::uint32_t get_int32_through_stream(std::FILE* in) {
+    if (!in) read_error();
+    unsigned char b[4];
+    if (fread_unlocked(b, 1, 4, in) != 4) read_error();
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
 char Steps::next() {
     if (*p_ == '\0') return 0;
     char letter = p_[1];

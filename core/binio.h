@@ -124,6 +124,32 @@ inline void bput_int32s(std::FILE* out, Ints... values) {
 // One "%d" field.
 inline void bput_int32(std::FILE* out, std::int32_t value) { bput_int32s(out, value); }
 
+namespace binio_detail {
+std::uint32_t get_int32_through_stream(std::FILE* in);
+}  // namespace binio_detail
+
+// One "%d" field, as bscanf reads it: the readers' most frequent field.
+// Inline, and straight from the stream's buffer while it holds the four
+// bytes (the test is getc_unlocked's own, on the same two pointers).
+inline std::int32_t bget_int32(std::FILE* in) {
+#if defined(__GLIBC__)
+    if (in && in->_IO_read_end - in->_IO_read_ptr >= 4) [[likely]] {
+        const auto* from = reinterpret_cast<const unsigned char*>(in->_IO_read_ptr);
+        std::uint32_t bits;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&bits, from, 4);
+        } else {
+            bits = static_cast<std::uint32_t>(from[0]) | static_cast<std::uint32_t>(from[1]) << 8 |
+                   static_cast<std::uint32_t>(from[2]) << 16 |
+                   static_cast<std::uint32_t>(from[3]) << 24;
+        }
+        in->_IO_read_ptr += 4;
+        return static_cast<std::int32_t>(bits);
+    }
+#endif
+    return static_cast<std::int32_t>(binio_detail::get_int32_through_stream(in));
+}
+
 // Reads one field per step of `format` from the current object file.
 template <class... Args>
 void bscanf(const char* format, Args*... to) {

@@ -465,7 +465,11 @@ void read_symbol(std::int32_t id) {
         s.loaded_nodes.push_back(node);
     }
     std::int32_t name, kind, flags, payload, unit, origin;
-    bscanf("%d,%d,%d,%d,%d\n", &name, &kind, &flags, &payload, &unit);
+    name = get_int();
+    kind = get_int();
+    flags = get_int();
+    payload = get_int();
+    unit = get_int();
     origin = get_int();
     if (kind < 0 || kind >= node_kind_count || !written_as_symbol(kind)) invalid_object();
     node->kind = kind;
@@ -482,8 +486,8 @@ void read_symbol(std::int32_t id) {
 }
 
 void read_mark(std::int32_t id) {
-    std::int32_t name, kind;
-    bscanf("%d,%d\n", &name, &kind);
+    std::int32_t name = get_int();
+    std::int32_t kind = get_int();
     CoreHost* host = core().host;
     decl_node* found;
     if (kind == kind_subprogram) {
@@ -575,11 +579,7 @@ long file_size(std::FILE* file) {
 
 // ---------------------------------------------------------------- shared helpers
 
-std::int32_t object_fields::get_int() {
-    std::int32_t value;
-    bscanf("%d\n", &value);
-    return value;
-}
+std::int32_t object_fields::get_int() { return bget_int32(core().current_object); }
 
 double object_fields::get_real() {
     double value;
@@ -770,9 +770,12 @@ decl_list* load_object() {
         decl_node* node = new_node();
         std::int32_t id = get_int();
         define(id, node, object_entry_node);
-        std::int32_t name, kind, flags, payload, origin, unit;
-        bscanf("%d,%d,%d,%d\n", &name, &kind, &flags, &payload);
-        bscanf("%d,%d\n", &origin, &unit);
+        std::int32_t name = get_int();
+        std::int32_t kind = get_int();
+        std::int32_t flags = get_int();
+        std::int32_t payload = get_int();
+        std::int32_t origin = get_int();
+        std::int32_t unit = get_int();
         if (kind != kind_architecture && kind != kind_entity && kind != kind_configuration &&
             kind != kind_package)
             invalid_object();
