@@ -53,13 +53,6 @@ void read_bytes(void* bytes, std::size_t size) {
     if (fread_unlocked(bytes, 1, size, input()) != size) read_error();
 }
 
-std::uint32_t read_int32() {
-    unsigned char b[4];
-    read_bytes(b, 4);
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
-
 }  // namespace
 
 std::uint32_t get_int32_through_stream(std::FILE* in) {
@@ -134,7 +127,7 @@ void get_field(Steps& steps, char letter, std::int32_t* to) {
 
 void get_field(Steps& steps, char letter, std::uint32_t* to) {
     if (letter == 'd' || letter == 'l') {
-        *to = read_int32();
+        *to = get_int32_through_stream(input());
     } else if (letter == 'c') {
         unsigned char byte;
         read_bytes(&byte, 1);
