@@ -1,7 +1,6 @@
 // The pool's blocks, reclaimed runs and collector.
 #include "core/pool.h"
 
-#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include "core/context.h"
 #include "core/memory.h"
+#include "core/stacked_thread.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -55,61 +55,6 @@ pool_block new_block(std::size_t size) {
     auto* base = static_cast<unsigned char*>(map_zeroed(size, true));
     auto* starts = static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(size), false));
     return pool_block{base, size, 0, starts};
-}
-
-// A thread on a small stack of its own, unmapped when the thread is joined.
-// The stacks the system keeps for its next threads would stay writable
-// memory, which the collector scans for roots: megabytes of them, for
-// nothing.
-class StackedThread {
-public:
-    StackedThread() = default;
-    ~StackedThread() { join(); }
-    StackedThread(const StackedThread&) = delete;
-    StackedThread& operator=(const StackedThread&) = delete;
-
-    // False when no thread could be had; `work` then never runs.
-    bool start(std::function<void()> work);
-    bool running() const { return stack_ != nullptr; }
-    void join();
-
-private:
-    static constexpr std::size_t stack_size = std::size_t{256} << 10;
-    std::function<void()> work_;
-    pthread_t id_{};
-    void* stack_ = nullptr;
-
-    static void* run(void* self) {
-        static_cast<StackedThread*>(self)->work_();
-        return nullptr;
-    }
-};
-
-bool StackedThread::start(std::function<void()> work) {
-    void* stack = ::mmap(nullptr, stack_size, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) return false;
-    work_ = std::move(work);
-    pthread_attr_t attr;
-    bool started = pthread_attr_init(&attr) == 0;
-    if (started) {
-        started = pthread_attr_setstack(&attr, stack, stack_size) == 0 &&
-                  pthread_create(&id_, &attr, &StackedThread::run, this) == 0;
-        pthread_attr_destroy(&attr);
-    }
-    if (!started) {
-        ::munmap(stack, stack_size);
-        return false;
-    }
-    stack_ = stack;
-    return true;
-}
-
-void StackedThread::join() {
-    if (!stack_) return;
-    pthread_join(id_, nullptr);
-    ::munmap(stack_, stack_size);
-    stack_ = nullptr;
 }
 
 }  // namespace

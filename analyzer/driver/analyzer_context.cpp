@@ -23,6 +23,8 @@ AnalyzerContext*& installed = context_detail::installed_analyzer;
 void AnalyzerHost::print_error(std::string_view text) { tarn::print_error(text); }
 
 void AnalyzerHost::abort_compile() { tarn::abort_compile(); }
+// The program exits next: the progress thread must not flush beside it.
+void AnalyzerHost::out_of_memory() { analyzer().diagnostics.progress.stop(); }
 
 decl_list* AnalyzerHost::new_decl_list() { return tarn::new_decl_list(); }
 void AnalyzerHost::push_scope(decl_list* list, decl_node* owner) { tarn::push_scope(list, owner); }

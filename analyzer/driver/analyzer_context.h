@@ -33,6 +33,7 @@ class AnalyzerHost : public CoreHost {
 public:
     void print_error(std::string_view text) override;
     void abort_compile() override;
+    void out_of_memory() override;
 
     decl_list* new_decl_list() override;
     void push_scope(decl_list* list, decl_node* owner) override;

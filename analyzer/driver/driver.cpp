@@ -155,6 +155,7 @@ void compile() {
 
 void clean_up() {
     AnalyzerContext& a = analyzer();
+    a.diagnostics.progress.stop();
     AnalyzerFiles& files = a.files;
     a.code_files.remove_code_files();
     if (files.source) {

@@ -44,7 +44,8 @@ void print_line(std::string_view text) {
 
 void print_progress(const std::string& line) {
     print_line(line);
-    std::fflush(analyzer().diagnostics.out);
+    Diagnostics& d = analyzer().diagnostics;
+    d.progress.printed(d.out);
 }
 
 std::string token_display(int token) {

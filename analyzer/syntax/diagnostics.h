@@ -23,7 +23,8 @@ void print_token(int token);
 
 // A plain line on the analyzer's output (no position, counts nothing).
 void print_line(std::string_view text);
-// A progress line ("Compiling ..."), flushed so that it shows at once.
+// A progress line ("Compiling ..."), flushed so that it shows at once
+// (within a few hundredths of a second).
 void print_progress(const std::string& line);
 
 }  // namespace tarn

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "analyzer/syntax/progress_flusher.h"
+
 namespace tarn {
 
 struct Diagnostics {
@@ -14,6 +16,8 @@ struct Diagnostics {
     // The path under which the file search found the source; none before
     // the source is open.
     std::optional<std::string> source_path;
+    // Shows progress lines soon after they are printed.
+    ProgressFlusher progress;
 };
 
 }  // namespace tarn

@@ -180,8 +180,7 @@ void configuration_declaration(const token_set* stop) {
     const int name = accept_identifier(head);
     decl_node* configuration = declare(name, kind_configuration);
     core().current_unit = name;
-    print_line(std::string("Compiling configuration ") + get_name(name));
-    std::fflush(analyzer().diagnostics.out);
+    print_progress(std::string("Compiling configuration ") + get_name(name));
     expect(kw_of, head);
     decl_node* entity;
     {

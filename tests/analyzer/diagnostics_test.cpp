@@ -1,4 +1,11 @@
 #include "analyzer/syntax/diagnostics.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 #include "analyzer/syntax/parser_primitives.h"
 #include "analyzer_fixture.h"
 
@@ -135,6 +142,37 @@ TEST_F(DiagnosticsTest, IntegerValue) {
     next_token();
     EXPECT_EQ(integer_value(), 3e9);  // a REAL NUMBER is not checked
     EXPECT_EQ(errors(), 1);
+}
+
+// Progress lines are not flushed one by one, yet reach a reader soon, in
+// order with the lines printed between them, while the analysis goes on.
+TEST_F(DiagnosticsTest, ProgressLinesShowSoon) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::FILE* writer = ::fdopen(ends[1], "w");
+    ASSERT_NE(writer, nullptr);
+    std::setvbuf(writer, nullptr, _IOFBF, 1 << 16);
+    std::FILE* saved = context_.diagnostics.out;
+    context_.diagnostics.out = writer;
+    print_progress("Compiling entity a");
+    print_line("x");
+    print_progress("Compiling entity b");
+
+    const std::string expected = "Compiling entity a\nx\nCompiling entity b\n";
+    std::string seen;
+    pollfd ready{ends[0], POLLIN, 0};
+    while (seen.size() < expected.size() && ::poll(&ready, 1, 2000) == 1) {
+        char buffer[256];
+        ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(seen, expected);
+
+    context_.diagnostics.progress.stop();
+    context_.diagnostics.out = saved;
+    std::fclose(writer);
+    ::close(ends[0]);
 }
 
 }  // namespace

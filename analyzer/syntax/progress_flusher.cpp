@@ -1,0 +1,38 @@
+#include "analyzer/syntax/progress_flusher.h"
+
+namespace tarn {
+
+void ProgressFlusher::printed(std::FILE* out) {
+    if (!thread_.running()) {
+        out_ = out;
+        stopping_ = false;
+        if (!thread_.start([this] { run(); })) {
+            std::fflush(out);
+            return;
+        }
+    } else if (out != out_) {
+        std::fflush(out);
+        return;
+    }
+    pending_.store(true, std::memory_order_release);
+}
+
+void ProgressFlusher::stop() {
+    if (!thread_.running()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    if (pending_.exchange(false, std::memory_order_acquire)) std::fflush(out_);
+}
+
+// The streams lock themselves: a flush here waits for a line being written.
+void ProgressFlusher::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, delay, [this] { return stopping_; }))
+        if (pending_.exchange(false, std::memory_order_acquire)) std::fflush(out_);
+}
+
+}  // namespace tarn
