@@ -37,12 +37,23 @@ namespace tarn {
 
 namespace {
 
-// Fresh anonymous pages: zero-filled, and touched only when used.
-void* map_zeroed(std::size_t size, bool huge_pages) {
-    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// How the pages of a fresh mapping come in.
+enum class fresh_pages {
+    // Large pages where the system offers them, faulted in ahead of use
+    // by the page toucher: the records.
+    large,
+    // All at once with the mapping: bitmaps, whose words are read before
+    // they are written, which would cost two faults a page.
+    at_once,
+};
+
+// Fresh anonymous pages, zero-filled.
+void* map_zeroed(std::size_t size, fresh_pages pages) {
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS | (pages == fresh_pages::at_once ? MAP_POPULATE : 0);
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (base == MAP_FAILED) out_of_memory();
-    // Large pages where the system offers them: far fewer faults.
-    if (huge_pages) ::madvise(base, size, MADV_HUGEPAGE);
+    // Large pages: far fewer faults.
+    if (pages == fresh_pages::large) ::madvise(base, size, MADV_HUGEPAGE);
     return base;
 }
 
@@ -52,8 +63,8 @@ std::size_t bitmap_bytes(std::size_t block_size) {
 }
 
 pool_block new_block(std::size_t size) {
-    auto* base = static_cast<unsigned char*>(map_zeroed(size, true));
-    auto* starts = static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(size), false));
+    auto* base = static_cast<unsigned char*>(map_zeroed(size, fresh_pages::large));
+    auto* starts = static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(size), fresh_pages::at_once));
     return pool_block{base, size, 0, starts};
 }
 
@@ -680,7 +691,7 @@ void Collection::prepare() {
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const pool_block& b = blocks_[i];
         space_.by_address.push_back(i);
-        space_.marks.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), false)));
+        space_.marks.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), fresh_pages::at_once)));
         skip(b.base, b.size);
         skip(b.starts, bitmap_bytes(b.size));
         skip(space_.marks.back(), bitmap_bytes(b.size));
