@@ -756,16 +756,19 @@ void write_units(decl_list* root, bool end_tag) {
         return n->kind == kind_architecture || n->kind == kind_entity ||
                n->kind == kind_configuration || n->kind == kind_package;
     };
-    decl_cell* first = root ? root->first : nullptr;
+    // The root's nodes, taken once: its list is walked several times below,
+    // and its cells lie far apart.
+    std::vector<decl_node*> nodes;
+    for (decl_cell* cell = root ? root->first : nullptr; cell; cell = cell->next)
+        if (cell->node) nodes.push_back(cell->node);
 
     // Unit table.
     std::int32_t count = 0;
-    for (decl_cell* cell = first; cell; cell = cell->next)
-        if (cell->node && is_unit(cell->node)) ++count;
+    for (decl_node* n : nodes)
+        if (is_unit(n)) ++count;
     put(count);
-    for (decl_cell* cell = first; cell; cell = cell->next) {
-        decl_node* n = cell->node;
-        if (!n || !is_unit(n)) continue;
+    for (decl_node* n : nodes) {
+        if (!is_unit(n)) continue;
         n->flags |= flag_written;
         if (c.renumbering) n->object_id = fresh_id();
         std::int32_t payload = 0;
@@ -786,25 +789,22 @@ void write_units(decl_list* root, bool end_tag) {
     // MARK records: the predefined packages, then the root's own predefined
     // declarations (universal types, library nodes aside).
     for (int package : {id_standard, id_textio}) {
-        for (decl_cell* cell = first; cell; cell = cell->next) {
-            decl_node* n = cell->node;
-            if (!n || n->kind != kind_package || n->name != package) continue;
+        for (decl_node* n : nodes) {
+            if (n->kind != kind_package || n->name != package) continue;
             decl_list* region = n->payload ? n->as<package_payload>()->region : nullptr;
             for (decl_cell* d = region ? region->first : nullptr; d; d = d->next)
                 if (d->node) mark_declaration(d->node);
             break;
         }
     }
-    for (decl_cell* cell = first; cell; cell = cell->next) {
-        decl_node* n = cell->node;
-        if (!n || is_unit_kind(n) || n->kind == kind_library) continue;
+    for (decl_node* n : nodes) {
+        if (is_unit_kind(n) || n->kind == kind_library) continue;
         if (n->name < first_runtime_id - 1 && n->name != id_work) mark_declaration(n);
     }
 
     // The units' payloads with everything they reach.
-    for (decl_cell* cell = first; cell; cell = cell->next) {
-        decl_node* n = cell->node;
-        if (!n || !is_unit_kind(n) || !n->payload) continue;
+    for (decl_node* n : nodes) {
+        if (!is_unit_kind(n) || !n->payload) continue;
         if (n->kind == kind_package && (n->name == id_standard || n->name == id_textio)) continue;
         if (n->payload->object_id == 0) n->payload->object_id = fresh_id();
         dump_object(n->kind, n->payload);
