@@ -124,6 +124,7 @@ bool NameTable::name_eq(std::string_view a, std::string_view b) {
 }
 
 void NameTable::clear() {
+    ++generation_;
     std::memset(buckets_, 0, sizeof buckets_);
     by_text_.clear();
     text_count_ = 0;
@@ -171,7 +172,10 @@ void NameTable::index_by_text(name_entry* entry) {
         }
     }
     name_entry** slot = lookup_slot(std::string_view(entry->text, entry->length), entry->key_hash);
-    if (!*slot) ++text_count_;
+    if (!*slot)
+        ++text_count_;
+    else
+        ++generation_;  // what the recent names say of this text may be stale
     *slot = entry;
 }
 
@@ -199,13 +203,35 @@ const name_entry* NameTable::find_name(std::string_view text) const {
 }
 
 int NameTable::lookup_name(std::string_view text, int* kind) {
-    if (const name_entry* e = find_name(text)) {
-        if (kind) *kind = e->kind;
-        return e->id;
+    std::uint32_t hash = key_hash(text);
+    recent_name* recent = nullptr;
+    if (text.size() <= recent_name::longest) {
+        recent = &recent_[hash & (recent_count - 1)];
+        if (recent->generation == generation_ && recent->key_hash == hash &&
+            recent->length == text.size() && std::memcmp(recent->text, text.data(), text.size()) == 0) {
+            if (kind) *kind = recent->kind;
+            return recent->id;
+        }
     }
-    int id = ++name_counter_;
-    insert_name(name_kind_name, text, id, name_hash(text));
-    if (kind) *kind = name_kind_name;
+    int id;
+    int entry_kind;
+    if (const name_entry* e = by_text_.empty() ? nullptr : *lookup_slot(text, hash)) {
+        id = e->id;
+        entry_kind = e->kind;
+    } else {
+        id = ++name_counter_;
+        insert_name(name_kind_name, text, id, name_hash(text));
+        entry_kind = name_kind_name;
+    }
+    if (kind) *kind = entry_kind;
+    if (recent) {
+        recent->key_hash = hash;
+        recent->generation = generation_;
+        recent->id = id;
+        recent->kind = static_cast<std::uint8_t>(entry_kind);
+        recent->length = static_cast<std::uint8_t>(text.size());
+        std::memcpy(recent->text, text.data(), text.size());
+    }
     return id;
 }
 

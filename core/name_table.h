@@ -363,6 +363,24 @@ private:
     std::vector<name_entry*> by_id_;  // entry of each id, for get_name
     TextArena arena_;
     int name_counter_ = 500;
+
+    // The names the scanner looked up lately, their texts beside their ids:
+    // most identifiers of a design repeat a few spellings, and the index
+    // and its entries lie far apart in memory. A slot is good while its
+    // generation is the table's, which moves on whenever a text already in
+    // the table gets a new entry.
+    struct recent_name {
+        static constexpr std::size_t longest = 16;
+        std::uint32_t key_hash;
+        std::uint32_t generation;
+        std::int32_t id;
+        std::uint8_t kind;
+        std::uint8_t length;
+        char text[longest];
+    };
+    static constexpr std::size_t recent_count = 1024;
+    std::unique_ptr<recent_name[]> recent_ = std::make_unique<recent_name[]>(recent_count);
+    std::uint32_t generation_ = 1;
 };
 
 // String literals scanned so far, numbered from 1 in the order read.
