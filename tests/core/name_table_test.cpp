@@ -70,6 +70,28 @@ TEST_F(NameTableTest, LookupReportsKindByteAndFindEntersNothing) {
     EXPECT_EQ(core().names().name_counter(), first_runtime_id);
 }
 
+// Lookups of a repeated text are answered from the names looked up lately;
+// a newer entry of the text (an object file's, entered under its own id),
+// or a table emptied and filled again, must be seen at once.
+TEST_F(NameTableTest, RepeatedLookupsFollowNewerEntries) {
+    NameTable& names = core().names();
+    int sig = lookup_name("data_bus");
+    EXPECT_EQ(lookup_name("data_bus"), sig);
+    names.add_name(name_kind_name, "DATA_BUS", 4321);
+    int kind = -1;
+    EXPECT_EQ(lookup_name("data_bus", &kind), 4321);
+    EXPECT_EQ(kind, name_kind_name);
+    EXPECT_EQ(lookup_name("data_bus"), 4321);
+    names.register_predefined_names();
+    EXPECT_EQ(lookup_name("data_bus"), first_runtime_id);
+    // Texts longer than the recent names hold go to the index every time.
+    std::string long_name(40, 'q');
+    int q = lookup_name(long_name);
+    names.add_name(name_kind_name, long_name, 999);
+    EXPECT_EQ(lookup_name(long_name), 999);
+    EXPECT_NE(q, 999);
+}
+
 TEST_F(NameTableTest, GetNameFallsBackToFixedTextsThenUnknown) {
     EXPECT_STREQ(get_name(14), "+");
     EXPECT_STREQ(get_name(26), "/=");
