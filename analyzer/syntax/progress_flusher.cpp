@@ -4,9 +4,14 @@ namespace tarn {
 
 void ProgressFlusher::printed(std::FILE* out) {
     if (!thread_.running()) {
+        if (no_thread_) {
+            std::fflush(out);
+            return;
+        }
         out_ = out;
         stopping_ = false;
         if (!thread_.start([this] { run(); })) {
+            no_thread_ = true;
             std::fflush(out);
             return;
         }

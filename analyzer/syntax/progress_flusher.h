@@ -37,6 +37,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool no_thread_ = false;  // none could be had: every line is flushed at once
     StackedThread thread_;
 };
 
