@@ -3,6 +3,9 @@
 namespace tarn {
 
 void ProgressFlusher::printed(std::FILE* out) {
+    // Output moved to another stream: the thread lets go of the old one,
+    // which its owner may close.
+    if (thread_.running() && out != out_) stop();
     if (!thread_.running()) {
         if (no_thread_) {
             std::fflush(out);
@@ -15,9 +18,6 @@ void ProgressFlusher::printed(std::FILE* out) {
             std::fflush(out);
             return;
         }
-    } else if (out != out_) {
-        std::fflush(out);
-        return;
     }
     pending_.store(true, std::memory_order_release);
 }

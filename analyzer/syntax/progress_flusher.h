@@ -26,7 +26,8 @@ public:
     // started on the first call (at once when no thread can be had).
     void printed(std::FILE* out);
     // Ends the thread and flushes what it had still to flush. Must come
-    // before the program exits, which flushes the streams unlocked.
+    // before the program exits, which flushes the streams unlocked, and
+    // before the stream is closed.
     void stop();
 
 private:

@@ -34,6 +34,7 @@ protected:
     ~AnalyzerTest() override {
         context_.code_files.remove_code_files();
         if (source_) std::fclose(source_);
+        context_.diagnostics.progress.stop();  // it may still flush out_
         std::fclose(out_);
         std::free(out_buffer_);
     }
