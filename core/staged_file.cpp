@@ -7,16 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "core/write_behind.h"
 #include "paths/paths.h"
 
 namespace tarn {
@@ -126,7 +122,8 @@ void use_bulk_buffer(std::FILE* stream, std::unique_ptr<char[]>& buffer) {
     // Large enough that a write costs the kernel far more in copying than
     // in the call; small beside the memory of a run.
     constexpr std::size_t bulk_buffer_size = std::size_t{64} << 10;
-    if (!buffer) buffer = std::make_unique<char[]>(bulk_buffer_size);
+    // Not cleared: its pages cost memory only once the stream writes them.
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(bulk_buffer_size);
     std::setvbuf(stream, buffer.get(), _IOFBF, bulk_buffer_size);
 }
 
@@ -161,55 +158,26 @@ bool writes_to(const std::string& output, std::FILE* input) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The write-back thread: every few milliseconds it hands the whole pages
-// written since its last call to the disk, once they make a few MiB.
-// (Partial pages stay, so that the writer never waits on a page in flight.)
-struct StagedFile::WriteBack {
-    explicit WriteBack(int fd) : fd(fd), thread([this] { run(); }) {}
-    ~WriteBack() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
-        }
-        wake.notify_one();
-        thread.join();
-    }
-
-    void run() {
-        constexpr off_t least = off_t{4} << 20;
-        constexpr off_t page = 4096;
-        off_t done = 0;
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop; })) {
-            struct stat st;
-            if (::fstat(fd, &st) != 0) return;
-            off_t ready = st.st_size / page * page;
-            if (ready - done < least) continue;
-            ::sync_file_range(fd, done, ready - done, SYNC_FILE_RANGE_WRITE);
-            done = ready;
-        }
-    }
-
-    int fd;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stop = false;
-    std::thread thread;  // last: started once the members above are set
-};
-
 StagedFile::StagedFile() = default;
 StagedFile::~StagedFile() { discard(); }
 
-void StagedFile::write_back_as_written() {
-    if (!stream_ || write_back_) return;
-    try {
-        write_back_ = std::make_unique<WriteBack>(::fileno(stream_));
-    } catch (const std::system_error&) {
-        // No thread: the rename writes the file back.
+void StagedFile::write_behind() {
+    if (!stream_ || file_) return;
+    if (std::fflush(stream_) != 0) return;  // the failure shows at commit
+    if (std::FILE* behind = open_write_behind(::fileno(stream_), true)) {
+        file_ = stream_;
+        stream_ = behind;
     }
 }
 
-void StagedFile::stop_write_back() { write_back_.reset(); }
+void StagedFile::close_streams(bool& ok) {
+    if (!stream_) return;
+    ok = std::fflush(stream_) == 0 && ok;
+    ok = std::fclose(stream_) == 0 && ok;
+    stream_ = nullptr;
+    if (file_) ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+}
 
 bool StagedFile::open(const std::string& target) {
     discard();
@@ -230,11 +198,8 @@ bool StagedFile::open(const std::string& target) {
 
 bool StagedFile::commit() {
     if (!stream_) return false;
-    stop_write_back();
-    std::FILE* stream = stream_;
-    stream_ = nullptr;
-    bool ok = std::fflush(stream) == 0;
-    ok = std::fclose(stream) == 0 && ok;
+    bool ok = true;
+    close_streams(ok);
     if (temporary_.empty()) return ok;
     ok = ok && std::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (!ok) ::unlink(temporary_.c_str());
@@ -244,9 +209,8 @@ bool StagedFile::commit() {
 }
 
 void StagedFile::discard() {
-    stop_write_back();
-    if (stream_) std::fclose(stream_);
-    stream_ = nullptr;
+    bool ok = true;
+    close_streams(ok);
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         untrack_temporary(temporary_);

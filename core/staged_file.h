@@ -63,18 +63,20 @@ public:
     // Closes and removes the temporary.
     void discard();
 
-    // From now on, what reaches the file is sent on to the disk a few MiB at
-    // a time by a thread of its own (none when no thread can be had): a
-    // rename over an existing file first writes the whole new file back,
-    // on the renaming thread. commit() and discard() stop it.
-    void write_back_as_written();
+    // From now on, what is written reaches the file on a thread of its own,
+    // which sends it on to the disk a few MiB at a time (a rename over an
+    // existing file first writes the whole new file back, on the renaming
+    // thread). stream() changes: take it after this call. Nothing changes
+    // when no thread can be had.
+    void write_behind();
 
 private:
-    struct WriteBack;
-    void stop_write_back();
+    // Closes the stream (and the file under a write-behind stream); `ok`
+    // turns false on any failure.
+    void close_streams(bool& ok);
 
-    std::unique_ptr<WriteBack> write_back_;
     std::FILE* stream_ = nullptr;
+    std::FILE* file_ = nullptr;  // under a write-behind stream_: the file's own
     std::unique_ptr<char[]> buffer_;  // the stream's; freed after it is closed
     std::string target_;
     std::string temporary_;  // empty when the target is written directly

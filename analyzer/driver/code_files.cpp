@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/object_file.h"
 #include "core/staged_file.h"
+#include "core/write_behind.h"
 
 namespace tarn {
 
@@ -83,6 +84,10 @@ void CodeFiles::open_code_file() {
                              working_directory().c_str(), '/', root_base_name));
     // The code of a whole design goes through it.
     use_bulk_buffer(root_.stream, root_.buffer);
+    if (std::FILE* behind = open_write_behind(::fileno(root_.stream), false)) {
+        root_.disk = root_.stream;
+        root_.stream = behind;
+    }
     make_current(root_.stream);
 }
 
@@ -127,30 +132,32 @@ void CodeFiles::finish_code_file(std::FILE* object) {
 }
 
 void CodeFiles::append(std::FILE* from, long size, std::FILE* to) {
-    if (size < 0 || std::fflush(from) != 0 || std::fflush(to) != 0)
-        fatal("C0144 : Error writing object file");
+    if (size < 0) fatal("C0144 : Error writing object file");
+    int in = drained_descriptor(from);
+    int out = drained_descriptor(to);
+    if (in < 0 || out < 0) fatal("C0144 : Error writing object file");
     // The kernel copies between the files; a stream that is no plain file
     // takes the copy through a buffer.
     off_t offset = 0;
     while (size > 0) {
-        ssize_t sent = ::sendfile(::fileno(to), ::fileno(from), &offset, static_cast<std::size_t>(size));
+        ssize_t sent = ::sendfile(out, in, &offset, static_cast<std::size_t>(size));
         if (sent <= 0) break;
         size -= sent;
     }
     if (size == 0) {
         // The stream's idea of its position is stale after the kernel's copy.
-        off_t end = ::lseek(::fileno(to), 0, SEEK_CUR);
+        off_t end = ::lseek(out, 0, SEEK_CUR);
         if (end >= 0) std::fseek(to, end, SEEK_SET);
         return;
     }
-    if (std::fseek(from, offset, SEEK_SET) != 0) fatal("C0137 : Cannot open temporary file");
     char block[1 << 16];
     while (size > 0) {
         std::size_t want = std::min<long>(size, sizeof block);
-        std::size_t got = std::fread(block, 1, want, from);
-        if (got != want) fatal("C0137 : Cannot open temporary file");
-        if (std::fwrite(block, 1, got, to) != got) fatal("C0144 : Error writing object file");
-        size -= static_cast<long>(got);
+        ssize_t got = ::pread(in, block, want, offset);
+        if (got != static_cast<ssize_t>(want)) fatal("C0137 : Cannot open temporary file");
+        if (std::fwrite(block, 1, want, to) != want) fatal("C0144 : Error writing object file");
+        offset += got;
+        size -= got;
     }
 }
 

@@ -52,7 +52,8 @@ public:
         std::FILE* stream = nullptr;  // what the code writers write to
         std::string name;             // on disk: its name
         // A temporary file held in memory: `stream` writes into `memory`
-        // until the budget is spent; then `disk` takes everything.
+        // until the budget is spent; then `disk` takes everything. The root
+        // file: `disk` is its own stream, under a write-behind `stream`.
         std::string base;
         std::string memory;
         std::FILE* disk = nullptr;

@@ -123,8 +123,8 @@ void compile() {
         std::fflush(d.out);
         design_file(stop);
         if (d.error_count == 0) {
+            files.object.write_behind();
             CurrentObjectFile object(files.object.stream());
-            files.object.write_back_as_written();
             write_names();
             write_units(a.error_nodes.root_region, false);
             const auto& completed = a.subprograms.completed_outside;

@@ -122,6 +122,8 @@ TEST_F(CodeFilesTest, TemporaryFileThatCannotBeMadeIsFatal) {
     InTempDir dir;
     context_.code_files.set_memory_budget(0);
     open_code_file();
+    // The root file is written by a thread, which a forked child would lack.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::filesystem::current_path("/proc/self");

@@ -21,7 +21,7 @@ std::string patterned_bytes(std::size_t size) {
     return bytes;
 }
 
-// Writes `bytes` in slices with pauses, so that the write-back thread sends
+// Writes `bytes` in slices with pauses, so that the write-behind thread sends
 // parts of the file to the disk while it is still being written.
 void write_slowly(std::FILE* out, const std::string& bytes) {
     constexpr std::size_t slice = std::size_t{1} << 20;
@@ -39,8 +39,8 @@ TEST(StagedFileTest, WrittenBackWhileWrittenTheFileIsWhole) {
 
     StagedFile file;
     ASSERT_TRUE(file.open(target));
-    file.write_back_as_written();
-    file.write_back_as_written();  // a second call changes nothing
+    file.write_behind();
+    file.write_behind();  // a second call changes nothing
     write_slowly(file.stream(), bytes);
     EXPECT_EQ(dir.read("unit.an"), "previous");
     ASSERT_TRUE(file.commit());
@@ -54,7 +54,7 @@ TEST(StagedFileTest, DiscardedWhileWrittenBackTheTargetStays) {
 
     StagedFile file;
     ASSERT_TRUE(file.open(target));
-    file.write_back_as_written();
+    file.write_behind();
     write_slowly(file.stream(), patterned_bytes(std::size_t{9} << 20));
     file.discard();
     EXPECT_EQ(dir.read("unit.an"), "previous");
