@@ -162,31 +162,51 @@ ChunkSource::~ChunkSource() {
 
 pool_chunk ChunkSource::take(std::size_t size) {
     constexpr std::size_t align = 16;
-    constexpr std::size_t largest_block = std::size_t{1} << 24;
     size = (size + align - 1) & ~(align - 1);
-    if (size > block_size_ / 4) {
+    std::size_t next_size = ahead_ != no_block ? blocks_[ahead_].size : block_size_;
+    if (size > next_size / 4) {
         // A large request gets pages of its own.
         add_block(new_block(size));
         pool_block& b = blocks_.back();
         b.used = size;
         return pool_chunk{b.base, size, 0, b.base, b.starts};
     }
-    if (size > left_) {
-        add_block(new_block(block_size_));
-        current_ = blocks_.size() - 1;
-        next_ = blocks_.back().base;
-        touched_ = next_;
-        left_ = block_size_;
-        // Each block doubles the last, so that a large design takes few.
-        block_size_ = std::min(block_size_ * 2, largest_block);
-    }
+    if (size > left_) start_next_block();
     pool_block& b = blocks_[current_];
     unsigned char* start = next_;
     next_ += size;
     left_ -= size;
     b.used = static_cast<std::size_t>(next_ - b.base);
     touch_ahead();
+    if (left_ < next_block_lead) prepare_next_block();
     return pool_chunk{start, size, 0, b.base, b.starts};
+}
+
+// The next block is mapped, and its first pages faulted in, while the
+// current one still has a little room: the first large page of a fresh
+// block would otherwise be faulted in by the analysis itself, racing the
+// toucher, a few milliseconds each on a busy machine.
+void ChunkSource::prepare_next_block() {
+    constexpr std::size_t largest_block = std::size_t{1} << 24;
+    if (ahead_ != no_block) return;
+    add_block(new_block(block_size_));
+    ahead_ = blocks_.size() - 1;
+    // Each block doubles the last, so that a large design takes few.
+    block_size_ = std::min(block_size_ * 2, largest_block);
+    pool_block& b = blocks_[ahead_];
+    std::size_t size = std::min(next_block_lead, b.size);
+    toucher_->touch(b.base, size);
+    ahead_touched_ = b.base + size;
+}
+
+// Chunks are cut from the next block on; the rest of the current one is left.
+void ChunkSource::start_next_block() {
+    prepare_next_block();
+    current_ = ahead_;
+    ahead_ = no_block;
+    next_ = blocks_[current_].base;
+    left_ = blocks_[current_].size;
+    touched_ = ahead_touched_;
 }
 
 // Keeps the pages of the next megabyte or two past the chunks cut faulted

@@ -59,15 +59,23 @@ public:
     std::vector<pool_block>& blocks();
 
 private:
+    static constexpr std::size_t no_block = static_cast<std::size_t>(-1);
+    // The next block is made ready once the current one has less room left.
+    static constexpr std::size_t next_block_lead = std::size_t{1} << 20;
+
     std::vector<pool_block> blocks_;
-    std::size_t current_ = 0;  // index of the block chunks are cut from; size(): none
+    std::size_t current_ = no_block;  // index of the block chunks are cut from
+    std::size_t ahead_ = no_block;    // of the block to cut from next, once made
     unsigned char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t block_size_ = std::size_t{1} << 18;
     unsigned char* touched_ = nullptr;  // of the current block, faulted in below it
+    unsigned char* ahead_touched_ = nullptr;  // the same of the next block
     std::unique_ptr<PageToucher> toucher_;
 
     void touch_ahead();
+    void prepare_next_block();
+    void start_next_block();
     void add_block(const pool_block& block);
 };
 
