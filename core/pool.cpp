@@ -178,14 +178,15 @@ pool_chunk ChunkSource::take(std::size_t size) {
     left_ -= size;
     b.used = static_cast<std::size_t>(next_ - b.base);
     touch_ahead();
-    if (left_ < next_block_lead) prepare_next_block();
+    if (left_ < next_block_lead && b.size >= prepared_block_least) prepare_next_block();
     return pool_chunk{start, size, 0, b.base, b.starts};
 }
 
 // The next block is mapped, and its first pages faulted in, while the
 // current one still has a little room: the first large page of a fresh
 // block would otherwise be faulted in by the analysis itself, racing the
-// toucher, a few milliseconds each on a busy machine.
+// toucher, a few milliseconds each on a busy machine. Small runs, whose
+// blocks stay small, do without: the next block might never be used.
 void ChunkSource::prepare_next_block() {
     constexpr std::size_t largest_block = std::size_t{1} << 24;
     if (ahead_ != no_block) return;

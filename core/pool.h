@@ -60,8 +60,10 @@ public:
 
 private:
     static constexpr std::size_t no_block = static_cast<std::size_t>(-1);
-    // The next block is made ready once the current one has less room left.
+    // The next block is made ready once a current block of at least
+    // prepared_block_least bytes has less than next_block_lead left.
     static constexpr std::size_t next_block_lead = std::size_t{1} << 20;
+    static constexpr std::size_t prepared_block_least = std::size_t{4} << 20;
 
     std::vector<pool_block> blocks_;
     std::size_t current_ = no_block;  // index of the block chunks are cut from

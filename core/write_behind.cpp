@@ -1,4 +1,4 @@
-// Write-behind streams: a ring of slots between the program and a writing
+// Write-behind streams: a few slots between the program and a writing
 // thread.
 #include "core/write_behind.h"
 
@@ -39,6 +39,7 @@ public:
         position_ = start < 0 ? 0 : start;
         synced_ = position_ / page_size * page_size;
         for (slot& s : slots_) s.bytes = std::make_unique_for_overwrite<char[]>(slot_size);
+        for (std::size_t i = 0; i < slot_count; ++i) free_[i] = slot_count - 1 - i;
         buffer_ = std::make_unique_for_overwrite<char[]>(slot_size);
     }
 
@@ -83,8 +84,15 @@ private:
     std::mutex mutex_;
     std::condition_variable filled_;   // the thread waits for a slot to write
     std::condition_variable emptied_;  // the program waits for a free slot
-    std::size_t head_ = 0;     // the next slot to write
-    std::size_t queued_ = 0;   // slots from head_ on, written or being written
+    // The slots to write in order: order_[head_] and the queued_ - 1 after it
+    // (the first may be being written).
+    std::array<std::size_t, slot_count> order_{};
+    std::size_t head_ = 0;
+    std::size_t queued_ = 0;
+    // Free slots, the one freed last on top: a run that the thread keeps up
+    // with uses one or two slots' memory, still in the cache.
+    std::array<std::size_t, slot_count> free_{};
+    std::size_t free_count_ = slot_count;
     bool stopping_ = false;
     int error_ = 0;            // of the first failed write
     StackedThread thread_;     // last: started once the members above are set
@@ -94,8 +102,10 @@ bool WriteBehind::queue(const char* bytes, std::size_t size) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (size > 0) {
         if (failed()) return false;
-        emptied_.wait(lock, [this] { return queued_ < slot_count; });
-        slot& s = slots_[(head_ + queued_) % slot_count];
+        emptied_.wait(lock, [this] { return free_count_ > 0; });
+        std::size_t taken = free_[--free_count_];
+        slot& s = slots_[taken];
+        order_[(head_ + queued_) % slot_count] = taken;
         s.size = std::min(size, slot_size);
         std::memcpy(s.bytes.get(), bytes, s.size);
         bytes += s.size;
@@ -133,18 +143,19 @@ bool WriteBehind::move_to(off_t offset, int whence) {
     return true;
 }
 
-// The slot being written stays counted, so the program cannot refill it.
+// The slot being written is freed only once written.
 void WriteBehind::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         filled_.wait(lock, [this] { return queued_ > 0 || stopping_; });
         if (queued_ == 0) return;
-        const slot& s = slots_[head_];
+        std::size_t written = order_[head_];
         lock.unlock();
-        write_out(s);
+        write_out(slots_[written]);
         lock.lock();
         head_ = (head_ + 1) % slot_count;
         --queued_;
+        free_[free_count_++] = written;
         emptied_.notify_one();
     }
 }
