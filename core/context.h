@@ -51,6 +51,7 @@ public:
     std::int32_t current_unit = 0;    // name id of the current design unit
     bool pool_switch = false;         // mem_alloc from the chunk pool
     pool_chunk pool{};                // the chunk records are cut from
+    pool_chunk cell_pool{};           // the chunk declaration cells are cut from
     ChunkSource chunk_source;         // memory of the pool's chunks
     PoolCollector collector;          // reclaimed runs, collection figures
 

@@ -97,9 +97,25 @@ namespace {
 
 // The next chunk to cut a record of `size` bytes from: memory the collector
 // reclaimed first, then fresh memory.
-void next_chunk(CoreContext& c, std::size_t size) {
-    leave_chunk(c.pool);
-    if (!take_reclaimed_chunk(size + 1, c.pool)) c.pool = fresh_chunk(c, chunk_size);
+void next_chunk(CoreContext& c, pool_chunk& chunk, std::size_t size) {
+    leave_chunk(chunk);
+    if (!take_reclaimed_chunk(size + 1, chunk)) chunk = fresh_chunk(c, chunk_size);
+}
+
+void* cut_record(CoreContext& c, pool_chunk& chunk, std::size_t size) {
+    if (!chunk.base) next_chunk(c, chunk, size);
+    std::size_t start = (chunk.used + pool_granule - 1) & ~(pool_granule - 1);
+    if (start + size >= chunk.size) {
+        next_chunk(c, chunk, size);
+        start = 0;
+    }
+    unsigned char* block = chunk.base + start;
+    chunk.used = start + size;
+    mark_record_start(chunk, block);
+    // Chunks are zero-filled: fresh pages are, and so are the runs the
+    // collector reclaims.
+    pool_unpoison(block, size);
+    return block;
 }
 
 }  // namespace
@@ -112,26 +128,20 @@ void* pool_alloc(std::size_t size) {
         mark_record_start(own, own.base);
         return own.base;
     }
-    if (!c.pool.base) next_chunk(c, size);
-    std::size_t start = (c.pool.used + pool_granule - 1) & ~(pool_granule - 1);
-    if (start + size >= c.pool.size) {
-        next_chunk(c, size);
-        start = 0;
-    }
-    unsigned char* block = c.pool.base + start;
-    c.pool.used = start + size;
-    mark_record_start(c.pool, block);
-    // Chunks are zero-filled: fresh pages are, and so are the runs the
-    // collector reclaims.
-    pool_unpoison(block, size);
-    return block;
+    return cut_record(c, c.pool, size);
 }
 
 void* mem_alloc(std::size_t size) { return core().pool_switch ? pool_alloc(size) : zalloc(size); }
 
+decl_cell* new_decl_cell() {
+    CoreContext& c = core();
+    if (!c.pool_switch) return static_cast<decl_cell*>(zalloc(sizeof(decl_cell)));
+    return static_cast<decl_cell*>(cut_record(c, c.cell_pool, sizeof(decl_cell)));
+}
+
 void init_pools() {
     CoreContext& c = core();
-    if (!c.pool.base) next_chunk(c, 0);
+    if (!c.pool.base) next_chunk(c, c.pool, 0);
 }
 
 std::size_t payload_size(int kind) {

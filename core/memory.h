@@ -626,9 +626,16 @@ void zfree(void* block);
 void* pool_alloc(std::size_t size);
 // pool_alloc when the pool switch is on, else zalloc.
 void* mem_alloc(std::size_t size);
+// A declaration cell, cut from cells of its own kind: a list's cells then lie
+// side by side, and a walk of the list (the object writer's above all) does
+// not wait for the memory at each step.
+decl_cell* new_decl_cell();
 template <class T>
 T* alloc_record() {
-    return static_cast<T*>(mem_alloc(sizeof(T)));
+    if constexpr (std::is_same_v<T, decl_cell>)
+        return new_decl_cell();
+    else
+        return static_cast<T*>(mem_alloc(sizeof(T)));
 }
 // A NUL-terminated copy of `text` from mem_alloc (texts of value records).
 char* new_text(const char* text);

@@ -725,6 +725,7 @@ void Collection::prepare() {
     space_.fill_slots();
     // The pool's own bookkeeping names chunks and blocks, not records.
     skip(&c_.pool, sizeof c_.pool);
+    skip(&c_.cell_pool, sizeof c_.cell_pool);
     skip(blocks_.data(), blocks_.capacity() * sizeof(pool_block));
     skip(roots_.data(), roots_.capacity() * sizeof(address_range));
     skip(skipped_.data(), skipped_.capacity() * sizeof(address_range));
@@ -884,6 +885,8 @@ void Collection::run() {
     // of the current chunk may be freed with the chunk's unused rest.
     leave_chunk(c_.pool);
     c_.pool = pool_chunk{};
+    leave_chunk(c_.cell_pool);
+    c_.cell_pool = pool_chunk{};
     if (!read_writable_ranges()) {
         // Without the roots nothing is known to be free: the pool just grows.
         pc.budget = std::numeric_limits<std::size_t>::max();

@@ -89,6 +89,50 @@ TEST_F(PoolTest, RecordsReachableFromAnyWordSurviveAndTheRestIsReclaimed) {
     EXPECT_EQ(values(from_stack), stack_values);
 }
 
+// Declaration cells come from a chunk of their own, so that a list's cells
+// lie side by side whatever is cut between them; a collection in the middle
+// of that chunk keeps the cells in use and frees the rest.
+[[gnu::noinline]] decl_cell* make_decl_list(int count, int garbage_between) {
+    decl_cell* head = nullptr;
+    decl_cell** tail = &head;
+    for (int i = 0; i < count; ++i) {
+        auto* cell = alloc_record<decl_cell>();
+        cell->object_id = i;
+        cell->node = new_anon_node(kind_signal);
+        *tail = cell;
+        tail = &cell->next;
+        make_garbage(garbage_between);
+        if (i % 3 == 0) alloc_record<decl_cell>()->object_id = -1;  // a garbage cell
+    }
+    return head;
+}
+
+std::vector<int> ids(const decl_cell* head) {
+    std::vector<int> out;
+    for (; head; head = head->next) {
+        out.push_back(head->object_id);
+        EXPECT_EQ(head->node->kind, kind_signal);
+    }
+    return out;
+}
+
+TEST_F(PoolTest, DeclarationCellsLieSideBySideAndSurviveCollections) {
+    decl_cell* list = make_decl_list(300, 2);
+    // The second and third: no garbage cell between them.
+    EXPECT_EQ(reinterpret_cast<char*>(list->next->next) - reinterpret_cast<char*>(list->next),
+              static_cast<std::ptrdiff_t>(sizeof(decl_cell)));
+    std::vector<int> expected = ids(list);
+    for (int round = 0; round < 3; ++round) {
+        clear_stack();
+        collect_pool();
+        // Cells cut after the collection take freed places, not kept ones.
+        decl_cell* more = make_decl_list(300, 1);
+        EXPECT_EQ(ids(list), expected);
+        EXPECT_EQ(ids(more).size(), 300u);
+    }
+    EXPECT_EQ(context_.collector.collections, 3);
+}
+
 TEST_F(PoolTest, MostOfWhatNothingKeepsIsReclaimed) {
     make_garbage(20000);
     clear_stack();
