@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,8 +76,9 @@ public:
     bool local_references = false;     // every reference as a local object id
     // Declarations the code stream named by object id (local references
     // written while local_references is off); the object writer gives each
-    // a record.
-    std::vector<decl_node*> code_references;
+    // a record. A design names hundreds of thousands: a deque grows without
+    // copying them, and without holding two copies at once.
+    std::deque<decl_node*> code_references;
     // One bit per object id: the node is in code_references already.
     std::vector<std::uint64_t> code_referenced;
     bool renumbering = false;          // object ids from 1 in each written file

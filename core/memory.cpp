@@ -67,8 +67,10 @@ constexpr std::array<std::size_t, node_kind_count> make_payload_sizes() {
 
 constexpr std::array<std::size_t, node_kind_count> payload_sizes = make_payload_sizes();
 
-// Fresh memory from the chunk source.
+// Fresh memory from the chunk source. A sweep still going on may be
+// clearing start bits of the block the chunk is cut from: it ends first.
 pool_chunk fresh_chunk(CoreContext& c, std::size_t size) {
+    finish_sweep();
     pool_chunk chunk = c.chunk_source.take(size);
     c.collector.fresh_bytes += chunk.size;
     c.collector.pool_bytes += chunk.size;

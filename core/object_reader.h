@@ -49,8 +49,8 @@ enum object_entry_state : std::uint8_t {
 // loaded-unit list belong to one read_units.
 struct ObjectReaderState {
     static constexpr int name_bucket_count = 1024;
-    static constexpr int page_count = 256;
-    static constexpr int page_size = 65536;
+    static constexpr int page_count = 4096;
+    static constexpr int page_size = 4096;
 
     ObjectReaderState();
     ~ObjectReaderState();

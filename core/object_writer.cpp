@@ -1,6 +1,7 @@
 // The object-file writer: unit table, MARK records, declaration records.
 #include "core/object_writer.h"
 
+#include <deque>
 #include <vector>
 
 #include "core/binio.h"
@@ -819,7 +820,7 @@ void write_completed(decl_node* const* nodes, std::size_t count) {
 }
 
 void write_code_references() {
-    std::vector<decl_node*>& nodes = core().code_references;
+    std::deque<decl_node*>& nodes = core().code_references;
     // Writing a node's expressions may name more; they are taken in turn.
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (!(nodes[i]->flags & flag_written)) dump_symbol(nodes[i]);

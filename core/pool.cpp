@@ -1,6 +1,7 @@
 // The pool's blocks, reclaimed runs and collector.
 #include "core/pool.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -256,6 +257,10 @@ struct run_header {
 constexpr std::size_t least_run = 64;
 static_assert(least_run >= sizeof(run_header));
 
+// Makes the runs of the next block swept the collector's runs; false when
+// no block is left.
+bool take_swept_runs(PoolCollector& pc);
+
 }  // namespace
 
 void pool_unpoison(void* memory, std::size_t size) { TARN_UNPOISON(memory, size); }
@@ -268,7 +273,7 @@ void leave_chunk(const pool_chunk& chunk) {
 bool take_reclaimed_chunk(std::size_t size, pool_chunk& chunk) {
     CoreContext& c = core();
     PoolCollector& pc = c.collector;
-    while (pc.runs) {
+    while (pc.runs || take_swept_runs(pc)) {
         unsigned char* run = pc.runs;
         TARN_UNPOISON(run, sizeof(run_header));
         run_header h;
@@ -637,17 +642,342 @@ void split_ranges(const std::vector<address_range>& ranges, unsigned parts,
     while (ends.size() < parts) ends.push_back(out.size());
 }
 
+// ---------------------------------------------------------------- helpers
+
+// The threads a collection marks and sweeps on beside the calling one.
+// They wait from one collection to the next: starting them anew for the
+// marking and again for the sweep took about a millisecond each time.
+class CollectorHelpers {
+public:
+    CollectorHelpers() = default;
+    ~CollectorHelpers();
+    CollectorHelpers(const CollectorHelpers&) = delete;
+    CollectorHelpers& operator=(const CollectorHelpers&) = delete;
+
+    // Has `count` helpers waiting, as far as threads can be had.
+    void ensure(unsigned count);
+    // Has the helpers run work(1) .. work(n) for the first n <= `wanted`
+    // of them and returns n at once.
+    unsigned start(unsigned wanted, std::function<void(unsigned)> work);
+    // Waits until the helpers are done with what start gave them.
+    void wait();
+    // Runs work(0) .. work(count - 1) at once, work(0) on the calling
+    // thread, and returns when all are done. What no helper is there for
+    // runs on the calling thread after its own.
+    void run(unsigned count, const std::function<void(unsigned)>& work);
+    const std::vector<std::unique_ptr<StackedThread>>& threads() const { return threads_; }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::function<void(unsigned)> work_;
+    std::uint64_t round_ = 0;
+    unsigned given_ = 0;  // helpers given the current round's work
+    unsigned busy_ = 0;   // of those, not done with it
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<StackedThread>> threads_;  // last: joined first
+
+    void serve(unsigned index);
+};
+
+CollectorHelpers::~CollectorHelpers() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    // Work given goes to its end first.
+    for (auto& t : threads_) t->join();
+}
+
+void CollectorHelpers::ensure(unsigned count) {
+    // The helpers allocate little (the markers' pending lists): they share
+    // the program's heap, where an arena each would add its pages to every
+    // collection's peak.
+    if (threads_.size() < count) ::mallopt(M_ARENA_MAX, 1);
+    while (threads_.size() < count) {
+        auto thread = std::make_unique<StackedThread>();
+        auto index = static_cast<unsigned>(threads_.size()) + 1;
+        if (!thread->start([this, index] { serve(index); })) return;
+        threads_.push_back(std::move(thread));
+    }
+}
+
+unsigned CollectorHelpers::start(unsigned wanted, std::function<void(unsigned)> work) {
+    unsigned given = std::min(wanted, static_cast<unsigned>(threads_.size()));
+    if (given == 0) return 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        work_ = std::move(work);
+        given_ = given;
+        busy_ = given;
+        ++round_;
+    }
+    wake_.notify_all();
+    return given;
+}
+
+void CollectorHelpers::wait() {
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return busy_ == 0; });
+}
+
+void CollectorHelpers::run(unsigned count, const std::function<void(unsigned)>& work) {
+    unsigned given = count > 1 ? start(count - 1, work) : 0;
+    if (count > 0) work(0);
+    for (unsigned i = given + 1; i < count; ++i) work(i);
+    wait();
+}
+
+void CollectorHelpers::serve(unsigned index) {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> hold(lock_);
+    while (true) {
+        wake_.wait(hold, [&] { return stopping_ || round_ != seen; });
+        if (stopping_) return;
+        seen = round_;
+        if (index > given_) continue;
+        hold.unlock();
+        work_(index);
+        hold.lock();
+        if (--busy_ == 0) done_.notify_all();
+    }
+}
+
+// A block as its sweep sees it, fixed when the collection starts: blocks
+// made meanwhile, which may move the list of blocks, do not change it.
+struct sweep_job {
+    unsigned char* base;
+    std::uint64_t* starts;
+    std::uint64_t* marks;
+    std::size_t limit;  // granules in use
+    std::uint32_t block;
+};
+
+// What sweeping one block found: its runs, linked, and its bytes.
+struct swept_block {
+    run_header* first = nullptr;
+    run_header* last = nullptr;
+    std::size_t kept = 0;
+    std::size_t free_bytes = 0;
+    bool counted = false;  // free_bytes is in the collector's figure
+};
+
+// Neighbouring records nothing points to join into runs; each run keeps
+// only its own start bit. A block's runs are linked in address order. Its
+// mark bits are cleared for the next collection.
+void sweep_block(const sweep_job& job, swept_block& out) {
+    run_header* last = nullptr;
+    auto close_run = [&](std::size_t first, std::size_t end) {
+        std::size_t bytes = (end - first) * pool_granule;
+        if (bytes < least_run) return;  // stays a free record till next time
+        clear_bits(job.starts, first + 1, end);
+        unsigned char* run = job.base + first * pool_granule;
+        // Should a stale word keep the run, it keeps nothing else.
+        TARN_UNPOISON(run, bytes);
+        std::memset(run, 0, bytes);
+        auto* h = reinterpret_cast<run_header*>(run);
+        *h = run_header{~std::uintptr_t{0}, static_cast<std::uint32_t>(bytes), job.block};
+        if (last)
+            last->inverted_next = ~reinterpret_cast<std::uintptr_t>(run);
+        else
+            out.first = h;
+        last = h;
+        out.free_bytes += bytes;
+    };
+    std::size_t words = (job.limit + 63) / 64;
+    const std::uint64_t* marks = job.marks;
+    bool open = false;
+    std::size_t first = 0, end = 0;
+    // Each record ends where the next starts: the records are taken one
+    // start late, the last at the block's used end.
+    bool have = false;
+    std::size_t start = 0;
+    auto take = [&](std::size_t stop) {
+        if (test_bit(marks, start)) {
+            out.kept += (stop - start) * pool_granule;
+            if (open) close_run(first, end);
+            open = false;
+            return;
+        }
+        if (!open) first = start;
+        open = true;
+        end = stop;
+    };
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = job.starts[w]; bits; bits &= bits - 1) {
+            std::size_t next = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (next >= job.limit) break;
+            if (have) take(next);
+            start = next;
+            have = true;
+        }
+    }
+    if (have) take(job.limit);
+    if (open) close_run(first, end);
+    out.last = last;
+    std::memset(job.marks, 0, words * sizeof(std::uint64_t));
+#if defined(__SANITIZE_ADDRESS__)
+    for (run_header* h = out.first; h;) {
+        auto* next = reinterpret_cast<run_header*>(~h->inverted_next);
+        TARN_POISON(h, h->size);
+        h = next;
+    }
+#endif
+}
+
+}  // namespace
+
+// What the collector keeps from one collection to the next: the blocks'
+// mark bits (mapped once, cleared by the sweep), the sweep while it goes
+// on, and the helper threads.
+class CollectorState {
+public:
+    CollectorState() = default;
+    ~CollectorState();
+    CollectorState(const CollectorState&) = delete;
+    CollectorState& operator=(const CollectorState&) = delete;
+
+    CollectorHelpers& helpers() { return helpers_; }
+    // The mark bits of block `block`, all clear.
+    std::uint64_t* marks_of(std::size_t block, std::size_t block_size);
+
+    // Sweeps the jobs on up to `threads` helpers, or here when there are
+    // none. Their runs are taken block by block in the jobs' order.
+    void start_sweep(std::vector<sweep_job> jobs, unsigned threads);
+    // The next block's sweep once it is done; nullptr when none is left.
+    swept_block* take_block();
+    // Waits for the sweep's end and brings the figures up to date.
+    void finish(PoolCollector& pc);
+    // Finishes the sweep; the runs not taken are found free again by the
+    // next marking.
+    void drop_sweep(PoolCollector& pc);
+
+private:
+    std::vector<std::uint64_t*> marks_;
+    std::vector<std::size_t> mark_bytes_;
+    std::vector<sweep_job> jobs_;
+    std::vector<swept_block> swept_;
+    std::atomic<std::size_t> next_job_{0};
+    std::mutex lock_;
+    std::condition_variable block_done_;
+    std::vector<unsigned char> done_;  // under lock_
+    std::size_t taken_ = 0;            // jobs whose runs were taken
+    bool sweeping_ = false;            // helpers at work
+    bool settled_ = true;              // the figures count every job
+    CollectorHelpers helpers_;         // last: joined first
+
+    void sweep_jobs();
+};
+
+CollectorState::~CollectorState() {
+    helpers_.wait();
+    for (std::size_t i = 0; i < marks_.size(); ++i)
+        if (marks_[i]) ::munmap(marks_[i], mark_bytes_[i]);
+}
+
+std::uint64_t* CollectorState::marks_of(std::size_t block, std::size_t block_size) {
+    if (block >= marks_.size()) {
+        marks_.resize(block + 1, nullptr);
+        mark_bytes_.resize(block + 1, 0);
+    }
+    if (!marks_[block]) {
+        mark_bytes_[block] = bitmap_bytes(block_size);
+        marks_[block] = static_cast<std::uint64_t*>(map_zeroed(mark_bytes_[block], fresh_pages::at_once));
+    }
+    return marks_[block];
+}
+
+void CollectorState::sweep_jobs() {
+    for (std::size_t j; (j = next_job_.fetch_add(1, std::memory_order_relaxed)) < jobs_.size();) {
+        sweep_block(jobs_[j], swept_[j]);
+        std::lock_guard<std::mutex> hold(lock_);
+        done_[j] = 1;
+        block_done_.notify_all();
+    }
+}
+
+void CollectorState::start_sweep(std::vector<sweep_job> jobs, unsigned threads) {
+    jobs_ = std::move(jobs);
+    swept_.assign(jobs_.size(), swept_block{});
+    done_.assign(jobs_.size(), 0);
+    next_job_.store(0, std::memory_order_relaxed);
+    taken_ = 0;
+    settled_ = false;
+    sweeping_ = helpers_.start(threads, [this](unsigned) { sweep_jobs(); }) > 0;
+    if (!sweeping_) sweep_jobs();
+}
+
+swept_block* CollectorState::take_block() {
+    if (taken_ == jobs_.size()) return nullptr;
+    std::size_t j = taken_++;
+    if (sweeping_) {
+        std::unique_lock<std::mutex> hold(lock_);
+        block_done_.wait(hold, [this, j] { return done_[j] != 0; });
+    }
+    return &swept_[j];
+}
+
+void CollectorState::finish(PoolCollector& pc) {
+    if (settled_) return;
+    if (sweeping_) {
+        helpers_.wait();
+        sweeping_ = false;
+    }
+    std::size_t kept = 0;
+    for (swept_block& s : swept_) {
+        kept += s.kept;
+        if (!s.counted) pc.free_bytes += s.free_bytes;
+        s.counted = true;
+    }
+    pc.live_bytes = kept;
+    settled_ = true;
+}
+
+void CollectorState::drop_sweep(PoolCollector& pc) {
+    finish(pc);
+    jobs_.clear();
+    swept_.clear();
+    done_.clear();
+    taken_ = 0;
+}
+
+namespace {
+
+bool take_swept_runs(PoolCollector& pc) {
+    if (!pc.state) return false;
+    while (swept_block* s = pc.state->take_block()) {
+        if (!s->counted) pc.free_bytes += s->free_bytes;
+        s->counted = true;
+        if (s->first) {
+            pc.runs = reinterpret_cast<unsigned char*>(s->first);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+PoolCollector::PoolCollector() = default;
+PoolCollector::~PoolCollector() = default;
+
+namespace {
+
 // One collection: the roots are split among a few markers, which mark
 // everything reachable, then the unmarked records are swept into runs.
 class Collection {
 public:
-    explicit Collection(CoreContext& c) : c_(c), blocks_(c.chunk_source.blocks()) {}
+    explicit Collection(CoreContext& c)
+        : c_(c), blocks_(c.chunk_source.blocks()), state_(state_of(c.collector)) {}
 
     void run();
 
 private:
     CoreContext& c_;
     std::vector<pool_block>& blocks_;  // in the order they were made
+    CollectorState& state_;
     MarkSpace space_;
     std::vector<address_range> skipped_;
     std::vector<address_range> roots_;
@@ -663,16 +993,12 @@ private:
     void prepare();
     void root_ranges();
     void mark_reachable();
-    // What sweeping one block found: its runs, linked, and its bytes.
-    struct swept_block {
-        run_header* first = nullptr;
-        run_header* last = nullptr;
-        std::size_t kept = 0;
-        std::size_t free_bytes = 0;
-    };
-    void sweep_block(std::size_t block, swept_block& out);
     void sweep();
-    void release();
+
+    static CollectorState& state_of(PoolCollector& pc) {
+        if (!pc.state) pc.state = std::make_unique<CollectorState>();
+        return *pc.state;
+    }
 };
 
 // Every readable and writable mapping of the process: static data, heap,
@@ -704,15 +1030,15 @@ void Collection::prepare() {
         skipped_.push_back({low, low + bytes});
     };
     space_.blocks = &blocks_;
-    skipped_.reserve(3 * blocks_.size() + 10);
-    markers_ = marker_count(c_.collector.markers);
+    const auto& helpers = state_.helpers().threads();
+    skipped_.reserve(3 * blocks_.size() + helpers.size() + 10);
     pieces_.reserve(roots_.size() + skipped_.capacity());
     shares_.reserve(pieces_.capacity() + markers_);
     share_ends_.reserve(markers_);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const pool_block& b = blocks_[i];
         space_.by_address.push_back(i);
-        space_.marks.push_back(static_cast<std::uint64_t*>(map_zeroed(bitmap_bytes(b.size), fresh_pages::at_once)));
+        space_.marks.push_back(state_.marks_of(i, b.size));
         skip(b.base, b.size);
         skip(b.starts, bitmap_bytes(b.size));
         skip(space_.marks.back(), bitmap_bytes(b.size));
@@ -723,6 +1049,8 @@ void Collection::prepare() {
     space_.lowest = space_.base_of(space_.by_address.front());
     space_.highest = space_.base_of(space_.by_address.back()) + blocks_[space_.by_address.back()].size;
     space_.fill_slots();
+    // The helpers' stacks keep addresses from the collections before.
+    for (const auto& t : helpers) skip(t->stack(), StackedThread::stack_bytes());
     // The pool's own bookkeeping names chunks and blocks, not records.
     skip(&c_.pool, sizeof c_.pool);
     skip(&c_.cell_pool, sizeof c_.cell_pool);
@@ -752,8 +1080,7 @@ void Collection::root_ranges() {
 
 }
 
-// The calling thread marks a share of the roots, the helpers the rest; the
-// helpers' own stacks were mapped after the roots were read, so are no roots.
+// The calling thread marks a share of the roots, the helpers the rest.
 TARN_SCANS_RAW_MEMORY
 void Collection::mark_reachable() {
     // Values held in callee-saved registers of the callers go to the stack,
@@ -765,118 +1092,24 @@ void Collection::mark_reachable() {
         const address_range* base = shares_.data();
         return std::make_pair(base + (i == 0 ? 0 : share_ends_[i - 1]), base + share_ends_[i]);
     };
-    std::vector<StackedThread> helpers(markers_ - 1);
-    std::vector<unsigned> orphans;  // shares no thread could be had for
-    for (unsigned i = 1; i < markers_; ++i) {
+    state_.helpers().run(markers_, [this, &share](unsigned i) {
         auto range = share(i);
-        if (!helpers[i - 1].start([this, range] { Marker(space_).mark_from(range.first, range.second); }))
-            orphans.push_back(i);
-    }
-    Marker mine(space_);
-    mine.mark_from(share(0).first, share(0).second);
-    for (unsigned i : orphans) mine.mark_from(share(i).first, share(i).second);
-    for (StackedThread& t : helpers) t.join();
+        Marker(space_).mark_from(range.first, range.second);
+    });
 }
 
-// Neighbouring records nothing points to join into runs; each run keeps
-// only its own start bit. A block's runs are linked in address order.
-void Collection::sweep_block(std::size_t block, swept_block& out) {
-    pool_block& b = blocks_[block];
-    run_header* last = nullptr;
-    auto close_run = [&](std::size_t first, std::size_t end) {
-        std::size_t bytes = (end - first) * pool_granule;
-        if (bytes < least_run) return;  // stays a free record till next time
-        clear_bits(b.starts, first + 1, end);
-        unsigned char* run = b.base + first * pool_granule;
-        // Should a stale word keep the run, it keeps nothing else.
-        TARN_UNPOISON(run, bytes);
-        std::memset(run, 0, bytes);
-        auto* h = reinterpret_cast<run_header*>(run);
-        *h = run_header{~std::uintptr_t{0}, static_cast<std::uint32_t>(bytes),
-                        static_cast<std::uint32_t>(block)};
-        if (last)
-            last->inverted_next = ~reinterpret_cast<std::uintptr_t>(run);
-        else
-            out.first = h;
-        last = h;
-        out.free_bytes += bytes;
-    };
-    std::size_t limit = (b.used + pool_granule - 1) / pool_granule;
-    std::size_t words = (limit + 63) / 64;
-    const std::uint64_t* marks = space_.marks[block];
-    bool open = false;
-    std::size_t first = 0, end = 0;
-    // Each record ends where the next starts: the records are taken one
-    // start late, the last at the block's used end.
-    bool have = false;
-    std::size_t start = 0;
-    auto take = [&](std::size_t stop) {
-        if (test_bit(marks, start)) {
-            out.kept += (stop - start) * pool_granule;
-            if (open) close_run(first, end);
-            open = false;
-            return;
-        }
-        if (!open) first = start;
-        open = true;
-        end = stop;
-    };
-    for (std::size_t w = 0; w < words; ++w) {
-        for (std::uint64_t bits = b.starts[w]; bits; bits &= bits - 1) {
-            std::size_t next = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-            if (next >= limit) break;
-            if (have) take(next);
-            start = next;
-            have = true;
-        }
-    }
-    if (have) take(limit);
-    if (open) close_run(first, end);
-    out.last = last;
-}
-
-// The blocks are swept on the markers' threads, each taking the next block
-// left; their runs then join in the order of the blocks.
+// The blocks are swept beside the program, on the helpers, each taking the
+// next block left; the program takes their runs in the order of the blocks.
 void Collection::sweep() {
-    PoolCollector& pc = c_.collector;
-    std::vector<swept_block> swept(blocks_.size());
-    std::atomic<std::size_t> next_block{0};
-    auto work = [this, &swept, &next_block] {
-        for (std::size_t b; (b = next_block.fetch_add(1, std::memory_order_relaxed)) < blocks_.size();)
-            sweep_block(b, swept[b]);
-    };
-    std::vector<StackedThread> helpers(std::min<std::size_t>(markers_, blocks_.size()) - 1);
-    for (StackedThread& t : helpers) t.start(work);
-    work();
-    for (StackedThread& t : helpers) t.join();
-
-    std::size_t kept = 0;
-    run_header* last = nullptr;
-    for (const swept_block& s : swept) {
-        kept += s.kept;
-        pc.free_bytes += s.free_bytes;
-        if (!s.first) continue;
-        if (last)
-            last->inverted_next = ~reinterpret_cast<std::uintptr_t>(s.first);
-        else
-            pc.runs = reinterpret_cast<unsigned char*>(s.first);
-        last = s.last;
-    }
-    pc.live_bytes = kept;
-#if defined(__SANITIZE_ADDRESS__)
-    for (unsigned char* run = pc.runs; run;) {
-        auto* h = reinterpret_cast<run_header*>(run);
-        unsigned char* next = reinterpret_cast<unsigned char*>(~h->inverted_next);
-        TARN_POISON(run, h->size);
-        run = next;
-    }
-#endif
-}
-
-void Collection::release() {
+    std::vector<sweep_job> jobs;
+    jobs.reserve(blocks_.size());
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
-        ::munmap(space_.marks[i], bitmap_bytes(blocks_[i].size));
+        const pool_block& b = blocks_[i];
+        jobs.push_back({b.base, b.starts, space_.marks[i], (b.used + pool_granule - 1) / pool_granule,
+                        static_cast<std::uint32_t>(i)});
     }
+    auto threads = static_cast<unsigned>(std::min<std::size_t>(markers_, blocks_.size()));
+    state_.start_sweep(std::move(jobs), threads);
 }
 
 void Collection::run() {
@@ -887,18 +1120,22 @@ void Collection::run() {
     c_.pool = pool_chunk{};
     leave_chunk(c_.cell_pool);
     c_.cell_pool = pool_chunk{};
+    // The runs are made anew; those not cut from are found free again.
+    state_.drop_sweep(pc);
+    pc.runs = nullptr;
+    pc.free_bytes = 0;
+    // The helpers wait before the roots are read, so that their stacks are
+    // known and left out.
+    markers_ = marker_count(pc.markers);
+    state_.helpers().ensure(markers_ - 1);
     if (!read_writable_ranges()) {
         // Without the roots nothing is known to be free: the pool just grows.
         pc.budget = std::numeric_limits<std::size_t>::max();
         return;
     }
-    // The runs are made anew; those not cut from are found free again.
-    pc.runs = nullptr;
-    pc.free_bytes = 0;
     prepare();
     mark_reachable();
     sweep();
-    release();
     pc.fresh_bytes = 0;
     ++pc.collections;
 }
@@ -909,14 +1146,25 @@ void collect_pool() {
     CoreContext& c = core();
     if (!c.pool_switch || c.chunk_source.blocks().empty()) return;
     Collection(c).run();
+    finish_sweep();
 }
 
 void collect_pool_when_due() {
     CoreContext& c = core();
     PoolCollector& pc = c.collector;
+    // Fresh memory is taken once the runs are used up, by when their sweep
+    // has ended: the figures below are then final.
+    if (pc.fresh_bytes < pc.least_fresh) return;
+    finish_sweep();
     std::size_t limit =
         std::max(pc.budget, pc.live_bytes + pc.live_bytes / 100 * pc.headroom_percent);
-    if (pc.pool_bytes >= limit && pc.fresh_bytes >= pc.least_fresh) collect_pool();
+    if (pc.pool_bytes < limit || !c.pool_switch || c.chunk_source.blocks().empty()) return;
+    Collection(c).run();
+}
+
+void finish_sweep() {
+    PoolCollector& pc = core().collector;
+    if (pc.state) pc.state->finish(pc);
 }
 
 }  // namespace tarn

@@ -81,12 +81,19 @@ private:
     void add_block(const pool_block& block);
 };
 
+class CollectorState;
+
 // The reclaimed runs and the collector's figures.
 struct PoolCollector {
+    PoolCollector();
+    ~PoolCollector();
+    PoolCollector(const PoolCollector&) = delete;
+    PoolCollector& operator=(const PoolCollector&) = delete;
+
     // The first run not yet cut from (its header links the next); runs lie
-    // in address order.
+    // in address order, block by block as the sweep hands them on.
     unsigned char* runs = nullptr;
-    std::size_t free_bytes = 0;  // in runs
+    std::size_t free_bytes = 0;  // in runs of blocks swept
     // Bytes of chunks taken in all, and since the last collection.
     std::size_t pool_bytes = 0;
     std::size_t fresh_bytes = 0;
@@ -102,14 +109,20 @@ struct PoolCollector {
     // Threads that mark; 0: one per core, up to a few.
     unsigned markers = 0;
     int collections = 0;
+    // What a collection leaves to the next: helper threads, mark bits and
+    // the sweep while it goes on.
+    std::unique_ptr<CollectorState> state;
 };
 
 // Collects the pool now: every record no word of the program points to goes
-// to a free list.
+// to a free list. Returns once the pool is swept.
 void collect_pool();
 // Collects the pool when enough fresh memory was taken since the last time.
-// Called where a unit of work ends.
+// Called where a unit of work ends. The sweep goes on beside the program,
+// which takes the reclaimed runs block by block as they are ready.
 void collect_pool_when_due();
+// Waits for the sweep of the last collection to end.
+void finish_sweep();
 // Makes `chunk` the next reclaimed run of at least `size` bytes; false when
 // there is none. Smaller runs on the way are left to the next collection.
 bool take_reclaimed_chunk(std::size_t size, pool_chunk& chunk);

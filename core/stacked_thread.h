@@ -22,6 +22,9 @@ public:
     bool start(std::function<void()> work);
     bool running() const { return stack_ != nullptr; }
     void join();
+    // The memory of the thread's stack while it runs, or nullptr.
+    const void* stack() const { return stack_; }
+    static constexpr std::size_t stack_bytes() { return stack_size; }
 
 private:
     static constexpr std::size_t stack_size = std::size_t{256} << 10;

@@ -83,14 +83,14 @@ TEST_F(CodeStreamTest, EachLocalDeclarationIsListedOnceInOrderOfItsFirstReferenc
                               .ints(0, a->object_id, 0, b->object_id, 0, a->object_id)
                               .ints(0, c->object_id, 0, b->object_id, 0, a->object_id)
                               .str());
-    EXPECT_EQ(context_.code_references, (std::vector<decl_node*>{a, b, c}));
+    EXPECT_EQ(context_.code_references, (std::deque<decl_node*>{a, b, c}));
 
     // Once the writer has taken the list, a new reference lists the node again.
     for (decl_node* n : {a, b, c}) n->flags |= flag_written;
     write_code_references();
     EXPECT_TRUE(context_.code_references.empty());
     dump_name(b);
-    EXPECT_EQ(context_.code_references, (std::vector<decl_node*>{b}));
+    EXPECT_EQ(context_.code_references, (std::deque<decl_node*>{b}));
 }
 
 TEST_F(CodeStreamTest, AnAnonymousDeclarationOfAnotherFileBecomesALocalCopy) {

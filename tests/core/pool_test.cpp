@@ -243,5 +243,40 @@ TEST_F(PoolTest, AnyNumberOfMarkersKeepsAStructureOverManySegments) {
     }
 }
 
+// A collection that is due returns once marked; the sweep goes on beside
+// the program, which cuts records from each block's runs once that block is
+// swept. Records cut meanwhile, and the structure they join, are kept by
+// the collections after, and the figures count every block once the sweep
+// is over.
+TEST_F(PoolTest, RecordsCutWhileTheSweepGoesOnAreKept) {
+    for (unsigned markers : {1u, 4u}) {
+        context_.collector.markers = markers;
+        context_.collector.budget = 0;
+        context_.collector.least_fresh = 0;
+        auto list = std::make_unique<item_cell*>(make_list(2000));
+        std::vector<int> expected = values(*list);
+        for (int round = 0; round < 6; ++round) {
+            make_garbage(4000);
+            clear_stack();
+            int before = context_.collector.collections;
+            collect_pool_when_due();
+            ASSERT_EQ(context_.collector.collections, before + 1) << markers;
+            // Cut at once, while blocks are still being swept.
+            item_cell* extra = make_list(50);
+            item_cell* tail = extra;
+            while (tail->next) tail = tail->next;
+            std::vector<int> added = values(extra);
+            tail->next = *list;
+            *list = extra;
+            expected.insert(expected.begin(), added.begin(), added.end());
+            ASSERT_EQ(values(*list), expected) << markers << " " << round;
+        }
+        finish_sweep();
+        std::size_t garbage = 4000 * (sizeof(item_cell) + sizeof(decl_node) + sizeof(signal_payload));
+        EXPECT_GT(context_.collector.free_bytes, garbage / 2) << markers;
+        EXPECT_GT(context_.collector.live_bytes, 2000 * sizeof(item_cell)) << markers;
+    }
+}
+
 }  // namespace
 }  // namespace tarn
