@@ -822,8 +822,12 @@ void write_completed(decl_node* const* nodes, std::size_t count) {
 void write_code_references() {
     std::deque<decl_node*>& nodes = core().code_references;
     // Writing a node's expressions may name more; they are taken in turn.
-    for (std::size_t i = 0; i < nodes.size(); ++i)
+    // The nodes lie far apart: each is fetched a few places ahead.
+    constexpr std::size_t lead = 8;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i + lead < nodes.size()) fetch(nodes[i + lead]);
         if (!(nodes[i]->flags & flag_written)) dump_symbol(nodes[i]);
+    }
     nodes.clear();
     core().code_referenced.clear();
 }
