@@ -174,13 +174,14 @@ pool_chunk ChunkSource::take(std::size_t size) {
     }
     if (size > left_) start_next_block();
     pool_block& b = blocks_[current_];
-    unsigned char* start = next_;
+    pool_chunk chunk{next_, size, 0, b.base, b.starts};
     next_ += size;
     left_ -= size;
     b.used = static_cast<std::size_t>(next_ - b.base);
     touch_ahead();
+    // Last: making the next block may move the list of blocks.
     if (left_ < next_block_lead && b.size >= prepared_block_least) prepare_next_block();
-    return pool_chunk{start, size, 0, b.base, b.starts};
+    return chunk;
 }
 
 // The next block is mapped, and its first pages faulted in, while the

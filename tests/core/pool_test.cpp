@@ -243,6 +243,32 @@ TEST_F(PoolTest, AnyNumberOfMarkersKeepsAStructureOverManySegments) {
     }
 }
 
+// The next block is made ready while chunks are still cut from the current
+// one. Making it may move the list of blocks: a chunk cut then still names
+// its own block, and records cut from it find their start bits.
+TEST_F(PoolTest, AChunkCutAsTheNextBlockIsMadeKeepsItsBlock) {
+    const std::vector<pool_block>& blocks = context_.chunk_source.blocks();
+    // Small records till the block they come from has the next made ahead.
+    auto current_size = [&] {
+        auto* probe = static_cast<unsigned char*>(mem_alloc(64));
+        for (const pool_block& b : blocks)
+            if (probe >= b.base && probe < b.base + b.size) return b.size;
+        return std::size_t{0};
+    };
+    while (current_size() < (std::size_t{4} << 20)) make_garbage(200);
+    // Blocks of their own for large records, till the list is full.
+    while (blocks.size() < blocks.capacity()) mem_alloc(std::size_t{3} << 20);
+    std::size_t full = blocks.size();
+    // Then small records till the next block is made.
+    std::vector<item_cell*> kept;
+    while (blocks.size() == full) kept.push_back(make_list(20));
+    kept.push_back(make_list(20));
+    for (item_cell* list : kept) EXPECT_EQ(values(list).size(), 20u);
+    clear_stack();
+    collect_pool();
+    for (item_cell* list : kept) EXPECT_EQ(values(list).size(), 20u);
+}
+
 // A collection that is due returns once marked; the sweep goes on beside
 // the program, which cuts records from each block's runs once that block is
 // swept. Records cut meanwhile, and the structure they join, are kept by
