@@ -1155,7 +1155,8 @@ void collect_pool_when_due() {
     PoolCollector& pc = c.collector;
     // Fresh memory is taken once the runs are used up, by when their sweep
     // has ended: the figures below are then final.
-    if (pc.fresh_bytes < pc.least_fresh) return;
+    std::size_t least_fresh = std::max(pc.least_fresh, pc.budget / pc.fresh_part_of_budget);
+    if (pc.fresh_bytes < least_fresh) return;
     finish_sweep();
     std::size_t limit =
         std::max(pc.budget, pc.live_bytes + pc.live_bytes / 100 * pc.headroom_percent);

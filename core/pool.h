@@ -104,8 +104,13 @@ struct PoolCollector {
     // it, it grows with them.
     std::size_t budget = std::size_t{32} << 20;
     unsigned headroom_percent = 20;  // of the kept records, above them
-    // Fresh memory taken since the last collection before the next one.
+    // Fresh memory taken since the last collection before the next one: at
+    // least this, and at least this part of the budget. A collection costs
+    // in proportion to the records it keeps; in a large run most of them
+    // stay, and a collection each time the runs are used up would reclaim
+    // little each time.
     std::size_t least_fresh = std::size_t{2} << 20;
+    unsigned fresh_part_of_budget = 16;
     // Threads that mark; 0: one per core, up to a few.
     unsigned markers = 0;
     int collections = 0;

@@ -169,6 +169,28 @@ TEST_F(PoolTest, CollectionsWaitForTheBudget) {
     EXPECT_EQ(context_.collector.collections, 1);
 }
 
+// After a collection the next waits for fresh memory of a part of the
+// budget, however full the pool is.
+TEST_F(PoolTest, CollectionsWaitForFreshMemoryOfAPartOfTheBudget) {
+    PoolCollector& pc = context_.collector;
+    pc.budget = std::size_t{4} << 20;
+    pc.fresh_part_of_budget = 2;
+    pc.least_fresh = 0;
+    while (pc.pool_bytes < pc.budget) make_garbage(1000);
+    collect_pool_when_due();
+    ASSERT_EQ(pc.collections, 1);
+    // Reclaimed runs first, then fresh memory up to half the budget.
+    auto list = std::make_unique<item_cell*>(nullptr);
+    while (pc.fresh_bytes < pc.budget / 2 - (std::size_t{64} << 10)) {
+        *list = make_list(100);
+        collect_pool_when_due();
+        ASSERT_EQ(pc.collections, 1) << pc.fresh_bytes;
+    }
+    while (pc.fresh_bytes < pc.budget / 2) make_garbage(100);
+    collect_pool_when_due();
+    EXPECT_EQ(pc.collections, 2);
+}
+
 TEST_F(PoolTest, RepeatedCollectionsKeepALongLivedStructure) {
     auto list = std::make_unique<item_cell*>(make_list(500));
     std::vector<int> expected = values(*list);
