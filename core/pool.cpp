@@ -172,6 +172,7 @@ pool_chunk ChunkSource::take(std::size_t size) {
         b.used = size;
         return pool_chunk{b.base, size, 0, b.base, b.starts};
     }
+    taken_ += size;
     if (size > left_) start_next_block();
     pool_block& b = blocks_[current_];
     pool_chunk chunk{next_, size, 0, b.base, b.starts};
@@ -180,7 +181,10 @@ pool_chunk ChunkSource::take(std::size_t size) {
     b.used = static_cast<std::size_t>(next_ - b.base);
     touch_ahead();
     // Last: making the next block may move the list of blocks.
-    if (left_ < next_block_lead && b.size >= prepared_block_least) prepare_next_block();
+    std::size_t wanted_lead = lead_now();
+    if (left_ < std::max(next_block_lead, wanted_lead) &&
+        (b.size >= prepared_block_least || wanted_lead > lead))
+        prepare_next_block();
     return chunk;
 }
 
@@ -197,7 +201,7 @@ void ChunkSource::prepare_next_block() {
     // Each block doubles the last, so that a large design takes few.
     block_size_ = std::min(block_size_ * 2, largest_block);
     pool_block& b = blocks_[ahead_];
-    std::size_t size = std::min(next_block_lead, b.size);
+    std::size_t size = std::min(std::max(next_block_lead, lead_now()), b.size);
     toucher_->touch(b.base, size);
     ahead_touched_ = b.base + size;
 }
@@ -213,17 +217,22 @@ void ChunkSource::start_next_block() {
 }
 
 // Keeps the pages of the next megabyte or two past the chunks cut faulted
-// in: the next chunks find their pages ready, and little more is faulted in
-// than is about to be used.
+// in (a few more while the pool grows to its expected size): the next
+// chunks find their pages ready, and little more is faulted in than is
+// about to be used. Each request ends on a large page's boundary: the
+// system faults a large page in whole.
 void ChunkSource::touch_ahead() {
-    constexpr std::size_t step = std::size_t{1} << 20;
+    constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
     unsigned char* end = next_ + left_;
-    if (touched_ >= end || (touched_ > next_ && static_cast<std::size_t>(touched_ - next_) >= step))
-        return;
-    unsigned char* from = std::max(touched_, next_);
-    std::size_t size = std::min(step, static_cast<std::size_t>(end - from));
-    toucher_->touch(from, size);
-    touched_ = from + size;
+    touched_ = std::max(touched_, next_);
+    std::size_t wanted = lead_now();
+    while (touched_ < end && static_cast<std::size_t>(touched_ - next_) < wanted) {
+        auto from = reinterpret_cast<std::uintptr_t>(touched_);
+        std::uintptr_t to = std::min((from / large_page + 1) * large_page,
+                                     reinterpret_cast<std::uintptr_t>(end));
+        toucher_->touch(touched_, static_cast<std::size_t>(to - from));
+        touched_ = reinterpret_cast<unsigned char*>(to);
+    }
 }
 
 std::vector<pool_block>& ChunkSource::blocks() { return blocks_; }

@@ -58,12 +58,22 @@ public:
     // The blocks in the order they were made.
     std::vector<pool_block>& blocks();
 
+    // The pool is expected to take about `bytes` in all (a program knows
+    // it from the size of its work). Until it nears them, pages are faulted
+    // in further ahead and every next block is made ready early: that
+    // memory will be used anyway.
+    void expect(std::size_t bytes) { expected_ = bytes; }
+
 private:
     static constexpr std::size_t no_block = static_cast<std::size_t>(-1);
     // The next block is made ready once a current block of at least
     // prepared_block_least bytes has less than next_block_lead left.
     static constexpr std::size_t next_block_lead = std::size_t{1} << 20;
     static constexpr std::size_t prepared_block_least = std::size_t{4} << 20;
+    // How far ahead of the chunks cut pages are faulted in: while the pool
+    // grows to its expected size, and after.
+    static constexpr std::size_t expected_lead = std::size_t{6} << 20;
+    static constexpr std::size_t lead = std::size_t{1} << 20;
 
     std::vector<pool_block> blocks_;
     std::size_t current_ = no_block;  // index of the block chunks are cut from
@@ -73,8 +83,11 @@ private:
     std::size_t block_size_ = std::size_t{1} << 18;
     unsigned char* touched_ = nullptr;  // of the current block, faulted in below it
     unsigned char* ahead_touched_ = nullptr;  // the same of the next block
+    std::size_t taken_ = 0;                   // bytes of chunks taken in all
+    std::size_t expected_ = 0;
     std::unique_ptr<PageToucher> toucher_;
 
+    std::size_t lead_now() const { return taken_ + expected_lead <= expected_ ? expected_lead : lead; }
     void touch_ahead();
     void prepare_next_block();
     void start_next_block();

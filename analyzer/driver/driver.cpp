@@ -76,7 +76,9 @@ void set_pool_budget(std::FILE* source) {
     }
     struct stat st {};
     if (!source || ::fstat(::fileno(source), &st) != 0 || st.st_size <= 0) return;
-    pc.budget = std::max(pc.budget, static_cast<std::size_t>(st.st_size) * kept_per_source_byte);
+    std::size_t expected = static_cast<std::size_t>(st.st_size) * kept_per_source_byte;
+    pc.budget = std::max(pc.budget, expected);
+    core().chunk_source.expect(expected);
 }
 
 }  // namespace

@@ -291,6 +291,24 @@ TEST_F(PoolTest, AChunkCutAsTheNextBlockIsMadeKeepsItsBlock) {
     for (item_cell* list : kept) EXPECT_EQ(values(list).size(), 20u);
 }
 
+// A pool expected to grow large makes every next block ready early (the
+// first ones included) and faults pages in further ahead; its records are
+// the same.
+TEST_F(PoolTest, APoolExpectedToGrowLargeMakesItsBlocksReadyEarly) {
+    context_.chunk_source.expect(std::size_t{48} << 20);
+    const std::vector<pool_block>& blocks = context_.chunk_source.blocks();
+    make_garbage(100);             // past the chunk the pool started with
+    EXPECT_EQ(blocks.size(), 2u);  // the first block, and the next made ready
+    auto kept = std::make_unique<std::vector<item_cell*>>();
+    for (int i = 0; i < 400; ++i) {
+        kept->push_back(make_list(100));
+        make_garbage(100);
+    }
+    clear_stack();
+    collect_pool();
+    for (item_cell* list : *kept) ASSERT_EQ(values(list).size(), 100u);
+}
+
 // A collection that is due returns once marked; the sweep goes on beside
 // the program, which cuts records from each block's runs once that block is
 // swept. Records cut meanwhile, and the structure they join, are kept by
