@@ -761,6 +761,7 @@ struct sweep_job {
     unsigned char* base;
     std::uint64_t* starts;
     std::uint64_t* marks;
+    std::size_t mark_bytes;
     std::size_t limit;  // granules in use
     std::uint32_t block;
 };
@@ -827,7 +828,10 @@ void sweep_block(const sweep_job& job, swept_block& out) {
     if (have) take(job.limit);
     if (open) close_run(first, end);
     out.last = last;
-    std::memset(job.marks, 0, words * sizeof(std::uint64_t));
+    // The mark bits go back to the system: zero again for the next
+    // collection, and no memory till then.
+    if (::madvise(job.marks, job.mark_bytes, MADV_DONTNEED) != 0)
+        std::memset(job.marks, 0, words * sizeof(std::uint64_t));
 #if defined(__SANITIZE_ADDRESS__)
     for (run_header* h = out.first; h;) {
         auto* next = reinterpret_cast<run_header*>(~h->inverted_next);
@@ -840,7 +844,7 @@ void sweep_block(const sweep_job& job, swept_block& out) {
 }  // namespace
 
 // What the collector keeps from one collection to the next: the blocks'
-// mark bits (mapped once, cleared by the sweep), the sweep while it goes
+// mark bits (mapped once, given back by each sweep), the sweep while it goes
 // on, and the helper threads.
 class CollectorState {
 public:
@@ -1115,8 +1119,8 @@ void Collection::sweep() {
     jobs.reserve(blocks_.size());
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const pool_block& b = blocks_[i];
-        jobs.push_back({b.base, b.starts, space_.marks[i], (b.used + pool_granule - 1) / pool_granule,
-                        static_cast<std::uint32_t>(i)});
+        jobs.push_back({b.base, b.starts, space_.marks[i], bitmap_bytes(b.size),
+                        (b.used + pool_granule - 1) / pool_granule, static_cast<std::uint32_t>(i)});
     }
     auto threads = static_cast<unsigned>(std::min<std::size_t>(markers_, blocks_.size()));
     state_.start_sweep(std::move(jobs), threads);
