@@ -704,8 +704,12 @@ CollectorHelpers::~CollectorHelpers() {
 void CollectorHelpers::ensure(unsigned count) {
     // The helpers allocate little (the markers' pending lists): they share
     // the program's heap, where an arena each would add its pages to every
-    // collection's peak.
-    if (threads_.size() < count) ::mallopt(M_ARENA_MAX, 1);
+    // collection's peak. That heap is read as roots while they mark: what a
+    // marker frees must not shrink it under the others.
+    if (threads_.size() < count) {
+        ::mallopt(M_ARENA_MAX, 1);
+        ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    }
     while (threads_.size() < count) {
         auto thread = std::make_unique<StackedThread>();
         auto index = static_cast<unsigned>(threads_.size()) + 1;

@@ -338,9 +338,11 @@ TEST_F(PoolTest, RecordsCutWhileTheSweepGoesOnAreKept) {
             ASSERT_EQ(values(*list), expected) << markers << " " << round;
         }
         finish_sweep();
-        std::size_t garbage = 4000 * (sizeof(item_cell) + sizeof(decl_node) + sizeof(signal_payload));
-        EXPECT_GT(context_.collector.free_bytes, garbage / 2) << markers;
-        EXPECT_GT(context_.collector.live_bytes, 2000 * sizeof(item_cell)) << markers;
+        // The last collection counted the list among what it kept, and the
+        // garbage among what it freed.
+        EXPECT_GT(context_.collector.live_bytes, expected.size() * sizeof(item_cell)) << markers;
+        EXPECT_GT(context_.collector.pool_bytes - context_.collector.live_bytes,
+                  std::size_t{4000} * sizeof(item_cell)) << markers;
     }
 }
 
