@@ -871,6 +871,13 @@ public:
     // Finishes the sweep; the runs not taken are found free again by the
     // next marking.
     void drop_sweep(PoolCollector& pc);
+    // Has `skip` take the memory of the sweep's lists: they name blocks'
+    // first records and runs, which no stale copy may keep.
+    template <class Skip>
+    void bookkeeping(Skip&& skip) const {
+        skip(jobs_.data(), jobs_.capacity() * sizeof(sweep_job));
+        skip(swept_.data(), swept_.capacity() * sizeof(swept_block));
+    }
 
 private:
     std::vector<std::uint64_t*> marks_;
@@ -1049,7 +1056,7 @@ void Collection::prepare() {
     };
     space_.blocks = &blocks_;
     const auto& helpers = state_.helpers().threads();
-    skipped_.reserve(3 * blocks_.size() + helpers.size() + 10);
+    skipped_.reserve(3 * blocks_.size() + helpers.size() + 16);
     pieces_.reserve(roots_.size() + skipped_.capacity());
     shares_.reserve(pieces_.capacity() + markers_);
     share_ends_.reserve(markers_);
@@ -1079,6 +1086,7 @@ void Collection::prepare() {
     skip(shares_.data(), shares_.capacity() * sizeof(address_range));
     skip(&c_.chunk_source, sizeof c_.chunk_source);
     skip(&c_.collector, sizeof c_.collector);
+    state_.bookkeeping(skip);
     std::sort(skipped_.begin(), skipped_.end(),
               [](const address_range& a, const address_range& b) { return a.low < b.low; });
 }

@@ -5,10 +5,11 @@
 // The collector is conservative: every aligned word of the program's
 // writable memory (stack, static data, the heap) and of every record it
 // keeps is taken for a pointer when its value lies inside a record. A few
-// threads mark at once; the program waits for them. So a
-// record is freed only when no word anywhere holds its address; records
-// need no type information. Neighbouring free records join into runs that
-// records are cut from again, zero-filled, before the pool grows.
+// threads mark at once; the program waits for them, then goes on while
+// they sweep. So a record is freed only when no word anywhere holds its
+// address; records need no type information. Neighbouring free records
+// join into runs that records are cut from again, zero-filled, before the
+// pool grows.
 #pragma once
 
 #include <cstddef>
