@@ -770,6 +770,20 @@ struct sweep_job {
     std::uint32_t block;
 };
 
+// Makes `list` hold `count` cleared elements, in storage where nothing of
+// the elements before stays: a copy left in freed memory when the list
+// grows would be taken for pointers to the records they name.
+template <class T>
+void renew(std::vector<T>& list, std::size_t count) {
+    if (list.capacity() < count) {
+        std::fill(list.begin(), list.end(), T{});
+        std::vector<T> grown;
+        grown.reserve(std::max(count, 2 * list.capacity()));
+        list.swap(grown);
+    }
+    list.assign(count, T{});
+}
+
 // What sweeping one block found: its runs, linked, and its bytes.
 struct swept_block {
     run_header* first = nullptr;
@@ -861,9 +875,14 @@ public:
     // The mark bits of block `block`, all clear.
     std::uint64_t* marks_of(std::size_t block, std::size_t block_size);
 
+    // The jobs of the next sweep, one per block, to be filled in.
+    std::vector<sweep_job>& new_jobs(std::size_t blocks) {
+        renew(jobs_, blocks);
+        return jobs_;
+    }
     // Sweeps the jobs on up to `threads` helpers, or here when there are
     // none. Their runs are taken block by block in the jobs' order.
-    void start_sweep(std::vector<sweep_job> jobs, unsigned threads);
+    void start_sweep(unsigned threads);
     // The next block's sweep once it is done; nullptr when none is left.
     swept_block* take_block();
     // Waits for the sweep's end and brings the figures up to date.
@@ -923,9 +942,8 @@ void CollectorState::sweep_jobs() {
     }
 }
 
-void CollectorState::start_sweep(std::vector<sweep_job> jobs, unsigned threads) {
-    jobs_ = std::move(jobs);
-    swept_.assign(jobs_.size(), swept_block{});
+void CollectorState::start_sweep(unsigned threads) {
+    renew(swept_, jobs_.size());
     done_.assign(jobs_.size(), 0);
     next_job_.store(0, std::memory_order_relaxed);
     taken_ = 0;
@@ -1127,15 +1145,14 @@ void Collection::mark_reachable() {
 // The blocks are swept beside the program, on the helpers, each taking the
 // next block left; the program takes their runs in the order of the blocks.
 void Collection::sweep() {
-    std::vector<sweep_job> jobs;
-    jobs.reserve(blocks_.size());
+    std::vector<sweep_job>& jobs = state_.new_jobs(blocks_.size());
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const pool_block& b = blocks_[i];
-        jobs.push_back({b.base, b.starts, space_.marks[i], bitmap_bytes(b.size),
-                        (b.used + pool_granule - 1) / pool_granule, static_cast<std::uint32_t>(i)});
+        jobs[i] = {b.base, b.starts, space_.marks[i], bitmap_bytes(b.size),
+                   (b.used + pool_granule - 1) / pool_granule, static_cast<std::uint32_t>(i)};
     }
     auto threads = static_cast<unsigned>(std::min<std::size_t>(markers_, blocks_.size()));
-    state_.start_sweep(std::move(jobs), threads);
+    state_.start_sweep(threads);
 }
 
 void Collection::run() {
